@@ -1,0 +1,196 @@
+#include "number_text.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <system_error>
+
+namespace vcl {
+namespace {
+
+using u128 = unsigned __int128;
+
+std::string u128_text(u128 q) {
+  char buf[48];
+  char* p = buf + sizeof buf;
+  do {
+    *--p = static_cast<char>('0' + static_cast<int>(q % 10));
+    q /= 10;
+  } while (q != 0);
+  return std::string(p, buf + sizeof buf);
+}
+
+// |v| * 10^decimals rounded to an integer, computed exactly from the bits of
+// the double. False when the result would not fit in 126 bits.
+bool scaled_round(double v, int decimals, Rounding rounding, u128& out) {
+  double a = std::fabs(v);
+  if (a == 0) {
+    out = 0;
+    return true;
+  }
+  int ex = 0;
+  double f = std::frexp(a, &ex);  // a = f * 2^ex, f in [0.5, 1)
+  auto m = static_cast<std::uint64_t>(std::ldexp(f, 53));
+  int e = ex - 53;  // a = m * 2^e exactly
+  u128 n = m;
+  for (int i = 0; i < decimals; ++i) n *= 10;  // at most 53 + 50 bits for 15 decimals
+  if (e >= 0) {
+    if (e > 20) return false;  // keeps the result within 126 bits
+    out = n << e;
+    return true;
+  }
+  int k = -e;
+  if (k >= 127) {  // far below one half: n < 2^103 < 2^(k-1)
+    out = 0;
+    return true;
+  }
+  u128 q = n >> k;
+  u128 r = n & ((u128(1) << k) - 1);
+  u128 half = u128(1) << (k - 1);
+  bool up = r > half || (r == half && (rounding == Rounding::HalfAwayFromZero || (q & 1) != 0));
+  out = q + (up ? 1 : 0);
+  return true;
+}
+
+// All the digits of the exact value of |v| (v finite, not zero), with the
+// position of the decimal point: value = 0.d1d2d3... * 10^point.
+void exact_digits(double v, std::string& digits, int& point) {
+  double a = std::fabs(v);
+  int ex = 0;
+  std::frexp(a, &ex);
+  int frac_bits = 53 - ex;  // bits after the binary point in the worst case
+  int precision = frac_bits > 0 ? frac_bits : 0;
+  std::string buf(static_cast<std::size_t>(precision + 330), '\0');
+  auto res = std::to_chars(buf.data(), buf.data() + buf.size(), a, std::chars_format::fixed, precision);
+  std::string text(buf.data(), res.ptr);
+  auto dot = text.find('.');
+  std::string intpart = dot == std::string::npos ? text : text.substr(0, dot);
+  std::string fracpart = dot == std::string::npos ? std::string() : text.substr(dot + 1);
+  while (!fracpart.empty() && fracpart.back() == '0') fracpart.pop_back();
+  std::string all = intpart + fracpart;
+  point = static_cast<int>(intpart.size());
+  std::size_t lead = all.find_first_not_of('0');
+  digits = all.substr(lead);
+  point -= static_cast<int>(lead);
+}
+
+std::string special_text(double v) {
+  if (std::isnan(v)) return "NAN";
+  return v < 0 ? "-INF" : "INF";
+}
+
+std::string pad_left(std::string s, int min_width) {
+  if (static_cast<int>(s.size()) < min_width) s.insert(0, static_cast<std::size_t>(min_width) - s.size(), ' ');
+  return s;
+}
+
+}  // namespace
+
+std::string fixed_text(double v, int decimals, int min_width, char sep, Rounding rounding) {
+  if (!std::isfinite(v)) return pad_left(special_text(v), min_width);
+  if (decimals < 0) decimals = 0;
+  if (decimals > 15) decimals = 15;
+  std::string digits;
+  bool zero = false;
+  u128 q = 0;
+  if (scaled_round(v, decimals, rounding, q)) {
+    zero = q == 0;
+    digits = u128_text(q);
+  } else {
+    // Very large magnitude: the value is a whole number, its digits are exact.
+    int point = 0;
+    exact_digits(v, digits, point);
+    digits.append(static_cast<std::size_t>(point - static_cast<int>(digits.size())), '0');
+    digits.append(static_cast<std::size_t>(decimals), '0');
+  }
+  if (static_cast<int>(digits.size()) <= decimals)
+    digits.insert(0, static_cast<std::size_t>(decimals + 1) - digits.size(), '0');
+  std::string text;
+  if (v < 0 && !zero) text.push_back('-');
+  text.append(digits, 0, digits.size() - static_cast<std::size_t>(decimals));
+  if (decimals > 0) {
+    text.push_back(sep);
+    text.append(digits, digits.size() - static_cast<std::size_t>(decimals), std::string::npos);
+  }
+  return pad_left(std::move(text), min_width);
+}
+
+long long round_to_integer(double v, Rounding rounding) {
+  if (std::isnan(v)) return 0;
+  constexpr double limit = 9.2e18;
+  if (v >= limit) return std::numeric_limits<long long>::max();
+  if (v <= -limit) return std::numeric_limits<long long>::min();
+  u128 q = 0;
+  scaled_round(v, 0, rounding, q);
+  auto magnitude = static_cast<long long>(q);
+  return v < 0 ? -magnitude : magnitude;
+}
+
+double round_to_decimals(double v, int decimals, Rounding rounding) {
+  if (!std::isfinite(v)) return v;
+  std::string text = fixed_text(v, decimals, 0, '.', rounding);
+  double out = 0;
+  std::from_chars(text.data(), text.data() + text.size(), out);
+  return out;
+}
+
+std::string general_text(double v, int precision, char sep) {
+  if (!std::isfinite(v)) return special_text(v);
+  if (v == 0) return "0";
+  if (precision < 1) precision = 1;
+  if (precision > 18) precision = 18;
+  std::string digits;
+  int point = 0;
+  exact_digits(v, digits, point);
+  // Keep `precision` significant digits, half away from zero: with the exact
+  // digits at hand, a following digit of 5 or more rounds up.
+  if (static_cast<int>(digits.size()) > precision) {
+    bool up = digits[static_cast<std::size_t>(precision)] >= '5';
+    digits.resize(static_cast<std::size_t>(precision));
+    if (up) {
+      int i = precision - 1;
+      while (i >= 0 && digits[static_cast<std::size_t>(i)] == '9') digits[static_cast<std::size_t>(i--)] = '0';
+      if (i < 0) {
+        digits.insert(0, 1, '1');
+        digits.pop_back();
+        ++point;
+      } else {
+        ++digits[static_cast<std::size_t>(i)];
+      }
+    }
+  }
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  std::string text;
+  if (v < 0) text.push_back('-');
+  bool fixed = point <= precision && std::fabs(v) >= 1e-5;
+  if (fixed) {
+    if (point <= 0) {
+      text += '0';
+      text += sep;
+      text.append(static_cast<std::size_t>(-point), '0');
+      text += digits;
+    } else if (static_cast<int>(digits.size()) <= point) {
+      text += digits;
+      text.append(static_cast<std::size_t>(point) - digits.size(), '0');
+    } else {
+      text.append(digits, 0, static_cast<std::size_t>(point));
+      text += sep;
+      text.append(digits, static_cast<std::size_t>(point), std::string::npos);
+    }
+  } else {
+    text += digits[0];
+    if (digits.size() > 1) {
+      text += sep;
+      text.append(digits, 1, std::string::npos);
+    }
+    text += 'E';
+    text += std::to_string(point - 1);
+  }
+  return text;
+}
+
+std::string int_text(long long v) { return std::to_string(v); }
+
+}  // namespace vcl

@@ -1,0 +1,39 @@
+#pragma once
+// Number texts, in ASCII.
+//
+// Every rounding here works on the exact value of the double: "rounded to d
+// decimals" means half away from zero (0.25 -> 0.3, -0.25 -> -0.3), whereas
+// printf-style formatting rounds exact ties to even. Only the UTM decimetre
+// rounding is ties-to-even, and asks for it.
+#include <string>
+
+namespace vcl {
+
+enum class Rounding { HalfAwayFromZero, HalfToEven };
+
+// v rounded to `decimals` decimals (0..15), written in fixed point with `sep`
+// as decimal separator and a leading '-' when the rounded value is negative,
+// then filled on the left with blanks to at least `min_width` characters.
+// Not-a-number and infinities are written "NAN", "INF", "-INF".
+std::string fixed_text(double v, int decimals, int min_width = 0, char sep = '.',
+                       Rounding rounding = Rounding::HalfAwayFromZero);
+
+// v rounded to a whole number, half away from zero (or ties to even).
+// Values beyond the range of long long saturate.
+long long round_to_integer(double v, Rounding rounding = Rounding::HalfAwayFromZero);
+
+// v rounded to `decimals` decimals, as a double (the nearest double to the
+// rounded decimal value).
+double round_to_decimals(double v, int decimals, Rounding rounding = Rounding::HalfAwayFromZero);
+
+// The general number text of the regional settings: at most `precision`
+// significant digits (1..18), rounded half away from zero, trailing zeros and
+// a trailing separator dropped; fixed point when the value is at least 1e-5
+// and has no more than `precision` digits before the separator, otherwise
+// scientific ("1.5E-6", "1E20", "-2.25E17"). Zero is "0".
+std::string general_text(double v, int precision = 15, char sep = '.');
+
+// The decimal text of an integer.
+std::string int_text(long long v);
+
+}  // namespace vcl

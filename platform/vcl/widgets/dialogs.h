@@ -1,0 +1,77 @@
+#pragma once
+// The seam of the station's modal dialogs: message boxes, the one-line
+// prompt and the open-file dialog all go through one object, so that tests
+// and the automation options can answer them instead of an operator.
+//
+// Texts are Latin-1 byte strings (one character a byte), as everywhere in the
+// station's code; the layer turns them into Unicode at the display.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace vcl {
+
+enum class MsgDlgType { Warning, Error, Information, Confirmation };
+
+struct OpenFileRequest {
+  std::string title;                                        // dialog title
+  std::vector<std::pair<std::string, std::string>> filters; // (name, "*.1;*.2")
+  int filter_index = 1;                                     // 1-based, selected filter
+  std::string initial_dir;
+  bool must_exist = false;
+};
+
+// What answers the dialogs. The default shows real Qt dialogs.
+class DialogAnswerer {
+ public:
+  virtual ~DialogAnswerer() = default;
+  // A message box with one OK button; returns when the operator closed it.
+  virtual void message(QWidget* parent, MsgDlgType type, const std::string& caption, const std::string& text) = 0;
+  // A one-line prompt; true with `value` changed when the operator pressed OK.
+  virtual bool input_query(QWidget* parent, const std::string& caption, const std::string& prompt,
+                           std::string& value) = 0;
+  // The open-file dialog; true with the chosen file's full name in `file_name`.
+  virtual bool open_file(QWidget* parent, const OpenFileRequest& request, std::string& file_name) = 0;
+};
+
+// The answerer in use (never null).
+DialogAnswerer& dialogs();
+// Installs another answerer and gives back the previous one; nullptr puts the
+// real dialogs back.
+std::unique_ptr<DialogAnswerer> set_dialogs(std::unique_ptr<DialogAnswerer> answerer);
+
+// Shorthands of the platform's calls.
+void ShowMessage(const std::string& text);  // information box, application title as caption
+void MessageDlg(const std::string& text, MsgDlgType type);
+void WarningBox(const std::string& caption, const std::string& text);
+bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value);
+// The window's default error handler: an error box with the application title as
+// caption and the error's message followed by a full stop (unless it ends with one).
+void ShowException(const std::string& message);
+
+// A scripted answerer for tests: records every message and answers prompts
+// and file dialogs from queues (a prompt or file dialog with an empty queue
+// is cancelled).
+class ScriptedDialogs : public DialogAnswerer {
+ public:
+  struct Message {
+    MsgDlgType type;
+    std::string caption;
+    std::string text;
+  };
+  std::vector<Message> messages;
+  std::vector<std::string> prompts_seen;
+  std::vector<OpenFileRequest> file_requests_seen;
+  std::vector<std::pair<bool, std::string>> prompt_answers;  // (ok, value), front first
+  std::vector<std::pair<bool, std::string>> file_answers;    // (ok, file name), front first
+  std::function<void(const Message&)> on_message;            // optional hook
+
+  void message(QWidget*, MsgDlgType type, const std::string& caption, const std::string& text) override;
+  bool input_query(QWidget*, const std::string& caption, const std::string& prompt, std::string& value) override;
+  bool open_file(QWidget*, const OpenFileRequest& request, std::string& file_name) override;
+};
+
+}  // namespace vcl

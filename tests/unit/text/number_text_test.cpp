@@ -1,0 +1,84 @@
+#include "platform/vcl/text/number_text.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+struct FixedCase {
+  const char* name;
+  double value;
+  int decimals;
+  int width;
+  const char* expected;
+};
+
+class FixedText : public testing::TestWithParam<FixedCase> {};
+
+TEST_P(FixedText, RoundsTheExactValueHalfAwayFromZero) {
+  const auto& c = GetParam();
+  EXPECT_EQ(vcl::fixed_text(c.value, c.decimals, c.width), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FixedText,
+    testing::Values(
+        // Exact ties in binary: printf would round these to even.
+        FixedCase{"tie_up", 0.25, 1, 0, "0.3"}, FixedCase{"tie_down_neg", -0.25, 1, 0, "-0.3"},
+        FixedCase{"tie_0_5", 0.5, 0, 0, "1"}, FixedCase{"tie_2_5", 2.5, 0, 0, "3"},
+        FixedCase{"tie_neg_2_5", -2.5, 0, 0, "-3"}, FixedCase{"tie_0_125", 0.125, 2, 0, "0.13"},
+        FixedCase{"tie_0_375", 0.375, 2, 0, "0.38"}, FixedCase{"tie_1_0625", 1.0625, 3, 0, "1.063"},
+        // 0.15 is stored a little below 0.15: the exact value rounds down.
+        FixedCase{"below_tie", 0.15, 1, 0, "0.1"}, FixedCase{"above_tie", 0.35, 1, 0, "0.3"},
+        FixedCase{"width_fill", 90.0, 1, 5, " 90.0"}, FixedCase{"zero_fill", 0.0, 1, 5, "  0.0"},
+        FixedCase{"longer_than_width", 19995.885, 1, 5, "19995.9"},
+        FixedCase{"negative", -231.0, 1, 5, "-231.0"}, FixedCase{"small_negative_is_zero", -0.04, 1, 0, "0.0"},
+        FixedCase{"measure1_r1", 1 * 4.883 * 0.32 + 90, 1, 5, " 91.6"},
+        FixedCase{"no_decimals", 373.902, 0, 5, "  374"}, FixedCase{"seconds", 14.07, 2, 2, "14.07"},
+        FixedCase{"seconds_zero", 0.0, 2, 2, "0.00"}, FixedCase{"big", 1e20, 1, 0, "100000000000000000000.0"},
+        FixedCase{"tiny", 1e-300, 2, 0, "0.00"}));
+
+TEST(FixedText, HalfToEvenOnlyWhenAsked) {
+  EXPECT_EQ(vcl::fixed_text(0.25, 1, 0, '.', vcl::Rounding::HalfToEven), "0.2");
+  EXPECT_EQ(vcl::fixed_text(0.75, 1, 0, '.', vcl::Rounding::HalfToEven), "0.8");
+  EXPECT_EQ(vcl::fixed_text(2.5, 0, 0, '.', vcl::Rounding::HalfToEven), "2");
+  EXPECT_EQ(vcl::fixed_text(1.5, 1, 0, ','), "1,5");
+}
+
+TEST(FixedText, NonFiniteValuesGetAText) {
+  EXPECT_EQ(vcl::fixed_text(std::nan(""), 1), "NAN");
+  EXPECT_EQ(vcl::fixed_text(-INFINITY, 1), "-INF");
+}
+
+TEST(RoundToInteger, TiesAndSaturation) {
+  EXPECT_EQ(vcl::round_to_integer(2.5), 3);
+  EXPECT_EQ(vcl::round_to_integer(-2.5), -3);
+  EXPECT_EQ(vcl::round_to_integer(2.5, vcl::Rounding::HalfToEven), 2);
+  EXPECT_EQ(vcl::round_to_integer(1e30), INT64_MAX);
+  EXPECT_DOUBLE_EQ(vcl::round_to_decimals(578815.25, 1, vcl::Rounding::HalfToEven), 578815.2);
+}
+
+struct GeneralCase {
+  double value;
+  int precision;
+  const char* expected;
+};
+
+class GeneralText : public testing::TestWithParam<GeneralCase> {};
+
+TEST_P(GeneralText, WritesTheShortestTextOfTheRoundedValue) {
+  const auto& c = GetParam();
+  EXPECT_EQ(vcl::general_text(c.value, c.precision, ','), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GeneralText,
+                         testing::Values(GeneralCase{0, 15, "0"}, GeneralCase{100, 15, "100"},
+                                         GeneralCase{2.5, 15, "2,5"}, GeneralCase{-0.1, 15, "-0,1"},
+                                         GeneralCase{48.8539083333333, 15, "48,8539083333333"},
+                                         GeneralCase{0.1 + 0.2, 15, "0,3"}, GeneralCase{1.5e-6, 15, "1,5E-6"},
+                                         GeneralCase{1e20, 15, "1E20"}, GeneralCase{0.00001, 15, "0,00001"},
+                                         GeneralCase{0.125, 2, "0,13"}, GeneralCase{9.96, 2, "10"},
+                                         GeneralCase{123456, 3, "1,23E5"}));
+
+}  // namespace
