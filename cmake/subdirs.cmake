@@ -1,10 +1,15 @@
+# VORN_SKIP_DIRS: folders (relative to the project root) left out of the
+# build, for working on one piece while another is half-written.
+set(VORN_SKIP_DIRS "" CACHE STRING "Folders left out of the build")
+
 # Adds every direct subfolder of DIR that holds a CMakeLists.txt, in name order.
 function(vorn_add_subdirs_in dir)
   file(GLOB children LIST_DIRECTORIES true CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*)
   list(SORT children)
   foreach(child ${children})
-    if(IS_DIRECTORY ${child} AND EXISTS ${child}/CMakeLists.txt)
+    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${child})
+    if(IS_DIRECTORY ${child} AND EXISTS ${child}/CMakeLists.txt AND NOT rel IN_LIST VORN_SKIP_DIRS)
       add_subdirectory(${child})
     endif()
   endforeach()

@@ -1,0 +1,35 @@
+#include "status_bar.h"
+
+#include <QLabel>
+#include <QStatusBar>
+
+namespace vcl {
+
+TStatusBar::TStatusBar(QWidget* parent, std::string name, std::vector<Panel> panels)
+    : TControl(std::move(name), new QStatusBar(parent)), panels_(std::move(panels)) {
+  bar()->setSizeGripEnabled(true);
+  for (std::size_t i = 0; i < panels_.size(); ++i) {
+    auto* label = new QLabel(bar());
+    label->setTextFormat(Qt::PlainText);
+    label->setMinimumWidth(panels_[i].width);
+    label->setFrameShape(QFrame::Panel);
+    label->setFrameShadow(QFrame::Sunken);
+    label->setText(to_qt(panels_[i].text));
+    bool last = i + 1 == panels_.size();
+    bar()->addWidget(label, last ? 1 : 0);
+    labels_.push_back(label);
+  }
+}
+
+QStatusBar* TStatusBar::bar() const { return static_cast<QStatusBar*>(widget()); }
+
+void TStatusBar::SetText(int i, std::string_view text) {
+  panels_.at(static_cast<std::size_t>(i)).text.assign(text);
+  changed();
+}
+
+void TStatusBar::flush() {
+  for (std::size_t i = 0; i < panels_.size(); ++i) labels_[i]->setText(to_qt(panels_[i].text));
+}
+
+}  // namespace vcl
