@@ -1,0 +1,92 @@
+#include "platform/comport/station_settings.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStringList>
+
+#include <algorithm>
+#include <charconv>
+
+namespace comport {
+namespace {
+
+constexpr const char* kPortsGroup = "ports";
+
+QString utf8(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+
+QString key_of(std::string_view group, std::string_view key) {
+  return group.empty() ? utf8(key) : utf8(group) + QLatin1Char('/') + utf8(key);
+}
+
+// The COMn key's number, or 0 when the key is not of that form.
+int com_number(const QString& key) {
+  if (!key.startsWith(QLatin1String("COM"))) return 0;
+  const std::string digits = key.mid(3).toStdString();
+  if (digits.empty() || digits[0] < '1' || digits[0] > '9') return 0;
+  int n = 0;
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+  return ec == std::errc() && end == digits.data() + digits.size() ? n : 0;
+}
+
+// A value as text: an unquoted value with commas in it reads as a list.
+QString text_of(const QVariant& v) {
+  if (v.typeId() == QMetaType::QStringList) return v.toStringList().join(QLatin1Char(','));
+  return v.toString();
+}
+
+}  // namespace
+
+std::string station_settings_path() {
+  const QByteArray env = qgetenv("VORN_STATION_SETTINGS");
+  if (!env.isEmpty()) return env.toStdString();
+  return QDir::current().absoluteFilePath(QStringLiteral("vorn-station.ini")).toLocal8Bit().toStdString();
+}
+
+std::optional<std::string> read_station_setting(std::string_view group, std::string_view key) {
+  const std::string path = station_settings_path();
+  if (!QFileInfo::exists(QString::fromLocal8Bit(path.data(), qsizetype(path.size())))) return std::nullopt;
+  QSettings settings(QString::fromLocal8Bit(path.data(), qsizetype(path.size())), QSettings::IniFormat);
+  settings.sync();  // take in changes made to the file by others
+  const QVariant v = settings.value(key_of(group, key));
+  if (!v.isValid()) return std::nullopt;
+  return text_of(v).toStdString();
+}
+
+bool write_station_setting(std::string_view group, std::string_view key, std::string_view value) {
+  const std::string path = station_settings_path();
+  QSettings settings(QString::fromLocal8Bit(path.data(), qsizetype(path.size())), QSettings::IniFormat);
+  settings.setValue(key_of(group, key), utf8(value));
+  settings.sync();
+  return settings.status() == QSettings::NoError;
+}
+
+std::string device_for_com_port(int n) {
+  if (n < 1) return {};
+  const std::string com = "COM" + std::to_string(n);
+#if defined(Q_OS_WIN)
+  return com;
+#else
+  if (auto device = read_station_setting(kPortsGroup, com); device && !device->empty()) return *device;
+  return "/dev/ttyS" + std::to_string(n - 1);
+#endif
+}
+
+std::vector<int> mapped_com_ports() {
+  std::vector<int> out;
+  const std::string path = station_settings_path();
+  const QString file = QString::fromLocal8Bit(path.data(), qsizetype(path.size()));
+  if (!QFileInfo::exists(file)) return out;
+  QSettings settings(file, QSettings::IniFormat);
+  settings.sync();
+  settings.beginGroup(QLatin1String(kPortsGroup));
+  for (const QString& key : settings.childKeys()) {
+    const int n = com_number(key);
+    if (n > 0 && !text_of(settings.value(key)).isEmpty()) out.push_back(n);
+  }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
+}  // namespace comport

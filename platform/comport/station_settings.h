@@ -1,0 +1,28 @@
+#pragma once
+// The station's settings file: "vorn-station.ini" in the working directory,
+// or the file named by the environment variable VORN_STATION_SETTINGS.
+// Groups and keys as in any INI file; values are text (UTF-8 in the file).
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace comport {
+
+// The settings file in use (absolute when it is the working directory's).
+std::string station_settings_path();
+
+// A setting of the file; nothing when the file or the key does not exist.
+std::optional<std::string> read_station_setting(std::string_view group, std::string_view key);
+// Writes a setting into the file (created when missing); false when the file
+// cannot be written.
+bool write_station_setting(std::string_view group, std::string_view key, std::string_view value);
+
+// The device opened as COMn: on Windows "COMn" itself; elsewhere the entry
+// COMn of the group [ports] ("COM1=/dev/ttyUSB0"), or /dev/ttyS<n-1> without
+// one. Empty for n < 1.
+std::string device_for_com_port(int n);
+// The numbers n that have a non-empty COMn entry in [ports], in order.
+std::vector<int> mapped_com_ports();
+
+}  // namespace comport
