@@ -8,17 +8,52 @@
 namespace vorn {
 namespace {
 
-// What each offset from 1 to 35 must hold: 'd' a digit, '*' anything, any
-// other character itself.
-constexpr std::string_view kLayout = "dddd.dd*/ddddd.dd*Oddd/ddd/A=dddddd";
-static_assert(kLayout.size() == 35);
+constexpr std::size_t kLastOffset = 35;  // last altitude digit
 
-constexpr std::string_view kNoFixLatitude = "0000.000";
+// Field validators, on a report known to reach kLastOffset.
+bool digits(std::string_view report, std::size_t from, std::size_t count) {
+  for (std::size_t k = from; k < from + count; ++k) {
+    if (!vcl::is_digit(vcl::byte_at(report, static_cast<std::ptrdiff_t>(k)))) return false;
+  }
+  return true;
+}
 
-// The characters at `offsets` from `start`, all known to lie within the line.
+bool literal(std::string_view report, std::size_t at, std::string_view text) {
+  for (std::size_t k = 0; k < text.size(); ++k) {
+    if (report[at + k] != text[k]) return false;
+  }
+  return true;
+}
+
+// Latitude ddmm.mm at offsets 1 to 7 (hemisphere at 8, any character).
+bool latitude_ok(std::string_view report) {
+  return digits(report, 1, 4) && literal(report, 5, ".") && digits(report, 6, 2);
+}
+
+// Symbol table '/' at offset 9.
+bool symbol_table_ok(std::string_view report) { return literal(report, 9, "/"); }
+
+// Longitude dddmm.mm at offsets 10 to 17 (hemisphere at 18, any character).
+bool longitude_ok(std::string_view report) {
+  return digits(report, 10, 5) && literal(report, 15, ".") && digits(report, 16, 2);
+}
+
+// Symbol code 'O', the balloon, at offset 19.
+bool symbol_code_ok(std::string_view report) { return literal(report, 19, "O"); }
+
+// Course and speed ddd/ddd at offsets 20 to 26.
+bool course_speed_ok(std::string_view report) {
+  return digits(report, 20, 3) && literal(report, 23, "/") && digits(report, 24, 3);
+}
+
+// Altitude comment /A=dddddd at offsets 27 to 35.
+bool altitude_ok(std::string_view report) { return literal(report, 27, "/A=") && digits(report, 30, 6); }
+
+constexpr std::string_view kNoFixLatitude = "0000.000";  // offsets 1 to 8
+
 template <std::size_t N>
-void pick(std::string_view trame, std::ptrdiff_t start, const int (&offsets)[N], std::array<char, N>& out) {
-  for (std::size_t k = 0; k < N; ++k) out[k] = static_cast<char>(vcl::char_at(trame, start + offsets[k]));
+void pick(std::string_view report, const int (&offsets)[N], std::array<char, N>& out) {
+  for (std::size_t k = 0; k < N; ++k) out[k] = report[static_cast<std::size_t>(offsets[k])];
 }
 
 template <std::size_t N>
@@ -47,23 +82,24 @@ std::string with(std::string_view label, std::string_view value) {
 AprsReport decode_aprs(std::string_view trame, int debut_APRS) noexcept {
   AprsReport r;
   if (debut_APRS < 1) return r;
-  const std::ptrdiff_t start = debut_APRS;  // 1-based position of offset 0
-  for (std::size_t k = 0; k < kLayout.size(); ++k) {
-    int c = vcl::char_at(trame, start + 1 + static_cast<std::ptrdiff_t>(k));
-    char want = kLayout[k];
-    bool ok = want == 'd' ? vcl::is_digit(c) : want == '*' ? c != vcl::kNoChar : c == want;
-    if (!ok) return r;
+  // The report from its '!' (offset 0) on; it must reach kLastOffset.
+  const auto start = static_cast<std::size_t>(debut_APRS - 1);
+  if (trame.size() < start + kLastOffset + 1) return r;
+  const std::string_view report = trame.substr(start, kLastOffset + 1);
+  if (!latitude_ok(report) || !symbol_table_ok(report) || !longitude_ok(report) || !symbol_code_ok(report) ||
+      !course_speed_ok(report) || !altitude_ok(report)) {
+    return r;
   }
-  pick(trame, start, kLatitudeOrder, r.latitude_chars);
-  if (trame.substr(static_cast<std::size_t>(start), kNoFixLatitude.size()) == kNoFixLatitude) {
+  pick(report, kLatitudeOrder, r.latitude_chars);
+  if (literal(report, 1, kNoFixLatitude)) {
     r.outcome = AprsOutcome::NoFix;
     return r;
   }
   r.outcome = AprsOutcome::Position;
-  pick(trame, start, kLongitudeOrder, r.longitude_chars);
-  pick(trame, start, kCourseOffsets, r.course_chars);
-  pick(trame, start, kSpeedOffsets, r.speed_chars);
-  pick(trame, start, kAltitudeOffsets, r.altitude_chars);
+  pick(report, kLongitudeOrder, r.longitude_chars);
+  pick(report, kCourseOffsets, r.course_chars);
+  pick(report, kSpeedOffsets, r.speed_chars);
+  pick(report, kAltitudeOffsets, r.altitude_chars);
   r.course = value_of(r.course_chars);
   r.speed = value_of(r.speed_chars);
   r.altitude_ft = value_of(r.altitude_chars);

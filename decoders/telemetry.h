@@ -46,11 +46,15 @@ double measure_value(int measure, int r) noexcept;
 // measure 8 is never filled.
 std::string measure_text(int measure, double value);
 
-// Texts of the window's controls for one frame, measure in 1..8:
+// The measure texts of a frame, measure i at index i - 1.
+std::array<std::string, kTelemetryMeasures> measure_texts(const TelemetryFrame& f);
+
+// Texts of the window's controls for one frame, measure in 1..8, text its
+// measure text:
 // the group box label, "1: " followed by the measure text;
-std::string measure_label_text(int measure, const TelemetryFrame& f);
+std::string measure_label_text(int measure, std::string_view text);
 // the summary label, the measure's name, ": " and the measure text;
-std::string measure_summary_text(std::string_view name, int measure, const TelemetryFrame& f);
+std::string measure_summary_text(std::string_view name, std::string_view text);
 // the status label, "status = " followed by the status characters;
 std::string telemetry_status_text(const TelemetryFrame& f);
 // the counter label, "Nb trames TLM: " followed by nb_trames_TLM.

@@ -43,9 +43,11 @@ void BM_telemetry_texts(benchmark::State& state) {
   const std::string name = "Pression MPX2100";
   for (auto _ : state) {
     benchmark::DoNotOptimize(vorn::telemetry_status_text(f));
+    auto texts = vorn::measure_texts(f);
     for (int i = 1; i <= vorn::kTelemetryMeasures; ++i) {
-      benchmark::DoNotOptimize(vorn::measure_label_text(i, f));
-      benchmark::DoNotOptimize(vorn::measure_summary_text(name, i, f));
+      const auto& text = texts[static_cast<std::size_t>(i - 1)];
+      benchmark::DoNotOptimize(vorn::measure_label_text(i, text));
+      benchmark::DoNotOptimize(vorn::measure_summary_text(name, text));
     }
     benchmark::DoNotOptimize(vorn::telemetry_count_text(12345));
   }

@@ -43,10 +43,8 @@ TEST_P(TelemetryTexts, DecodesTheMeasuresAndTheStatus) {
   const auto& c = GetParam();
   auto f = vorn::decode_telemetry(c.line, c.debut);
   ASSERT_TRUE(f.has_value());
-  for (int i = 1; i <= 8; ++i) {
-    EXPECT_EQ(vorn::measure_text(i, f->value[static_cast<std::size_t>(i - 1)]), c.texts[static_cast<std::size_t>(i - 1)])
-        << "measure " << i;
-  }
+  const auto texts = vorn::measure_texts(*f);
+  for (std::size_t k = 0; k < 8; ++k) EXPECT_EQ(texts[k], c.texts[k]) << "measure " << k + 1;
   EXPECT_EQ(vorn::telemetry_status_text(*f), c.status);
 }
 
@@ -90,12 +88,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Telemetry, LabelTextsOfAFrame) {
   auto f = vorn::decode_telemetry(frame(kZeros), 1);
   ASSERT_TRUE(f);
+  const auto texts = vorn::measure_texts(*f);
   const char* labels[] = {"1:  90.0", "2: -231.0", "3: -228.8", "4:   0.0",
                           "5: -230.0", "6:   0.0", "7:   0.0", "8: 0.0"};
-  for (int i = 1; i <= 8; ++i) EXPECT_EQ(vorn::measure_label_text(i, *f), labels[i - 1]);
-  EXPECT_EQ(vorn::measure_summary_text("Pression", 2, *f), "Pression: -231.0");
-  EXPECT_EQ(vorn::measure_summary_text("", 1, *f), ":  90.0");  // no names file
-  EXPECT_EQ(vorn::measure_summary_text("T\xB0 ext", 8, *f), "T\xB0 ext: 0.0");
+  for (int i = 1; i <= 8; ++i) EXPECT_EQ(vorn::measure_label_text(i, texts[static_cast<std::size_t>(i - 1)]), labels[i - 1]);
+  EXPECT_EQ(vorn::measure_summary_text("Pression", texts[1]), "Pression: -231.0");
+  EXPECT_EQ(vorn::measure_summary_text("", texts[0]), ":  90.0");  // no names file
+  EXPECT_EQ(vorn::measure_summary_text("T\xB0 ext", texts[7]), "T\xB0 ext: 0.0");
   EXPECT_EQ(vorn::telemetry_count_text(1), "Nb trames TLM: 1");
   EXPECT_EQ(vorn::telemetry_count_text(12345), "Nb trames TLM: 12345");
 }
