@@ -201,13 +201,15 @@ Polylines PointStore::decimate(int columns) const {
     const Point& p = at(i);
     return !(p.word & kNullBit) && std::isfinite(p.y);
   };
-  auto line = [&out]() -> std::vector<Vertex>& {
-    if (out.empty() || !out.back().empty()) out.emplace_back();
+  bool open = false;  // whether out.back() is the line being drawn
+  auto line = [&]() -> std::vector<Vertex>& {
+    if (!open) {
+      out.emplace_back();
+      open = true;
+    }
     return out.back();
   };
-  auto end_line = [&out] {
-    if (!out.empty() && !out.back().empty()) out.emplace_back();
-  };
+  auto end_line = [&open] { open = false; };
 
   if (n <= 4 * w) {
     for (std::size_t i = 0; i < n; ++i) {
@@ -244,7 +246,6 @@ Polylines PointStore::decimate(int columns) const {
       l.push_back({static_cast<double>(hi - 1), last});
     }
   }
-  if (!out.empty() && out.back().empty()) out.pop_back();
   return out;
 }
 
