@@ -1,0 +1,245 @@
+#include "gps/gga.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+
+#include "platform/vcl/text/ansi.h"
+#include "platform/vcl/text/ansi_string.h"
+#include "platform/vcl/text/number_text.h"
+
+namespace gps {
+namespace {
+
+// What one tested position may hold.
+enum class Expect : std::uint8_t { Comma, Digit, NorthSouth, EastWest };
+
+struct Position {
+  std::uint8_t offset;
+  Expect expect;
+};
+
+// The tested positions in the order they are tested: the commas first, then
+// the rest by increasing offset.
+constexpr std::array<Position, 34> kLayout{{
+    {16, Expect::Comma},  {26, Expect::Comma},  {28, Expect::Comma},  {39, Expect::Comma},
+    {41, Expect::Comma},  {43, Expect::Comma},  {46, Expect::Comma},
+    // hhmmss, then the hundredths
+    {7, Expect::Digit},   {8, Expect::Digit},   {9, Expect::Digit},   {10, Expect::Digit},
+    {11, Expect::Digit},  {12, Expect::Digit},  {14, Expect::Digit},  {15, Expect::Digit},
+    // latitude ddmm, mmmm, hemisphere
+    {17, Expect::Digit},  {18, Expect::Digit},  {19, Expect::Digit},  {20, Expect::Digit},
+    {22, Expect::Digit},  {23, Expect::Digit},  {24, Expect::Digit},  {25, Expect::Digit},
+    {27, Expect::NorthSouth},
+    // longitude dddmm, mmmm, hemisphere
+    {29, Expect::Digit},  {30, Expect::Digit},  {31, Expect::Digit},  {32, Expect::Digit},
+    {33, Expect::Digit},  {35, Expect::Digit},  {36, Expect::Digit},  {37, Expect::Digit},
+    {38, Expect::Digit},  {40, Expect::EastWest},
+}};
+
+// The satellites, last of the tested positions.
+constexpr std::array<std::uint8_t, 2> kSatellites{44, 45};
+
+constexpr bool holds(int c, Expect e) {
+  switch (e) {
+    case Expect::Comma: return c == ',';
+    case Expect::Digit: return vcl::is_digit(c);
+    case Expect::NorthSouth: return c == 'N' || c == 'S';
+    case Expect::EastWest: return c == 'E' || c == 'W';
+  }
+  return false;
+}
+
+// Value of a text of decimal digits (already checked).
+int digits_value(std::string_view digits) {
+  int v = 0;
+  for (char c : digits) v = v * 10 + (c - '0');
+  return v;
+}
+
+void append(std::string& s, std::initializer_list<std::string_view> parts) {
+  std::size_t n = s.size();
+  for (auto p : parts) n += p.size();
+  s.reserve(n);
+  for (auto p : parts) s.append(p);
+}
+
+const std::string& degree_sign() {
+  static const std::string s = vcl::ansi(u8"°");
+  return s;
+}
+
+std::string seconds_text(std::string_view mmmm) {
+  return vcl::fixed_text(minute_decimals_in_seconds(mmmm), 2, 2);
+}
+
+}  // namespace
+
+bool gga_layout_matches(std::string_view trame, int debut_GPGGA) {
+  const std::ptrdiff_t base = debut_GPGGA;
+  for (const Position& p : kLayout)
+    if (!holds(vcl::byte_at(trame, base + p.offset), p.expect)) return false;
+  for (std::uint8_t offset : kSatellites)
+    if (!vcl::is_digit(vcl::byte_at(trame, base + offset))) return false;
+  return true;
+}
+
+std::optional<GgaFields> gga_fields(std::string_view trame, int debut_GPGGA) {
+  if (!gga_layout_matches(trame, debut_GPGGA)) return std::nullopt;
+  // The check has seen offsets 0 to 46 inside the line (debut_GPGGA >= 0 and
+  // the line holds at least debut_GPGGA + 47 characters).
+  std::string_view s = trame.substr(static_cast<std::size_t>(debut_GPGGA));
+  GgaFields f;
+  f.q = s[42];
+  f.hh = s.substr(7, 2);
+  f.mm = s.substr(9, 2);
+  f.ss = s.substr(11, 2);
+  f.cc = s.substr(14, 2);
+  f.lat_dd = s.substr(17, 2);
+  f.lat_mm = s.substr(19, 2);
+  f.lat_mmmm = s.substr(22, 4);
+  f.lat_hemisphere = s[27];
+  f.lon_ddd = s.substr(29, 3);
+  f.lon_mm = s.substr(32, 2);
+  f.lon_mmmm = s.substr(35, 4);
+  f.lon_hemisphere = s[40];
+  f.sats = s.substr(44, 2);
+  // HDOP, then altitude: each up to the next ',' or the end of the line.
+  std::string_view rest = s.substr(47);
+  std::size_t comma = rest.find(',');
+  f.hdop = rest.substr(0, comma);
+  if (comma != std::string_view::npos) {
+    rest = rest.substr(comma + 1);
+    f.altitude = rest.substr(0, rest.find(','));
+  }
+  return f;
+}
+
+std::optional<int> fix_quality(char q) {
+  int c = static_cast<unsigned char>(q);
+  if (!vcl::is_digit(c)) return std::nullopt;
+  return c - '0';
+}
+
+double gga_time(const GgaFields& f) {
+  int whole = digits_value(f.hh) * 3600 + digits_value(f.mm) * 60 + digits_value(f.ss);
+  return whole + digits_value(f.cc) * 0.01;
+}
+
+double gga_latitude(const GgaFields& f) {
+  double minutes = digits_value(f.lat_mm) + digits_value(f.lat_mmmm) * 0.0001;
+  return digits_value(f.lat_dd) + minutes * (1.0 / 60);
+}
+
+double gga_longitude(const GgaFields& f) {
+  double minutes = digits_value(f.lon_mm) + digits_value(f.lon_mmmm) * 0.0001;
+  return digits_value(f.lon_ddd) + minutes * (1.0 / 60);
+}
+
+double signed_latitude(const GgaFields& f) {
+  double v = gga_latitude(f);
+  return f.lat_hemisphere == 'S' ? -v : v;
+}
+
+double signed_longitude(const GgaFields& f) {
+  double v = gga_longitude(f);
+  return f.lon_hemisphere == 'W' ? -v : v;
+}
+
+double minute_decimals_in_seconds(std::string_view mmmm) {
+  return digits_value(mmmm) * 0.0001 * 60;
+}
+
+std::optional<double> altitude_metres(std::string_view text) {
+  if (text.size() < 3) return std::nullopt;
+  const int tenths = static_cast<unsigned char>(text.back());
+  if (!vcl::is_digit(tenths)) return std::nullopt;
+  std::string_view whole = text.substr(0, text.size() - 2);
+  bool negative = false;
+  if (whole.front() == '+' || whole.front() == '-') {
+    negative = whole.front() == '-';
+    whole.remove_prefix(1);
+  }
+  if (whole.empty()) return std::nullopt;
+  // Magnitude within a 32-bit signed integer (one more for a negative one).
+  const std::int64_t limit = negative ? 2147483648LL : 2147483647LL;
+  std::int64_t magnitude = 0;
+  for (char c : whole) {
+    if (!vcl::is_digit(static_cast<unsigned char>(c))) return std::nullopt;
+    magnitude = magnitude * 10 + (c - '0');
+    if (magnitude > limit) return std::nullopt;
+  }
+  double v = static_cast<double>(magnitude) + (tenths - '0') * 0.1;
+  return negative ? -v : v;
+}
+
+namespace texts {
+
+std::string label_validite_point(const GgaFields& f) {
+  static const std::string head = vcl::ansi(u8"Validité point: ");
+  std::string s = head;
+  s.push_back(f.q);
+  return s;
+}
+
+std::string Label_nb_trames_GPGGA(int nb_trames_GPGGA_valides) {
+  std::string s = "Nb trames GGA valides:";
+  s += vcl::int_text(nb_trames_GPGGA_valides);
+  return s;
+}
+
+std::string Label_heure_GPS(const GgaFields& f) {
+  std::string s;
+  append(s, {"Heure GPS:", f.hh, "H", f.mm, "mn", f.ss, ".", f.cc, "s"});
+  return s;
+}
+
+std::string Label_Lat(const GgaFields& f) {
+  std::string s;
+  append(s, {"Lat: ", f.lat_dd, degree_sign(), std::string_view(&f.lat_hemisphere, 1), f.lat_mm, ".",
+             f.lat_mmmm, "mn"});
+  return s;
+}
+
+std::string Label_lat_point_courant(const GgaFields& f) {
+  std::string s;
+  append(s, {" Latitude: ", f.lat_dd, degree_sign(), std::string_view(&f.lat_hemisphere, 1), f.lat_mm, "mn",
+             seconds_text(f.lat_mmmm), "sec"});
+  return s;
+}
+
+std::string Label_Long(const GgaFields& f) {
+  std::string s;
+  append(s, {"Long: ", f.lon_ddd, degree_sign(), std::string_view(&f.lon_hemisphere, 1), f.lon_mm, ".",
+             f.lon_mmmm, "mn"});
+  return s;
+}
+
+std::string Label_Long_Point_courant(const GgaFields& f) {
+  std::string s;
+  append(s, {" Longitude: ", f.lon_ddd, degree_sign(), std::string_view(&f.lon_hemisphere, 1), f.lon_mm, "mn",
+             seconds_text(f.lon_mmmm), "sec"});
+  return s;
+}
+
+std::string Label_nb_sat(const GgaFields& f) {
+  std::string s;
+  append(s, {"Nb sat: ", f.sats});
+  return s;
+}
+
+std::string Label_HDOP(const GgaFields& f) {
+  std::string s;
+  append(s, {"HDOP: ", f.hdop});
+  return s;
+}
+
+std::string Label_Altitude(const GgaFields& f) {
+  std::string s;
+  append(s, {"altitude:", f.altitude, "M"});
+  return s;
+}
+
+}  // namespace texts
+}  // namespace gps
