@@ -77,18 +77,21 @@ std::string seconds_text(std::string_view mmmm) {
 }  // namespace
 
 bool gga_layout_matches(std::string_view trame, int debut_GPGGA) {
-  const std::ptrdiff_t base = debut_GPGGA;
+  // Offset 46 is the farthest position tested: a sentence that does not reach
+  // it fails one of the tests whatever their order, so the length is settled
+  // once and the positions are read directly.
+  if (debut_GPGGA < 0 || trame.size() < static_cast<std::size_t>(debut_GPGGA) + 47) return false;
+  const std::string_view s = trame.substr(static_cast<std::size_t>(debut_GPGGA), 47);
   for (const Position& p : kLayout)
-    if (!holds(vcl::byte_at(trame, base + p.offset), p.expect)) return false;
+    if (!holds(static_cast<unsigned char>(s[p.offset]), p.expect)) return false;
   for (std::uint8_t offset : kSatellites)
-    if (!vcl::is_digit(vcl::byte_at(trame, base + offset))) return false;
+    if (!vcl::is_digit(static_cast<unsigned char>(s[offset]))) return false;
   return true;
 }
 
 std::optional<GgaFields> gga_fields(std::string_view trame, int debut_GPGGA) {
   if (!gga_layout_matches(trame, debut_GPGGA)) return std::nullopt;
-  // The check has seen offsets 0 to 46 inside the line (debut_GPGGA >= 0 and
-  // the line holds at least debut_GPGGA + 47 characters).
+  // The check has seen offsets 0 to 46 inside the line.
   std::string_view s = trame.substr(static_cast<std::size_t>(debut_GPGGA));
   GgaFields f;
   f.q = s[42];
