@@ -211,7 +211,7 @@ Polylines PointStore::decimate(int columns) const {
   };
   auto end_line = [&open] { open = false; };
 
-  if (n <= 4 * w) {
+  if (n <= 2 * w) {
     for (std::size_t i = 0; i < n; ++i) {
       if (drawn(i))
         line().push_back({static_cast<double>(i), at(i).y});
@@ -221,7 +221,7 @@ Polylines PointStore::decimate(int columns) const {
   } else {
     for (std::size_t c = 0; c < w; ++c) {
       const std::size_t lo = c * n / w;
-      const std::size_t hi = (c + 1) * n / w;  // n > 4w: at least 4 points
+      const std::size_t hi = (c + 1) * n / w;  // n > 2w: at least 2 points
       const MinMax mm = min_max(lo, hi);
       const double mid = 0.5 * static_cast<double>(lo + hi - 1);
       if (has_gap(lo, hi)) {
@@ -234,16 +234,12 @@ Polylines PointStore::decimate(int columns) const {
         }
         continue;
       }
-      const double first = at(lo).y;
-      const double last = at(hi - 1).y;
-      // Minimum and maximum in the order that joins the first value best.
+      // Minimum and maximum in the order that joins the line drawn so far best.
       double a = mm.min, b = mm.max;
-      if (std::abs(first - b) < std::abs(first - a)) std::swap(a, b);
       auto& l = line();
-      l.push_back({static_cast<double>(lo), first});
+      if (!l.empty() && std::abs(l.back().y - b) < std::abs(l.back().y - a)) std::swap(a, b);
       l.push_back({mid, a});
-      l.push_back({mid, b});
-      l.push_back({static_cast<double>(hi - 1), last});
+      if (b != a) l.push_back({mid, b});
     }
   }
   return out;

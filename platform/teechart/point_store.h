@@ -97,9 +97,10 @@ class PointStore {
   bool has_gap(std::size_t first, std::size_t last) const;
 
   // What the display needs to draw every point on `columns` pixel columns:
-  // all points when there are at most 4 a column, otherwise for each column
-  // its first value, minimum, maximum and last value. The line breaks at
-  // gaps; a column holding a gap is drawn on its own.
+  // all points when there are at most 2 a column, otherwise for each column
+  // its minimum and maximum, in the middle of the column (a vertical stroke
+  // that the line joins from the column before). The line breaks at gaps; a
+  // column holding a gap is drawn on its own.
   Polylines decimate(int columns) const;
 
   // Bytes held for the points (store, side table, pyramid, colour list).

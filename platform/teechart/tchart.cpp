@@ -12,6 +12,7 @@
 #include <QLineSeries>
 #include <QPaintEvent>
 #include <QPen>
+#include <QPointer>
 #include <QValueAxis>
 
 #include <algorithm>
@@ -104,7 +105,7 @@ class TChart::View : public QChartView {
 
 struct TChart::Impl {
   QChart* chart = nullptr;
-  View* view = nullptr;
+  QPointer<View> view;  // null once its parent has deleted it
   QValueAxis* axis_y = nullptr;
   QValueAxis* axis_x = nullptr;        // plain bottom axis
   QDateTimeAxis* axis_date = nullptr;  // date-time bottom axis, when set
@@ -176,8 +177,9 @@ TChart::TChart(std::string name, QWidget* parent) : name_(std::move(name)), qt_(
 }
 
 TChart::~TChart() {
-  // The widget goes with its parent; without one it is ours.
-  if (qt_->view && !qt_->view->parent()) delete qt_->view;
+  // The widget (and with it the Qt chart) goes with the chart, unless its
+  // parent took it already.
+  delete qt_->view.data();
 }
 
 QWidget* TChart::widget() const { return qt_->view; }
@@ -206,7 +208,7 @@ void TChart::AttachSeries(TChartSeries&) {
 void TChart::Changed() {
   if (dirty_) return;
   dirty_ = true;
-  qt_->view->viewport()->update();
+  if (qt_->view) qt_->view->viewport()->update();
 }
 
 // Titles and footer ----------------------------------------------------------

@@ -175,7 +175,7 @@ TEST(PointStore, RangeMinimaAndMaximaMatchBruteForce) {
 }
 
 // Decimated, every pixel column still shows its minimum and maximum, and the
-// display gets at most four vertices a column.
+// display gets at most two vertices a column.
 TEST(PointStore, DecimationKeepsEveryColumnsMinimumAndMaximum) {
   std::vector<double> values;
   std::vector<bool> drawn;
@@ -183,7 +183,7 @@ TEST(PointStore, DecimationKeepsEveryColumnsMinimumAndMaximum) {
     std::size_t n;
     int columns;
   };
-  for (const Case c : {Case{100000, 800}, Case{12345, 7}, Case{3201, 800}, Case{1000000, 685}}) {
+  for (const Case c : {Case{100000, 800}, Case{12345, 7}, Case{1601, 800}, Case{1000000, 685}}) {
     SCOPED_TRACE("n=" + std::to_string(c.n) + " columns=" + std::to_string(c.columns));
     PointStore s;
     fill_random(s, c.n, 11, values, drawn);
@@ -202,7 +202,7 @@ TEST(PointStore, DecimationKeepsEveryColumnsMinimumAndMaximum) {
         shown[k].add(v.y);
       }
     }
-    EXPECT_LE(vertices, 4 * w);
+    EXPECT_LE(vertices, 2 * w);
     for (std::size_t k = 0; k < w; ++k) {
       const MinMax want = brute(values, drawn, k * c.n / w, (k + 1) * c.n / w);
       ASSERT_EQ(shown[k].empty(), want.empty()) << "column " << k;
@@ -244,11 +244,13 @@ TEST(PointStore, ADecimatedColumnWithANullStandsAlone) {
   }
   const Polylines lines = s.decimate(100);
   ASSERT_EQ(lines.size(), 3u);  // columns 0-49, column 50 alone, columns 51-99
-  EXPECT_EQ(lines[0].back().x, 49999);
+  EXPECT_GE(lines[0].back().x, 49000);
+  EXPECT_LE(lines[0].back().x, 49999);
   ASSERT_EQ(lines[1].size(), 2u);
   EXPECT_EQ(lines[1][0].y, 1.0);
   EXPECT_EQ(lines[1][1].y, 9.0);
-  EXPECT_EQ(lines[2].front().x, 51000);
+  EXPECT_GE(lines[2].front().x, 51000);
+  EXPECT_LE(lines[2].front().x, 51999);
 }
 
 }  // namespace

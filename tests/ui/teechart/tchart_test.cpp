@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <cmath>
+#include <memory>
 #include <string>
 
 namespace teechart {
@@ -213,7 +214,7 @@ TEST(TChart, PaintHandsQtOnlyWhatThePixelColumnsShow) {
   for (std::size_t i = 0; i < n; ++i) c.series.AddY(i == 654321 ? 1.0 : 0.0, "1", clRed);
   const QImage img = shot(c.chart);
   ASSERT_GT(c.chart.PlotColumns(), 100);
-  EXPECT_LE(c.chart.PaintedVertexCount(), 4u * static_cast<std::size_t>(c.chart.PlotColumns()));
+  EXPECT_LE(c.chart.PaintedVertexCount(), 2u * static_cast<std::size_t>(c.chart.PlotColumns()));
   // The single high point among a million is still drawn: red reaches the
   // top of the plot (the axis maximum) as well as its bottom.
   const auto rows = red_rows(img);
@@ -283,6 +284,24 @@ TEST(TChart, AppendingOnlyMarksTheChartDirtyUntilItIsPainted) {
   QApplication::processEvents();
   EXPECT_FALSE(c.chart.Dirty());
   EXPECT_EQ(c.chart.RefreshCount(), shown + 1);
+}
+
+TEST(TChart, WidgetLivesInItsParentAndGoesWithTheChart) {
+  QWidget page;
+  {
+    TChart chart("Chart_mesure1", &page);
+    chart.AddFastLineSeries("Series1").AddY(1, "1", clRed);
+    EXPECT_EQ(chart.widget()->parentWidget(), &page);
+    EXPECT_EQ(page.findChildren<QGraphicsView*>().size(), 1);
+  }
+  EXPECT_TRUE(page.findChildren<QGraphicsView*>().isEmpty());
+
+  // The other order: the page goes first, then the chart.
+  auto page2 = std::make_unique<QWidget>();
+  TChart chart2("Chart_mesure2", page2.get());
+  page2.reset();
+  chart2.AddFastLineSeries("Series2").AddY(1, "1", clRed);
+  EXPECT_EQ(chart2.widget(), nullptr);
 }
 
 }  // namespace
