@@ -21,6 +21,7 @@ class EConvertError : public std::runtime_error {
 };
 
 // The message of an integer read that meets a non-number in a text file.
-inline constexpr const char* kInvalidNumericInput = "Saisie numérique incorrecte";
+// Latin-1, like every station text ("Saisie numérique incorrecte").
+inline constexpr const char* kInvalidNumericInput = "Saisie num\xE9rique incorrecte";
 
 }  // namespace vcl

@@ -15,6 +15,10 @@ using u128 = unsigned __int128;
 std::string u128_text(u128 q) {
   char buf[48];
   char* p = buf + sizeof buf;
+  if (q <= UINT64_MAX) {  // the common case, without 128-bit divisions
+    auto r = std::to_chars(buf, buf + sizeof buf, static_cast<std::uint64_t>(q));
+    return std::string(buf, r.ptr);
+  }
   do {
     *--p = static_cast<char>('0' + static_cast<int>(q % 10));
     q /= 10;
@@ -189,6 +193,14 @@ std::string general_text(double v, int precision, char sep) {
     text += std::to_string(point - 1);
   }
   return text;
+}
+
+std::string significant_fixed_text(double v, int significant, int decimals, char sep) {
+  if (!std::isfinite(v)) return special_text(v);
+  std::string rounded = general_text(v, significant, '.');
+  double r = 0;
+  std::from_chars(rounded.data(), rounded.data() + rounded.size(), r);
+  return fixed_text(r, decimals, 0, sep);
 }
 
 std::string int_text(long long v) { return std::to_string(v); }

@@ -33,6 +33,12 @@ double round_to_decimals(double v, int decimals, Rounding rounding = Rounding::H
 // scientific ("1.5E-6", "1E20", "-2.25E17"). Zero is "0".
 std::string general_text(double v, int precision = 15, char sep = '.');
 
+// Fixed notation with `significant` significant digits and `decimals`
+// decimals: v is rounded to that many significant digits (half away from
+// zero, and to at most `decimals` decimals), then written with exactly
+// `decimals` digits after `sep` (48.8539083 with 3 and 8 gives 48.90000000).
+std::string significant_fixed_text(double v, int significant, int decimals, char sep = '.');
+
 // The decimal text of an integer.
 std::string int_text(long long v);
 

@@ -172,25 +172,33 @@ void write_lines(const std::string& path, WriteMode mode, std::initializer_list<
   }
   int fd = ::open(path.c_str(), flags, 0644);
   if (fd < 0) throw EInOutError(io_message("Impossible d'ouvrir", path, errno), errno);
+  // Where the file ended before this write: a record cut short by a full disk
+  // is taken back, so that the file never holds half a line.
+  struct stat before {};
+  off_t old_size = ::fstat(fd, &before) == 0 ? before.st_size : -1;
   std::string data;
   for (auto line : lines) {
     data.append(line);
     data.append("\r\n");
   }
-  // One write for the whole record, so that a record is either on disk whole
-  // or, at worst, cut short by a full disk (the short write is reported).
+  // One write for the whole record, so that a record is on disk whole or not
+  // at all.
   std::size_t done = 0;
   while (done < data.size()) {
     ssize_t n = ::write(fd, data.data() + done, data.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       int err = n < 0 ? errno : ENOSPC;
+      if (done > 0 && old_size >= 0 && mode != WriteMode::Rewrite) {
+        int ignored = ::ftruncate(fd, old_size);
+        (void)ignored;
+      }
       ::close(fd);
-      throw EInOutError(io_message("Erreur d'écriture", path, err), err);
+      throw EInOutError(io_message("Erreur d'\xE9" "criture", path, err), err);
     }
     done += static_cast<std::size_t>(n);
   }
-  if (::close(fd) != 0) throw EInOutError(io_message("Erreur d'écriture", path, errno), errno);
+  if (::close(fd) != 0) throw EInOutError(io_message("Erreur d'\xE9" "criture", path, errno), errno);
 }
 
 bool file_exists(const std::string& path) {

@@ -59,7 +59,8 @@ class QtDialogs : public DialogAnswerer {
       if (index >= 0 && index < filters.size()) dialog.selectNameFilter(filters[index]);
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
-    file_name = latin1_of(dialog.selectedFiles().first());
+    QByteArray chosen = dialog.selectedFiles().first().toLocal8Bit();  // a file name is bytes of the system
+    file_name.assign(chosen.constData(), static_cast<std::size_t>(chosen.size()));
     return true;
   }
 };

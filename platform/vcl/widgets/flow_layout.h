@@ -15,7 +15,10 @@ class FlowLayout : public QLayout {
   QLayoutItem* itemAt(int index) const override;
   QLayoutItem* takeAt(int index) override;
   Qt::Orientations expandingDirections() const override { return {}; }
-  bool hasHeightForWidth() const override { return true; }
+  // The rows' height for a width. Not offered to the parent layouts as a
+  // height-for-width (they would ask it at the window's smallest width and
+  // stack every item in a row of its own); the owner sets its height itself.
+  bool hasHeightForWidth() const override { return false; }
   int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
   QSize minimumSize() const override;
   QSize sizeHint() const override { return minimumSize(); }

@@ -12,12 +12,16 @@ TMenuItem::TMenuItem(QAction* action, std::string name, std::string caption)
   action_->setObjectName(to_qt(name_));
   action_->setText(to_qt(caption_));
   QObject::connect(action_, &QAction::triggered, action_, [this] {
+    // The check mark changes only when the handler says so, as with the
+    // platform's menus (Qt flips a checkable action by itself).
+    action_->setChecked(checked_);
     if (OnClick) guarded(OnClick);
   });
 }
 
-bool TMenuItem::Checked() const { return action_->isChecked(); }
+bool TMenuItem::Checked() const { return checked_; }
 void TMenuItem::SetChecked(bool checked) {
+  checked_ = checked;
   action_->setCheckable(true);
   action_->setChecked(checked);
 }

@@ -25,6 +25,7 @@ class TMenuItem {
 
  private:
   QAction* action_;
+  bool checked_ = false;
   std::string name_;
   std::string caption_;
 };

@@ -1,6 +1,7 @@
 #include "page_control.h"
 
 #include <QButtonGroup>
+#include <QEvent>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -8,6 +9,28 @@
 #include "platform/vcl/widgets/flow_layout.h"
 
 namespace vcl {
+namespace {
+
+// Keeps the tab area as tall as its rows of tabs at its present width.
+class TabAreaSizer : public QObject {
+ public:
+  TabAreaSizer(QWidget* area, FlowLayout* flow) : QObject(area), area_(area), flow_(flow) {
+    area->installEventFilter(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == area_ && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)) {
+      int h = flow_->heightForWidth(area_->width());
+      if (h != area_->minimumHeight()) area_->setFixedHeight(h);
+    }
+    return false;
+  }
+
+ private:
+  QWidget* area_;
+  FlowLayout* flow_;
+};
+
+}  // namespace
 
 TTabSheet::TTabSheet(QWidget* page, std::string name, std::string caption)
     : TControl(std::move(name), page), caption_(std::move(caption)) {}
@@ -17,8 +40,9 @@ TPageControl::TPageControl(QWidget* parent, std::string name) : TControl(std::mo
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(2);
   tab_area_ = new QWidget(widget());
-  new FlowLayout(tab_area_);
-  tab_area_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+  auto* flow = new FlowLayout(tab_area_);
+  tab_area_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  new TabAreaSizer(tab_area_, flow);
   stack_ = new QStackedWidget(widget());
   stack_->setFrameShape(QFrame::StyledPanel);
   layout->addWidget(tab_area_);

@@ -81,4 +81,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, GeneralText,
                                          GeneralCase{0.125, 2, "0,13"}, GeneralCase{9.96, 2, "10"},
                                          GeneralCase{123456, 3, "1,23E5"}));
 
+TEST(SignificantFixedText, RoundsToSignificantDigitsThenWritesEveryDecimal) {
+  EXPECT_EQ(vcl::significant_fixed_text(48.8539083, 3, 8), "48.90000000");
+  EXPECT_EQ(vcl::significant_fixed_text(2.3594633, 4, 8), "2.35900000");
+  EXPECT_EQ(vcl::significant_fixed_text(-33.9, 3, 8), "-33.90000000");
+  EXPECT_EQ(vcl::significant_fixed_text(18.4, 4, 8, ','), "18,40000000");
+  EXPECT_EQ(vcl::significant_fixed_text(0.000123456, 5, 6), "0.000123");
+  EXPECT_EQ(vcl::significant_fixed_text(123456.7, 5, 6), "123460.000000");
+  EXPECT_EQ(vcl::significant_fixed_text(0, 5, 6), "0.000000");
+}
+
 }  // namespace

@@ -1,0 +1,224 @@
+#pragma once
+// The main window of the station: every control by its name, the station
+// state, and the methods that carry the station's names. The methods are the
+// shell around the decoding core: they call the core, format the texts and
+// write the controls in the station's order.
+#include <QMainWindow>
+#include <QTimer>
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/journal.h"
+#include "app/station_state.h"
+#include "platform/vcl/widgets/controls.h"
+#include "platform/vcl/widgets/memo.h"
+#include "platform/vcl/widgets/menus.h"
+#include "platform/vcl/widgets/open_dialog.h"
+#include "platform/vcl/widgets/page_control.h"
+#include "platform/vcl/widgets/status_bar.h"
+
+#include "platform/teechart/tchart.h"
+#include "platform/comport/byte_port.h"
+namespace comport {
+class TCommPortDriver;
+}
+class TXYChart;
+
+namespace vorn {
+
+class TForm1 : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // `ports` makes the serial component's byte ports (tests give an in-memory
+  // one); empty for the real serial ports.
+  explicit TForm1(comport::BytePortFactory ports = {}, QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  StationState etat;
+
+  // ---- Controls outside the pages
+  vcl::TGroupBox* GroupBox_mesures = nullptr;
+  vcl::TPageControl* PageControl1 = nullptr;
+  vcl::TMemo* Memo_RX = nullptr;
+  vcl::TButton* Button_start = nullptr;
+  vcl::TButton* Button_ouverture_port_serie = nullptr;
+  vcl::TStatusBar* StatusBar = nullptr;
+  comport::TCommPortDriver* CommPortDriver = nullptr;
+  std::unique_ptr<vcl::TOpenDialog> OpenDialog1;
+  std::unique_ptr<vcl::TPopupMenu> PopupMenu1;
+  vcl::TMenuItem* properties1 = nullptr;
+  vcl::TMenuItem* AutoGap1 = nullptr;
+  vcl::TMenuItem* AutoRange1 = nullptr;
+
+  // ---- Group box "mesures", top to bottom
+  vcl::TLabel* Label_heure_TNC = nullptr;
+  std::array<vcl::TLabel*, 10> label_mesure{};  // label_mesure1, Label_mesure2 .. Label_mesure10
+  vcl::TLabel* Label_status1 = nullptr;
+  vcl::TLabel* Label_nb_trames_TLM = nullptr;
+  vcl::TLabel* Label_heure_GPS = nullptr;
+  vcl::TLabel* Label_Lat = nullptr;
+  vcl::TLabel* Label_Long = nullptr;
+  vcl::TLabel* Label_Altitude = nullptr;
+  vcl::TLabel* Label_V_H = nullptr;
+  vcl::TLabel* Label_V_V = nullptr;
+  vcl::TLabel* Label_route = nullptr;
+  vcl::TLabel* Label_HDOP = nullptr;
+  vcl::TLabel* Label_nb_sat = nullptr;
+  vcl::TLabel* Label_Lat_UTM = nullptr;
+  vcl::TLabel* Label_Long_UTM = nullptr;
+  vcl::TLabel* Label_nb_trames_GPGGA = nullptr;
+
+  // ---- Pages and their charts
+  std::vector<vcl::TTabSheet*> pages;  // in tab order
+  vcl::TTabSheet* TabSheet17 = nullptr;  // "Toutes"
+  vcl::TTabSheet* TabSheet23 = nullptr;  // "XY"
+  vcl::TTabSheet* TabSheet24 = nullptr;  // "Commandes"
+  std::array<teechart::TChart*, 16> Chart_mesure{};  // Chart_mesure1 .. Chart_mesure16
+  teechart::TChart* Chart15 = nullptr;  // "UTM"
+  teechart::TChart* Chart16 = nullptr;  // "Vitesse Horizontale en Noeuds"
+  teechart::TChart* Chart17 = nullptr;  // "Vitesse Verticale en m/S"
+  teechart::TChart* Chart18 = nullptr;  // "Altitude GPS"
+  teechart::TChart* Chart19 = nullptr;  // "ROUTE"
+  teechart::TChart* Chart1 = nullptr;   // latitude against time
+  teechart::TChart* Chart2 = nullptr;   // longitude against time
+  // Series1 .. Series23 at index 0 .. 22.
+  std::array<teechart::TChartSeries*, 23> Series{};
+  teechart::TChartSeries* series(int n) const { return Series.at(static_cast<std::size_t>(n - 1)); }
+
+  // ---- Page "Toutes"
+  std::array<vcl::TLabel*, 10> Label_mesure_resume{};  // Label_mesure17 .. Label_mesure26
+  vcl::TLabel* Label_distance_point_precedent = nullptr;
+  vcl::TLabel* Label_distance_totale_parcourue = nullptr;
+  vcl::TLabel* Label_distance_du_point_de_depart = nullptr;
+  vcl::TLabel* Label_date = nullptr;
+  vcl::TLabel* Label_heure_debut = nullptr;
+  vcl::TLabel* Label_temps_ecoule = nullptr;
+  vcl::TLabel* label_validite_point = nullptr;
+  vcl::TLabel* Label_lat_debut = nullptr;
+  vcl::TLabel* Label_Long_debut = nullptr;
+  vcl::TLabel* Label_lat_UTM_debut = nullptr;
+  vcl::TLabel* Label_long_UTM_debut = nullptr;
+  vcl::TLabel* Label1 = nullptr;
+  vcl::TLabel* Label2 = nullptr;
+  vcl::TLabel* Label3 = nullptr;
+  vcl::TLabel* Label4 = nullptr;
+  vcl::TLabel* Label5 = nullptr;
+  vcl::TGroupBox* GroupBox1 = nullptr;  // "APRS"
+  vcl::TLabel* Label_trame_APRS_valide = nullptr;
+  vcl::TLabel* Label_lat_APRS = nullptr;
+  vcl::TLabel* Label_longitude_APRS = nullptr;
+  vcl::TLabel* Label_cap_APRS = nullptr;
+  vcl::TLabel* Label_Vitesse_APRS = nullptr;
+  vcl::TLabel* Label_altitude_APRS_pieds = nullptr;
+  vcl::TLabel* Label_altitude_APRS_m = nullptr;
+  vcl::TLabel* Label_nb_trames_APRS = nullptr;
+
+  // ---- Page "XY"
+  TXYChart* XYChart1 = nullptr;
+  vcl::TButton* Button_reset = nullptr;
+  vcl::TLabel* Label_point_courant = nullptr;
+  vcl::TLabel* Label_lat_point_courant = nullptr;
+  vcl::TLabel* Label_Long_Point_courant = nullptr;
+  vcl::TLabel* Label_sourie = nullptr;
+  vcl::TLabel* Label_lat_XYChart = nullptr;
+  vcl::TLabel* Label_long_XYChart = nullptr;
+
+  // ---- Page "Commandes"
+  vcl::TLabel* Label6 = nullptr;
+  vcl::TLabel* Label7 = nullptr;
+  vcl::TEdit* Edit1 = nullptr;
+  vcl::TButton* Button9 = nullptr;
+  vcl::TLabel* Label8 = nullptr;
+  vcl::TLabel* Label9 = nullptr;
+  vcl::TLabel* Label10 = nullptr;
+  vcl::TButton* Button10 = nullptr;
+  vcl::TSpinEdit* SpinEdit_servo1 = nullptr;
+  vcl::TButton* Button_envoie_servo1 = nullptr;
+  vcl::TSpinEdit* SpinEdit_servo2 = nullptr;
+  vcl::TButton* Button_envoie_servo2 = nullptr;
+  vcl::TButton* Button_ON = nullptr;
+  vcl::TButton* Button_OFF = nullptr;
+  std::array<vcl::TButton*, 8> Button_port{};  // Button1 .. Button8
+  vcl::TMemo* Memo_TX = nullptr;
+
+  // ---- Every control by kind, in creation order (for the dump)
+  std::vector<vcl::TLabel*> all_labels;
+  std::vector<vcl::TButton*> all_buttons;
+  std::vector<std::pair<std::string, teechart::TChart*>> all_charts;
+
+  // ---- Start-up
+  void FormCreate();
+  void charger_noms_mesures();  // the measure names file, last step of start-up
+
+  // ---- Line classification and dispatch
+  void Type_de_trame();
+  void decoder_trame();  // runs the decoders whose flags are set, in the fixed order
+
+  // ---- Serial receive path
+  void CommPortDriverReceiveData(comport::TCommPortDriver* Sender, const char* DataPtr, int DataSize);
+
+  // ---- Decoders
+  void Lecture_trame_telemesures();
+  void Lecture_trame_GPGGA();
+  void Lecture_trame_APRS();
+  void Calcul_UTM();
+  void ajout_point_XYchart(double longitude, double latitude);  // the XY plot feed, unsigned degrees
+  void conversion_XY_metres();
+  void reset_axes_XYchart();
+
+  // ---- Replay, link, journal, reset
+  void start_click();
+  void Button_ouverture_port_serieClick();
+  void conversion_H_M_S();
+  void ouverture_port_serie();
+  void ouverture_fichier_enregistrement_TLM();
+  void RAZ_courbes();
+  void port_perdu(const std::string& reason);  // the device went away while open
+  void essai_reouverture();
+
+  // ---- Page "XY"
+  void Button_resetClick();
+  void PopupMenu1Popup();
+  void properties1Click();
+  void AutoGap1Click();
+  void AutoRange1Click();
+  void XYChart1MouseMove(int X, int Y);
+
+  // ---- Page "Commandes"
+  void Button9Click();
+  void Button10Click();
+  void Button_envoie_servo1Click();
+  void Button_envoie_servo2Click();
+  void envoie_commande(const std::string& texte);
+
+  // The journal of the current connection.
+  Journal journal;
+  void journaliser(const std::string& heure, const std::string& ligne);
+  void afficher_etat_journal();  // status panel 3: the journal and its failures
+
+ private:
+  void build_layout();
+  void build_charts();
+  void build_command_page();
+  void build_xy_page();
+  void connect_handlers();
+  vcl::TLabel* add_label(QWidget* parent, std::string name, std::string caption);
+  vcl::TButton* add_button(QWidget* parent, std::string name, std::string caption);
+
+  std::vector<std::unique_ptr<vcl::TControl>> owned_;
+  QTimer reouverture_;  // opens a lost device again
+  std::string texte_panneau2_avant_perte_;
+  std::vector<std::unique_ptr<teechart::TChart>> charts_owned_;
+  // The characters received since the last carriage return. Kept apart from
+  // the memo, so that nothing typed into the memo or left there by a replay
+  // ever reaches the line, the journal or the decoders.
+  std::string ligne_en_cours_;
+  // True while the memo's last row shows ligne_en_cours_.
+  bool memo_montre_ligne_ = false;
+  std::size_t ligne_montree_ = 0;  // how much of ligne_en_cours_ that row shows
+};
+
+}  // namespace vorn

@@ -1,0 +1,132 @@
+// Opening the serial link: a new journal, the start time, the resets, the
+// port settings of RS232.cfg, the port itself; and the link's recovery when
+// the device goes away.
+#include <QApplication>
+#include <QTimer>
+
+#include "app/TForm1.h"
+#include "platform/comport/comm_port_driver.h"
+#include "platform/vcl/text/ansi.h"
+#include "platform/vcl/text/text_file.h"
+#include "platform/vcl/widgets/dialogs.h"
+#include "platform/vcl/widgets/regional.h"
+
+namespace vorn {
+namespace {
+
+constexpr const char* kJournalHeader = "Fichier de telemesure  station sol VORN";
+constexpr std::chrono::milliseconds kReopenInterval{2000};
+
+std::optional<comport::TParity> parity_of(int letter) {
+  switch (letter) {
+    case 'N': return comport::TParity::None;
+    case 'O': return comport::TParity::Odd;
+    case 'E': return comport::TParity::Even;
+    case 'M': return comport::TParity::Mark;
+    case 'S': return comport::TParity::Space;
+    default: return std::nullopt;
+  }
+}
+
+std::string shown_char(int c) {
+  if (c >= 33 && c < 256 && c != 127) return std::string("\"") + static_cast<char>(c) + "\"";
+  return "de code " + std::to_string(c);
+}
+
+}  // namespace
+
+void TForm1::ouverture_fichier_enregistrement_TLM() {
+  etat.nom_fichier_TLM = journal.create(vcl::DateToStr(), kJournalHeader);
+  StatusBar->SetText(3, vcl::ansi(u8" fichier d'enregistrement: ") + etat.nom_fichier_TLM);
+}
+
+void TForm1::conversion_H_M_S() { etat.heure_trame = vcl::TimeToStr(); }
+
+void TForm1::Button_ouverture_port_serieClick() {
+  reouverture_.stop();  // a click starts a new connection
+  ouverture_fichier_enregistrement_TLM();
+  conversion_H_M_S();
+  Label_heure_debut->SetCaption(vcl::ansi(u8"heure début:  ") + etat.heure_trame);
+  Label_temps_ecoule->SetCaption(vcl::ansi(u8"Temps ecoulé: 0 secondes"));
+  etat.nb_trames_TLM = 0;
+  etat.reset_for_new_session();
+  RAZ_courbes();
+
+  auto cfg = vcl::TextReader::try_open("RS232.cfg");
+  if (!cfg) {
+    vcl::WarningBox(vcl::from_qt(QApplication::applicationName()),
+                    "fichier\"RS232.cfg\" Introuvable, utilisation parametres par default");
+    CommPortDriver->ComPort = 1;
+    CommPortDriver->ComPortSpeed = 9600;
+    CommPortDriver->ComPortParity = comport::TParity::None;
+    CommPortDriver->ComPortDataBits = 8;
+    CommPortDriver->ComPortStopBits = 1;
+    ouverture_port_serie();
+    StatusBar->SetText(2, "1,9600,N,8,1");
+    return;
+  }
+  const int port = cfg->read_integer_line();
+  const int speed = cfg->read_integer_line();
+  const int parity_letter = cfg->read_char_line();
+  const int data_bits = cfg->read_integer_line();
+  const int stop_bits = cfg->read_integer_line();
+  cfg.reset();  // closed before the port opens
+
+  // A value the serial component does not offer is refused by name.
+  std::string refused;
+  std::optional<comport::TParity> parity = parity_of(parity_letter);
+  if (!comport::TCommPortDriver::IsOfferedComPort(port))
+    refused = "port COM" + std::to_string(port) + " non disponible";
+  else if (!comport::TCommPortDriver::IsOfferedSpeed(speed))
+    refused = "vitesse " + std::to_string(speed) + " bauds non disponible";
+  else if (!parity)
+    refused = vcl::ansi(u8"parité ") + shown_char(parity_letter) + " inconnue (N, O, E, M ou S)";
+  else if (!comport::TCommPortDriver::IsOfferedDataBits(data_bits))
+    refused = std::to_string(data_bits) + vcl::ansi(u8" bits de données non disponible (5 à 8)");
+  else if (!comport::TCommPortDriver::IsOfferedStopBits(stop_bits))
+    refused = std::to_string(stop_bits) + vcl::ansi(u8" bits de stop non disponible (1 ou 2)");
+  if (!refused.empty()) {
+    StatusBar->SetText(2, "Erreur RS232.cfg: " + refused);
+    QApplication::beep();
+    return;
+  }
+  // New settings apply to a port that is already open: it is opened again.
+  const bool changed = CommPortDriver->ComPort != port || CommPortDriver->ComPortSpeed != speed ||
+                       CommPortDriver->ComPortParity != *parity || CommPortDriver->ComPortDataBits != data_bits ||
+                       CommPortDriver->ComPortStopBits != stop_bits;
+  if (changed && CommPortDriver->Connected()) CommPortDriver->Disconnect();
+  CommPortDriver->ComPort = port;
+  CommPortDriver->ComPortSpeed = speed;
+  CommPortDriver->ComPortParity = *parity;
+  CommPortDriver->ComPortDataBits = data_bits;
+  CommPortDriver->ComPortStopBits = stop_bits;
+  ouverture_port_serie();
+}
+
+void TForm1::ouverture_port_serie() {
+  if (CommPortDriver->Connect()) {
+    StatusBar->SetText(1, "ouvert");
+  } else {
+    StatusBar->SetText(2, vcl::ansi(u8"Erreur: ne peut ouvrir le port série. Vérifier configuration"));
+    QApplication::beep();
+  }
+}
+
+void TForm1::port_perdu(const std::string& reason) {
+  // The device went away (adapter pulled out, TNC switched off): say so at
+  // once and open the same device again every 2 s; the connection then goes
+  // on with the same journal and without any reset.
+  texte_panneau2_avant_perte_ = StatusBar->Text(2);
+  StatusBar->SetText(1, vcl::ansi(u8"fermé"));
+  StatusBar->SetText(2, vcl::ansi(u8"Port perdu: ") + reason);
+  if (!reouverture_.isActive()) reouverture_.start(kReopenInterval);
+}
+
+void TForm1::essai_reouverture() {
+  if (!CommPortDriver->Connect()) return;
+  reouverture_.stop();
+  StatusBar->SetText(1, "ouvert");
+  StatusBar->SetText(2, texte_panneau2_avant_perte_);
+}
+
+}  // namespace vorn

@@ -1,0 +1,122 @@
+// The serial receive path: the byte stream is cut into lines ended by a
+// carriage return; each completed line is shown, classified, time-stamped,
+// journalled and decoded, in that order.
+#include "app/TForm1.h"
+#include "app/frame_classifier.h"
+#include "platform/vcl/text/ansi.h"
+#include "platform/vcl/widgets/dialogs.h"
+#include "platform/vcl/widgets/regional.h"
+
+#include <QTimer>
+
+namespace vorn {
+namespace {
+
+constexpr char kBackspace = 8;
+constexpr char kLineFeed = 10;
+constexpr char kCarriageReturn = 13;
+constexpr int kMemoRowLimit = 100;
+
+}  // namespace
+
+void TForm1::Type_de_trame() { classify_frame(etat); }
+
+void TForm1::decoder_trame() {
+  if (etat.flag_TLM == 1) Lecture_trame_telemesures();
+  if (etat.flag_GPGGA == 1) Lecture_trame_GPGGA();
+  if (etat.flag_APRS == 1) Lecture_trame_APRS();
+}
+
+void TForm1::CommPortDriverReceiveData(comport::TCommPortDriver* /*Sender*/, const char* DataPtr, int DataSize) {
+  Label1->SetCaption("nb ligne:");
+  // How much of the working line the memo's last row already shows; a
+  // backspace below that forces the whole row to be written again.
+  std::size_t shown = memo_montre_ligne_ ? ligne_montree_ : 0;
+  for (int i = 0; i < DataSize; ++i) {
+    const char c = DataPtr[i];
+    if (c == kBackspace) {
+      if (!ligne_en_cours_.empty()) {
+        ligne_en_cours_.pop_back();
+        if (ligne_en_cours_.size() < shown) shown = ligne_en_cours_.size();
+      }
+    } else if (c == kLineFeed) {
+      // ignored: only a carriage return ends a line
+    } else if (c == kCarriageReturn) {
+      // 1. The memo shows the completed line, then an empty row for the next.
+      if (memo_montre_ligne_)
+        Memo_RX->SetLine(Memo_RX->Count() - 1, ligne_en_cours_);
+      else
+        Memo_RX->Add(ligne_en_cours_);
+      Memo_RX->Add(std::string());
+      memo_montre_ligne_ = true;
+      // 2. The line becomes trame.
+      etat.trame.swap(ligne_en_cours_);
+      ligne_en_cours_.clear();
+      ligne_montree_ = 0;
+      shown = 0;
+      // 3. Classification with all flags cleared.
+      etat.clear_flags();
+      Type_de_trame();
+      // 4-5. Time stamp and journal record, before any decoder runs.
+      etat.heure_trame = vcl::TimeToStr();
+      journaliser(etat.heure_trame, etat.trame);
+      // 6. Decoders.
+      decoder_trame();
+      // 7. Row limit.
+      if (Memo_RX->Count() > kMemoRowLimit) {
+        Memo_RX->Clear();
+        memo_montre_ligne_ = false;
+      }
+      // 8.
+      Label1->SetCaption("nb ligne Memo RX:" + std::to_string(Memo_RX->Count()));
+    } else {
+      ligne_en_cours_.push_back(c);
+    }
+  }
+  // The partial line goes back to the memo's last row.
+  if (!ligne_en_cours_.empty()) {
+    if (memo_montre_ligne_ && shown <= ligne_en_cours_.size() && shown == ligne_montree_) {
+      Memo_RX->AppendToLast(std::string_view(ligne_en_cours_).substr(shown));
+    } else if (memo_montre_ligne_) {
+      Memo_RX->SetLine(Memo_RX->Count() - 1, ligne_en_cours_);
+    } else {
+      Memo_RX->Add(ligne_en_cours_);
+      memo_montre_ligne_ = true;
+    }
+    ligne_montree_ = ligne_en_cours_.size();
+  }
+  Memo_RX->Repaint();
+}
+
+void TForm1::journaliser(const std::string& heure, const std::string& ligne) {
+  switch (journal.append(heure, ligne)) {
+    case Journal::Outcome::Written:
+    case Journal::Outcome::NoJournal:
+      return;
+    case Journal::Outcome::FailureStarted: {
+      afficher_etat_journal();
+      // Told once when the failure starts, after this receive event, so that
+      // the event still handles the rest of its block.
+      std::string text = vcl::ansi(u8"Le journal ne peut plus être écrit: ") + journal.last_error() +
+                         vcl::ansi(u8". Le décodage continue; les lignes non enregistrées sont comptées.");
+      QTimer::singleShot(0, this, [text] { vcl::MessageDlg(text, vcl::MsgDlgType::Error); });
+      return;
+    }
+    case Journal::Outcome::StillFailing:
+    case Journal::Outcome::Resumed:
+      afficher_etat_journal();
+      return;
+  }
+}
+
+void TForm1::afficher_etat_journal() {
+  std::string text = vcl::ansi(u8" fichier d'enregistrement: ") + journal.name();
+  if (journal.failing())
+    text += vcl::ansi(u8" - ÉCHEC d'écriture, ") + std::to_string(journal.missed_lines()) +
+            vcl::ansi(u8" ligne(s) non enregistrée(s)");
+  else if (journal.missed_lines() > 0)
+    text += " - " + std::to_string(journal.missed_lines()) + vcl::ansi(u8" ligne(s) non enregistrée(s)");
+  StatusBar->SetText(3, text);
+}
+
+}  // namespace vorn
