@@ -33,6 +33,7 @@ void TForm1::connect_handlers() {
     vcl::guarded([&] { CommPortDriverReceiveData(sender, data, size); });
   };
   CommPortDriver->OnPortLost = [this](const std::string& reason) { vcl::guarded([&] { port_perdu(reason); }); };
+  CommPortDriver->OnHandlerError = [](const std::string& message) { vcl::ShowException(message); };
 }
 
 }  // namespace vorn
