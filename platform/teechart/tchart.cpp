@@ -398,13 +398,17 @@ void TChart::Refresh() {
   ++refreshes_;
   QChart* chart = qt_->chart;
 
-  chart->setTitle(plain_html(title_));
-  chart->legend()->setVisible(legend_);
+  // Titles, legend and footer change the layout: set only what changed.
+  const QString title = plain_html(title_);
+  if (chart->title() != title) chart->setTitle(title);
+  if (chart->legend()->isVisible() != legend_) chart->legend()->setVisible(legend_);
   const bool footer = !footer_.empty();
-  qt_->footer->setText(joined(footer_));
+  const QString footer_text = joined(footer_);
+  if (qt_->footer->text() != footer_text) qt_->footer->setText(footer_text);
   qt_->footer->setVisible(footer);
   const int footer_height = footer ? static_cast<int>(std::ceil(qt_->footer->boundingRect().height())) : 0;
-  chart->setMargins(QMargins(4, 4, 4, 4 + footer_height));
+  const QMargins margins(4, 4, 4, 4 + footer_height);
+  if (chart->margins() != margins) chart->setMargins(margins);
 
   // Axis ranges from the points (X: 0 to the last index).
   std::size_t n = 0;
