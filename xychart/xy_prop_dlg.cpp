@@ -375,6 +375,8 @@ void TXYChart::EditProperties() {
     dlg->ECaption->setText(dlg->windowTitle());
     dlg->EBottomCaption->setText(ToQt(bottom_caption_));
     dlg->ELeftCaption->setText(ToQt(left_caption_));
+    // Every edit shows the beginning of its text.
+    for (QLineEdit* e : dlg->findChildren<QLineEdit*>()) e->setCursorPosition(0);
 
     if (dlg->exec() == mrOk) {
       // Written back in this order, each straight into its field; a text

@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QPalette>
+#include <QStringList>
 #include <cmath>
 
 namespace vcl {
@@ -166,7 +167,24 @@ void TFont::Assign(const TFont& other) {
   Changed();
 }
 
+namespace {
+// The platform's bitmap sans serif is narrow: on machines without it, a
+// font of the same metrics keeps the labels and captions the width the
+// layouts were made for (the general fallback is much wider).
+void InstallSubstitutions() {
+  static const bool done = [] {
+    const QStringList narrow_sans = {QStringLiteral("Nimbus Sans"), QStringLiteral("Liberation Sans"),
+                                     QStringLiteral("Arial"), QStringLiteral("Helvetica"),
+                                     QStringLiteral("DejaVu Sans")};
+    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"), narrow_sans);
+    return true;
+  }();
+  (void)done;
+}
+}  // namespace
+
 QFont TFont::ToQFont() const {
+  InstallSubstitutions();
   QFont f(QString::fromLatin1(name_.data(), static_cast<qsizetype>(name_.size())));
   f.setStyleHint(QFont::SansSerif);
   // A negative height is the character height; a positive one includes the
