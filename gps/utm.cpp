@@ -58,8 +58,12 @@ UtmPoint utm_project(double lat_deg, double lon_deg) {
   if (lat_deg > 90) lat_deg = 90;
   if (lat_deg < -90) lat_deg = -90;
   if (lon_deg < -180 || lon_deg >= 180) {
-    lon_deg -= 360 * std::floor((lon_deg + 180) / 360);
-    if (lon_deg >= 180) lon_deg -= 360;  // rounding of the subtraction
+    // The remainder is exact for every finite longitude, however large; a
+    // multiple of 360 taken from a rounded quotient is not, and for a
+    // longitude of many turns it misses by more than a turn.
+    lon_deg = std::fmod(lon_deg, 360);  // (-360, 360)
+    if (lon_deg < -180) lon_deg += 360;
+    if (lon_deg >= 180) lon_deg -= 360;
   }
 
   UtmPoint p;

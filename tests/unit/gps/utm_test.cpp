@@ -235,6 +235,19 @@ TEST(Utm, PositionsOutsideTheGlobeAreBroughtBack) {
     EXPECT_NEAR(a.easting, b.easting, 0.11) << c.lon;
     EXPECT_NEAR(a.northing, b.northing, 0.11) << c.lon;
   }
+
+  // Found by fuzzing: a longitude of many turns (never sent by a GPS, but any
+  // finite value must project) came back far outside its zone, with an
+  // easting of 9e17 m. Each row is a huge double and the longitude its exact
+  // remainder of turns stands for.
+  for (auto c : {Case{3.6e18, 0}, Case{1.1805916207174113e21 /* 2^70 */, -56}, Case{-9.255963143477243e61, -88},
+                 Case{1e300, 0}, Case{-1.7976931348623157e308, -128}}) {
+    gps::UtmPoint a = utm_project(45, c.lon);
+    gps::UtmPoint b = utm_project(45, c.same_as);
+    EXPECT_EQ(a.zone, b.zone) << c.lon;
+    EXPECT_EQ(a.easting, b.easting) << c.lon;
+    EXPECT_EQ(a.northing, b.northing) << c.lon;
+  }
 }
 
 }  // namespace
