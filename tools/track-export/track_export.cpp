@@ -1,0 +1,245 @@
+#include "tools/track-export/track_export.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+
+namespace track {
+namespace {
+
+// Civil date of a day count since 1970-01-01 (proleptic Gregorian calendar).
+void civil_from_days(std::int64_t z, std::int64_t& y, unsigned& m, unsigned& d) {
+  z += 719468;
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const unsigned doe = static_cast<unsigned>(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  d = doy - (153 * mp + 2) / 5 + 1;
+  m = mp < 10 ? mp + 3 : mp - 9;
+  y = static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2 ? 1 : 0);
+}
+
+void two_digits(std::string& out, unsigned v) {
+  out.push_back(static_cast<char>('0' + v / 10 % 10));
+  out.push_back(static_cast<char>('0' + v % 10));
+}
+
+// A fixed-point number with `decimals` decimals.
+std::string fixed(double v, int decimals) {
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+  return std::string(buf, r.ptr);
+}
+
+std::string coordinate(double degrees) { return fixed(degrees, 8); }
+std::string altitude_text(double metres) { return fixed(metres, 2); }
+
+void append_utf8_of_latin1(std::string& out, unsigned char c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+// The placemark element, complete.
+std::string kml_placemark(const Placemark& p) {
+  std::string s = "  <Placemark>\n    <name>" + xml_text(p.name) + "</name>\n";
+  if (!p.description.empty()) s += "    <description>" + xml_text(p.description) + "</description>\n";
+  s += "    <Point>\n";
+  if (p.altitude) s += "      <altitudeMode>absolute</altitudeMode>\n";
+  s += "      <coordinates>" + coordinate(p.longitude) + "," + coordinate(p.latitude);
+  if (p.altitude) s += "," + altitude_text(*p.altitude);
+  s += "</coordinates>\n    </Point>\n  </Placemark>\n";
+  return s;
+}
+
+}  // namespace
+
+std::string iso8601_utc(double seconds_since_epoch) {
+  const long long centis = std::llround(seconds_since_epoch * 100.0);
+  long long days = centis / 8640000;
+  long long rest = centis % 8640000;
+  if (rest < 0) {
+    rest += 8640000;
+    days -= 1;
+  }
+  std::int64_t y;
+  unsigned m, d;
+  civil_from_days(days, y, m, d);
+  std::string out;
+  out.reserve(24);
+  char ybuf[24];
+  auto r = std::to_chars(ybuf, ybuf + sizeof ybuf, y);
+  std::string year(ybuf, r.ptr);
+  if (y >= 0 && year.size() < 4) year.insert(0, 4 - year.size(), '0');
+  out += year;
+  out.push_back('-');
+  two_digits(out, m);
+  out.push_back('-');
+  two_digits(out, d);
+  out.push_back('T');
+  const unsigned secs = static_cast<unsigned>(rest / 100);
+  const unsigned cs = static_cast<unsigned>(rest % 100);
+  two_digits(out, secs / 3600);
+  out.push_back(':');
+  two_digits(out, secs / 60 % 60);
+  out.push_back(':');
+  two_digits(out, secs % 60);
+  if (cs != 0) {
+    out.push_back('.');
+    two_digits(out, cs);
+  }
+  out.push_back('Z');
+  return out;
+}
+
+std::string xml_text(std::string_view latin1) {
+  std::string out;
+  out.reserve(latin1.size());
+  for (char ch : latin1) {
+    const auto c = static_cast<unsigned char>(ch);
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default:
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
+          out.push_back('?');
+        } else if (c >= 0x7F && c < 0xA0) {
+          // C1 controls and DEL are allowed in XML but mean nothing in a name.
+          out.push_back('?');
+        } else {
+          append_utf8_of_latin1(out, c);
+        }
+    }
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------- GPX
+
+GpxWriter::GpxWriter(std::ostream& out, std::string_view creator, std::string_view track_name) : out_(out) {
+  out_ << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+       << "<gpx version=\"1.1\" creator=\"" << xml_text(creator) << "\"\n"
+       << "     xmlns=\"http://www.topografix.com/GPX/1/1\"\n"
+       << "     xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"\n"
+       << "     xsi:schemaLocation=\"http://www.topografix.com/GPX/1/1 "
+          "http://www.topografix.com/GPX/1/1/gpx.xsd\">\n"
+       << "  <trk>\n    <name>" << xml_text(track_name) << "</name>\n";
+}
+
+GpxWriter::~GpxWriter() {
+  try {
+    finish();
+  } catch (...) {
+  }
+}
+
+void GpxWriter::end_segment() {
+  if (!in_segment_) return;
+  out_ << "    </trkseg>\n";
+  in_segment_ = false;
+}
+
+void GpxWriter::point(const TrackPoint& p) {
+  if (finished_) return;
+  if (!in_segment_) {
+    out_ << "    <trkseg>\n";
+    in_segment_ = true;
+  }
+  out_ << "      <trkpt lat=\"" << coordinate(p.latitude) << "\" lon=\"" << coordinate(p.longitude) << "\">";
+  if (p.altitude) out_ << "<ele>" << altitude_text(*p.altitude) << "</ele>";
+  if (p.time) out_ << "<time>" << iso8601_utc(*p.time) << "</time>";
+  out_ << "</trkpt>\n";
+}
+
+void GpxWriter::finish() {
+  if (finished_) return;
+  end_segment();
+  out_ << "  </trk>\n</gpx>\n";
+  out_.flush();
+  finished_ = true;
+}
+
+// ---------------------------------------------------------------- KML
+
+KmlWriter::KmlWriter(std::ostream& out, std::string_view document_name) : out_(out) {
+  aside_ = std::tmpfile();
+  out_ << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+       << "<kml xmlns=\"http://www.opengis.net/kml/2.2\">\n<Document>\n"
+       << "  <name>" << xml_text(document_name) << "</name>\n"
+       << "  <Style id=\"trajectoire\">\n    <LineStyle><color>ff0000ff</color><width>2</width></LineStyle>\n"
+       << "  </Style>\n";
+}
+
+KmlWriter::~KmlWriter() {
+  try {
+    finish();
+  } catch (...) {
+  }
+  if (aside_ != nullptr) std::fclose(aside_);
+}
+
+void KmlWriter::set_next_line_name(std::string_view name) { next_line_name_ = std::string(name); }
+
+void KmlWriter::end_line() {
+  if (!in_line_) return;
+  out_ << "        </coordinates>\n      </LineString>\n  </Placemark>\n";
+  in_line_ = false;
+}
+
+void KmlWriter::point(const TrackPoint& p) {
+  if (finished_) return;
+  if (!in_line_) {
+    out_ << "  <Placemark>\n    <name>" << xml_text(next_line_name_.empty() ? "Trajectoire" : next_line_name_)
+         << "</name>\n    <styleUrl>#trajectoire</styleUrl>\n      <LineString>\n"
+         << "        <altitudeMode>absolute</altitudeMode>\n        <coordinates>\n";
+    in_line_ = true;
+  }
+  out_ << "          " << coordinate(p.longitude) << ',' << coordinate(p.latitude);
+  if (p.altitude) out_ << ',' << altitude_text(*p.altitude);
+  out_ << '\n';
+}
+
+void KmlWriter::placemark(const Placemark& p) {
+  if (finished_) return;
+  const std::string s = kml_placemark(p);
+  if (aside_ != nullptr && std::fwrite(s.data(), 1, s.size(), aside_) == s.size()) return;
+  aside_memory_ += s;
+}
+
+void KmlWriter::finish() {
+  if (finished_) return;
+  end_line();
+  if (aside_ != nullptr) {
+    std::fflush(aside_);
+    std::rewind(aside_);
+    char buf[16384];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, aside_)) > 0;) out_.write(buf, static_cast<std::streamsize>(n));
+  }
+  out_ << aside_memory_;
+  out_ << "</Document>\n</kml>\n";
+  out_.flush();
+  finished_ = true;
+}
+
+void write_gpx(std::ostream& out, const std::vector<TrackPoint>& points, std::string_view creator,
+               std::string_view track_name) {
+  GpxWriter w(out, creator, track_name);
+  for (const TrackPoint& p : points) w.point(p);
+  w.finish();
+}
+
+void write_kml(std::ostream& out, const std::vector<TrackPoint>& points, const std::vector<Placemark>& placemarks,
+               std::string_view document_name) {
+  KmlWriter w(out, document_name);
+  for (const TrackPoint& p : points) w.point(p);
+  for (const Placemark& p : placemarks) w.placemark(p);
+  w.finish();
+}
+
+}  // namespace track

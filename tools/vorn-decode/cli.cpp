@@ -1,0 +1,207 @@
+#include "tools/vorn-decode/cli.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <memory>
+#include <optional>
+
+#include "platform/vcl/text/text_file.h"
+#include "tools/vorn-decode/decoder.h"
+#include "tools/vorn-decode/output.h"
+
+namespace vorn::decode {
+namespace {
+
+// Days since 1970-01-01 of a proleptic Gregorian date.
+std::int64_t days_from_civil(std::int64_t y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const unsigned yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
+std::optional<std::int64_t> parse_date(const std::string& s) {
+  if (s.size() != 10 || s[4] != '-' || s[7] != '-') return std::nullopt;
+  for (int i : {0, 1, 2, 3, 5, 6, 8, 9})
+    if (s[i] < '0' || s[i] > '9') return std::nullopt;
+  const int y = std::stoi(s.substr(0, 4));
+  const unsigned m = static_cast<unsigned>(std::stoi(s.substr(5, 2)));
+  const unsigned d = static_cast<unsigned>(std::stoi(s.substr(8, 2)));
+  static const unsigned kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (m < 1 || m > 12 || d < 1 || d > kDays[m - 1]) return std::nullopt;
+  const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+  if (m == 2 && d == 29 && !leap) return std::nullopt;
+  return days_from_civil(y, m, d);
+}
+
+std::int64_t utc_day_of(std::time_t t) {
+  return static_cast<std::int64_t>(t >= 0 ? t / 86400 : (t - 86399) / 86400);
+}
+
+struct Options {
+  Format format = Format::Csv;
+  std::optional<std::string> output;
+  std::optional<std::int64_t> date;
+  bool quiet = false;
+  bool help = false;
+  std::vector<std::string> inputs;
+  std::string error;
+};
+
+Options parse(const std::vector<std::string>& args) {
+  Options o;
+  bool options_end = false;
+  auto value_of = [&](std::size_t& i, const std::string& name) -> std::optional<std::string> {
+    const std::string& a = args[i];
+    if (a.size() > name.size() && a.compare(0, name.size() + 1, name + "=") == 0) return a.substr(name.size() + 1);
+    if (i + 1 >= args.size()) {
+      o.error = name + " needs a value";
+      return std::nullopt;
+    }
+    return args[++i];
+  };
+  for (std::size_t i = 0; i < args.size() && o.error.empty(); ++i) {
+    const std::string& a = args[i];
+    if (options_end || a == "-" || a.empty() || a[0] != '-') {
+      o.inputs.push_back(a);
+    } else if (a == "--") {
+      options_end = true;
+    } else if (a == "-h" || a == "--help") {
+      o.help = true;
+    } else if (a == "-q" || a == "--quiet") {
+      o.quiet = true;
+    } else if (a == "--format" || a.rfind("--format=", 0) == 0) {
+      if (auto v = value_of(i, "--format")) {
+        if (auto f = parse_format(*v)) o.format = *f;
+        else o.error = "unknown format '" + *v + "' (csv, jsonl, gpx or kml)";
+      }
+    } else if (a == "-o" || a == "--output" || a.rfind("--output=", 0) == 0) {
+      if (auto v = value_of(i, a == "-o" ? "-o" : "--output")) o.output = *v;
+    } else if (a == "--date" || a.rfind("--date=", 0) == 0) {
+      if (auto v = value_of(i, "--date")) {
+        if (auto d = parse_date(*v)) o.date = *d;
+        else o.error = "--date wants YYYY-MM-DD, not '" + *v + "'";
+      }
+    } else {
+      o.error = "unknown option '" + a + "'";
+    }
+  }
+  if (o.inputs.empty()) o.inputs.push_back("-");
+  return o;
+}
+
+void print_summary(std::ostream& err, const Summary& s) {
+  err << "vorn-decode: " << s.lines << " lines read\n"
+      << "  telemetry: " << s.tlm_decoded << " decoded, " << s.tlm_rejected << " rejected\n"
+      << "  GGA:       " << s.gga_decoded << " decoded, " << s.gga_no_fix << " without fix, " << s.gga_no_altitude
+      << " without altitude, " << s.gga_rejected << " rejected\n"
+      << "  APRS:      " << s.aprs_decoded << " decoded, " << s.aprs_no_fix << " without fix, " << s.aprs_rejected
+      << " rejected\n";
+}
+
+std::string system_message(int err) { return err != 0 ? std::strerror(err) : "read error"; }
+
+}  // namespace
+
+std::string help_text() {
+  return "Usage: vorn-decode [OPTION]... [FILE]...\n"
+         "Decodes VORN journals (or any file of lines) without a window, through the\n"
+         "station's own classifier and decoders, and writes the decoded frames.\n"
+         "With no FILE, or when FILE is -, reads standard input. Several files are\n"
+         "decoded in order, each as one replay of the station.\n"
+         "\n"
+         "  --format FMT   csv (default): one row per decoded frame, with a header;\n"
+         "                 jsonl: one JSON object per decoded frame;\n"
+         "                 gpx: the GGA track (UTC time, altitude), GPX 1.1;\n"
+         "                 kml: the track as a line with absolute altitude, the APRS\n"
+         "                 positions and the start point as placemarks\n"
+         "  -o, --output FILE  write to FILE instead of standard output\n"
+         "  --date YYYY-MM-DD  UTC date of the first fix of each journal, for the\n"
+         "                 GPX and KML times (default: the file's modification date,\n"
+         "                 today for standard input); the date moves on at midnight UTC\n"
+         "  -q, --quiet    no summary on standard error\n"
+         "  -h, --help     this text\n"
+         "\n"
+         "Lines that hold no frame, or frames that do not decode, are counted and\n"
+         "skipped; the summary on standard error gives the lines read and the frames\n"
+         "of each kind decoded and rejected.\n"
+         "\n"
+         "Exit status: 0 when every input was read, 1 when an input could not be\n"
+         "read, 2 when the command line is wrong or the output cannot be written.\n";
+}
+
+int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  const Options o = parse(args);
+  if (!o.error.empty()) {
+    err << "vorn-decode: " << o.error << " (see --help)\n";
+    return 2;
+  }
+  if (o.help) {
+    out << help_text();
+    return 0;
+  }
+
+  std::ofstream file_out;
+  std::unique_ptr<char[]> file_buffer;
+  std::ostream* target = &out;
+  if (o.output) {
+    file_buffer = std::make_unique<char[]>(1 << 16);
+    file_out.rdbuf()->pubsetbuf(file_buffer.get(), 1 << 16);
+    file_out.open(*o.output, std::ios::binary | std::ios::trunc);
+    if (!file_out) {
+      err << "vorn-decode: cannot write '" << *o.output << "': " << std::strerror(errno) << "\n";
+      return 2;
+    }
+    target = &file_out;
+  }
+
+  std::unique_ptr<FrameSink> sink = make_sink(o.format, *target);
+  Decoder decoder(*sink);
+  bool read_failed = false;
+  int index = 0;
+  for (const std::string& name : o.inputs) {
+    const bool is_stdin = name == "-";
+    const std::string path = is_stdin ? "/dev/stdin" : name;
+    std::optional<vcl::TextReader> reader = vcl::TextReader::try_open(path);
+    if (!reader) {
+      err << "vorn-decode: cannot read '" << name << "': " << std::strerror(errno) << "\n";
+      read_failed = true;
+      continue;
+    }
+    JournalInfo info{index++, name, 0};
+    struct stat st {};
+    if (o.date) info.utc_day = *o.date;
+    else if (!is_stdin && ::stat(path.c_str(), &st) == 0) info.utc_day = utc_day_of(st.st_mtime);
+    else info.utc_day = utc_day_of(std::time(nullptr));
+    try {
+      decoder.decode(*reader, info);
+    } catch (const vcl::EInOutError& e) {
+      err << "vorn-decode: cannot read '" << name << "': " << system_message(e.error_code) << "\n";
+      read_failed = true;
+    }
+  }
+  decoder.finish();
+  target->flush();
+  if (!o.quiet) print_summary(err, decoder.summary());
+  if (!*target) {
+    err << "vorn-decode: cannot write " << (o.output ? "'" + *o.output + "'" : std::string("standard output"))
+        << "\n";
+    return 2;
+  }
+  if (o.output) {
+    file_out.close();
+    if (!file_out) {
+      err << "vorn-decode: cannot write '" << *o.output << "'\n";
+      return 2;
+    }
+  }
+  return read_failed ? 1 : 0;
+}
+
+}  // namespace vorn::decode

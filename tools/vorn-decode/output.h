@@ -1,0 +1,29 @@
+#pragma once
+// The output formats of vorn-decode, each a sink of decoded frames that
+// writes as the frames arrive (nothing is held back but the KML placemarks,
+// which wait in a temporary file).
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "tools/vorn-decode/decoder.h"
+
+namespace vorn::decode {
+
+enum class Format { Csv, Jsonl, Gpx, Kml };
+
+std::optional<Format> parse_format(std::string_view name);
+
+// The CSV header line (without its line end): the columns of every row, in
+// order. Rows carry the columns of their kind and leave the others empty.
+std::string_view csv_header();
+
+std::unique_ptr<FrameSink> make_sink(Format format, std::ostream& out);
+
+// Number text of the CSV and JSON values: rounded to at most `decimals`
+// decimals, trailing zeros dropped ("91.56256", "-231", "0").
+void append_number(std::string& out, double v, int decimals);
+
+}  // namespace vorn::decode
