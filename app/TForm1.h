@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QTimer>
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -178,6 +179,10 @@ class TForm1 : public QMainWindow {
   void RAZ_courbes();
   void port_perdu(const std::string& reason);  // the device went away while open
   void essai_reouverture();
+  void regler_port(int port, int speed, comport::TParity parity, int data_bits, int stop_bits);
+  // The system's default beep; OnBip, when set, hears it instead (tests).
+  void bip();
+  std::function<void()> OnBip;
 
   // ---- Page "XY"
   void Button_resetClick();

@@ -29,7 +29,7 @@ std::optional<comport::TParity> parity_of(int letter) {
 }
 
 std::string shown_char(int c) {
-  if (c >= 33 && c < 256 && c != 127) return std::string("\"") + static_cast<char>(c) + "\"";
+  if ((c >= 33 && c < 127) || (c >= 160 && c < 256)) return std::string("\"") + static_cast<char>(c) + "\"";
   return "de code " + std::to_string(c);
 }
 
@@ -42,9 +42,29 @@ void TForm1::ouverture_fichier_enregistrement_TLM() {
 
 void TForm1::conversion_H_M_S() { etat.heure_trame = vcl::TimeToStr(); }
 
+// Gives the serial component the port settings. New settings also apply to a
+// port that is already open: it is closed (panel 1 then says so) and opened
+// again with them by ouverture_port_serie.
+void TForm1::regler_port(int port, int speed, comport::TParity parity, int data_bits, int stop_bits) {
+  comport::TCommPortDriver& d = *CommPortDriver;
+  const bool changed = d.ComPort != port || d.ComPortSpeed != speed || d.ComPortParity != parity ||
+                       d.ComPortDataBits != data_bits || d.ComPortStopBits != stop_bits;
+  if (changed && d.Connected()) {
+    d.Disconnect();
+    StatusBar->SetText(1, vcl::ansi(u8"fermé"));
+  }
+  d.ComPort = port;
+  d.ComPortSpeed = speed;
+  d.ComPortParity = parity;
+  d.ComPortDataBits = data_bits;
+  d.ComPortStopBits = stop_bits;
+}
+
 void TForm1::Button_ouverture_port_serieClick() {
-  reouverture_.stop();  // a click starts a new connection
+  // A journal that cannot be created ends the click here, before anything
+  // else is done (a lost link of the previous connection keeps being retried).
   ouverture_fichier_enregistrement_TLM();
+  reouverture_.stop();  // a click starts a new connection
   conversion_H_M_S();
   Label_heure_debut->SetCaption(vcl::ansi(u8"heure début:  ") + etat.heure_trame);
   Label_temps_ecoule->SetCaption(vcl::ansi(u8"Temps ecoulé: 0 secondes"));
@@ -56,15 +76,13 @@ void TForm1::Button_ouverture_port_serieClick() {
   if (!cfg) {
     vcl::WarningBox(vcl::from_qt(QApplication::applicationName()),
                     "fichier\"RS232.cfg\" Introuvable, utilisation parametres par default");
-    CommPortDriver->ComPort = 1;
-    CommPortDriver->ComPortSpeed = 9600;
-    CommPortDriver->ComPortParity = comport::TParity::None;
-    CommPortDriver->ComPortDataBits = 8;
-    CommPortDriver->ComPortStopBits = 1;
+    regler_port(1, 9600, comport::TParity::None, 8, 1);  // the window's own settings
     ouverture_port_serie();
     StatusBar->SetText(2, "1,9600,N,8,1");
     return;
   }
+  // A value that is not a number raises the input error here: the port is
+  // not opened.
   const int port = cfg->read_integer_line();
   const int speed = cfg->read_integer_line();
   const int parity_letter = cfg->read_char_line();
@@ -87,19 +105,10 @@ void TForm1::Button_ouverture_port_serieClick() {
     refused = std::to_string(stop_bits) + vcl::ansi(u8" bits de stop non disponible (1 ou 2)");
   if (!refused.empty()) {
     StatusBar->SetText(2, "Erreur RS232.cfg: " + refused);
-    QApplication::beep();
+    bip();
     return;
   }
-  // New settings apply to a port that is already open: it is opened again.
-  const bool changed = CommPortDriver->ComPort != port || CommPortDriver->ComPortSpeed != speed ||
-                       CommPortDriver->ComPortParity != *parity || CommPortDriver->ComPortDataBits != data_bits ||
-                       CommPortDriver->ComPortStopBits != stop_bits;
-  if (changed && CommPortDriver->Connected()) CommPortDriver->Disconnect();
-  CommPortDriver->ComPort = port;
-  CommPortDriver->ComPortSpeed = speed;
-  CommPortDriver->ComPortParity = *parity;
-  CommPortDriver->ComPortDataBits = data_bits;
-  CommPortDriver->ComPortStopBits = stop_bits;
+  regler_port(port, speed, *parity, data_bits, stop_bits);
   ouverture_port_serie();
 }
 
@@ -108,8 +117,15 @@ void TForm1::ouverture_port_serie() {
     StatusBar->SetText(1, "ouvert");
   } else {
     StatusBar->SetText(2, vcl::ansi(u8"Erreur: ne peut ouvrir le port série. Vérifier configuration"));
-    QApplication::beep();
+    bip();
   }
+}
+
+void TForm1::bip() {
+  if (OnBip)
+    OnBip();
+  else
+    QApplication::beep();
 }
 
 void TForm1::port_perdu(const std::string& reason) {

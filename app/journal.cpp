@@ -1,5 +1,7 @@
 #include "app/journal.h"
 
+#include <cerrno>
+
 #include "platform/vcl/text/errors.h"
 #include "platform/vcl/text/text_file.h"
 
@@ -21,7 +23,9 @@ std::string Journal::create(std::string_view short_date, std::string_view header
     try {
       vcl::write_lines(full, vcl::WriteMode::CreateNew, {header});
     } catch (const vcl::EInOutError& e) {
-      if (vcl::file_exists(full)) continue;  // appeared meanwhile: take the next number
+      // Another file of that name appeared meanwhile: take the next number.
+      // Any other failure (no room, no right to write) is the caller's.
+      if (e.error_code == EEXIST) continue;
       throw;
     }
     open_existing(name, directory);
