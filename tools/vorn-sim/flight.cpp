@@ -1,0 +1,132 @@
+#include "tools/vorn-sim/flight.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vornsim {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kEarthRadius = 6371000.0;
+constexpr double kGasConstant = 287.05;  // J/(kg K), dry air
+
+}  // namespace
+
+double air_temperature_k(double h) {
+  if (h < 11000) return 288.15 - 0.0065 * h;
+  if (h < 20000) return 216.65;
+  if (h < 32000) return 216.65 + 0.001 * (h - 20000);
+  return 228.65 + 0.0028 * (h - 32000);
+}
+
+double air_pressure_hpa(double h) {
+  if (h < 11000) return 1013.25 * std::pow(1 - 2.25577e-5 * h, 5.25588);
+  if (h < 20000) return 226.32 * std::exp(-(h - 11000) / 6341.6);
+  if (h < 32000) return 54.749 * std::pow(216.65 / air_temperature_k(h), 34.1632);
+  return 8.6802 * std::pow(228.65 / air_temperature_k(h), 12.2011);
+}
+
+double air_density(double h) { return air_pressure_hpa(h) * 100.0 / (kGasConstant * air_temperature_k(h)); }
+
+Flight::Flight(const FlightParams& p) : p_(p), rng_(p.seed) {
+  lat = p.lat;
+  lon = p.lon;
+  alt = p.ground_alt;
+  burst_alt = p.burst_alt > 0 ? p.burst_alt : 30000.0 + uniform(-800.0, 800.0);
+  burst_alt = std::max(burst_alt, p.ground_alt + 100.0);
+  max_alt = alt;
+  wind_turn_ = uniform(-0.8, 0.8);
+  wind_scale_ = uniform(0.7, 1.3);
+  temp_offset_ = uniform(-3.0, 3.0);
+  outside_temp_c = air_temperature_k(alt) - 273.15 + temp_offset_;
+  inside_temp_c = 22.0;
+  battery_temp_c = 21.0;
+  battery_mv = 12600.0;
+  pressure_hpa = air_pressure_hpa(alt);
+  baro_alt = alt;
+  satellites = 8 + static_cast<int>(uniform(0.0, 3.0));
+  hdop = 1.0;
+  vz = p.ascent_rate;
+  const Wind w = wind_at(alt);
+  v_east = w.east;
+  v_north = w.north;
+}
+
+Wind Flight::wind_at(double h) const {
+  // A westerly that strengthens up to the jet stream near 11 km, calms in
+  // the lower stratosphere and turns east again higher up, veering with height.
+  const double km = h / 1000.0;
+  double speed = 3.0 + 0.4 * std::min(km, 8.0) + 20.0 * std::exp(-std::pow((km - 11.0) / 4.0, 2)) +
+                 5.0 * std::exp(-std::pow((km - 26.0) / 5.0, 2));
+  speed *= wind_scale_;
+  // Direction towards which it blows, radians clockwise from north.
+  double towards = kPi / 2 + wind_turn_ + 0.35 * std::sin(km / 4.0);
+  if (km > 20.0) towards += kPi * std::min(1.0, (km - 20.0) / 6.0);  // stratospheric easterlies
+  return {speed * std::sin(towards), speed * std::cos(towards)};
+}
+
+void Flight::step() {
+  constexpr int kSub = 10;
+  constexpr double dt = 1.0 / kSub;
+  // Slow random parts: gusts and the balloon's changing lift.
+  gust_e_ = 0.98 * gust_e_ + gauss(0.15);
+  gust_n_ = 0.98 * gust_n_ + gauss(0.15);
+  lift_ = 0.97 * lift_ + gauss(0.04);
+  for (int i = 0; i < kSub; ++i) {
+    switch (phase) {
+      case Phase::Ascent:
+        vz = p_.ascent_rate * (1.0 + lift_ + 0.03 * std::sin(2 * kPi * t / 600.0));
+        if (alt >= burst_alt) {
+          phase = Phase::Descent;
+          vz = 0;
+        }
+        break;
+      case Phase::Descent: {
+        // Terminal speed under the parachute grows as the air thins.
+        const double terminal = p_.descent_rate * std::sqrt(air_density(p_.ground_alt) / air_density(alt));
+        vz = -terminal * (1.0 + 0.5 * lift_);
+        break;
+      }
+      case Phase::Landed:
+        vz = 0;
+        break;
+    }
+    if (phase != Phase::Landed) {
+      const Wind w = wind_at(alt);
+      v_east = w.east + gust_e_;
+      v_north = w.north + gust_n_;
+    } else {
+      v_east = v_north = 0;
+    }
+    alt += vz * dt;
+    if (phase == Phase::Descent && alt <= p_.ground_alt) {
+      alt = p_.ground_alt;
+      phase = Phase::Landed;
+      vz = v_east = v_north = 0;
+    }
+    lat += v_north * dt / kEarthRadius * 180.0 / kPi;
+    lon += v_east * dt / (kEarthRadius * std::cos(lat * kPi / 180.0)) * 180.0 / kPi;
+    if (lon > 180.0) lon -= 360.0;
+    if (lon < -180.0) lon += 360.0;
+    lat = std::clamp(lat, -89.9, 89.9);
+    t += dt;
+  }
+  t = std::round(t);
+  max_alt = std::max(max_alt, alt);
+
+  // Sensors: the outside probe reads the air, the box warms it, the battery
+  // follows the box slowly and sags in the cold.
+  outside_temp_c = air_temperature_k(alt) - 273.15 + temp_offset_ + gauss(0.2);
+  const double box_target = std::min(25.0, outside_temp_c + 38.0);
+  inside_temp_c += (box_target - inside_temp_c) / 1500.0;
+  battery_temp_c += (inside_temp_c + 3.0 - battery_temp_c) / 1200.0;
+  battery_mv = 12600.0 - 0.05 * t - 12.0 * std::max(0.0, 20.0 - battery_temp_c) + gauss(8.0);
+  pressure_hpa = air_pressure_hpa(alt) * (1.0 + gauss(0.002));
+  baro_alt = alt + gauss(12.0);
+
+  // The receiver's constellation changes slowly.
+  if (uniform(0.0, 1.0) < 0.02) satellites = std::clamp(satellites + (uniform(0.0, 1.0) < 0.5 ? -1 : 1), 6, 12);
+  hdop = std::clamp(1.9 - 0.1 * satellites + gauss(0.05), 0.6, 2.5);
+}
+
+}  // namespace vornsim

@@ -1,0 +1,79 @@
+#pragma once
+// The flight of a balloon payload, one second at a time: ascent at about
+// 5 m/s, burst near 30 km, descent under parachute that slows as the air
+// thickens, drift with a wind that turns and strengthens with height, and the
+// board's sensors read in the air the payload flies through.
+#include <cstdint>
+#include <random>
+
+namespace vornsim {
+
+struct FlightParams {
+  double lat = 45.7500;        // launch point, decimal degrees, north positive
+  double lon = 4.8500;         // east positive
+  double ground_alt = 150.0;   // metres above sea level
+  double burst_alt = 0;        // metres; 0: drawn from the seed near 30 km
+  double ascent_rate = 5.0;    // m/s
+  double descent_rate = 5.5;   // m/s under parachute at sea level
+  std::uint64_t seed = 1;
+};
+
+enum class Phase { Ascent, Descent, Landed };
+
+// The standard atmosphere: temperature in kelvin, pressure in hPa, density
+// in kg/m3 at a geometric altitude in metres (valid from -500 m to 50 km).
+double air_temperature_k(double alt);
+double air_pressure_hpa(double alt);
+double air_density(double alt);
+
+// The wind at an altitude, the direction it blows towards and its speed.
+struct Wind {
+  double east = 0;   // m/s
+  double north = 0;  // m/s
+};
+
+class Flight {
+ public:
+  explicit Flight(const FlightParams& p);
+
+  // Advances the flight by one second.
+  void step();
+
+  double t = 0;          // seconds since launch
+  double lat = 0;        // decimal degrees, north positive
+  double lon = 0;        // east positive
+  double alt = 0;        // metres above sea level
+  double vz = 0;         // m/s, up positive
+  double v_east = 0;     // ground velocity, m/s
+  double v_north = 0;
+  Phase phase = Phase::Ascent;
+  double burst_alt = 0;
+  double max_alt = 0;
+
+  // Board sensors, in their physical units.
+  double outside_temp_c = 0;
+  double inside_temp_c = 0;
+  double battery_temp_c = 0;
+  double battery_mv = 0;
+  double pressure_hpa = 0;
+  double baro_alt = 0;
+
+  // GPS receiver.
+  int satellites = 9;
+  double hdop = 1.0;
+
+  Wind wind_at(double alt) const;
+  std::mt19937_64& rng() { return rng_; }
+  double gauss(double sd) { return std::normal_distribution<double>(0.0, sd)(rng_); }
+  double uniform(double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng_); }
+
+ private:
+  FlightParams p_;
+  std::mt19937_64 rng_;
+  double wind_turn_ = 0;     // seed's turn of the wind, radians
+  double wind_scale_ = 1;    // seed's strength of the wind
+  double gust_e_ = 0, gust_n_ = 0, lift_ = 0;  // slow random parts
+  double temp_offset_ = 0;
+};
+
+}  // namespace vornsim
