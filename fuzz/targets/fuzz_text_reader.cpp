@@ -13,70 +13,14 @@
 #include "decoders/measure_names.h"
 #include "fuzz/targets/station_checks.h"
 #include "fuzz/targets/text_model.h"
+#include "fuzz/targets/text_ops.h"
 #include "platform/vcl/text/errors.h"
 #include "platform/vcl/text/text_file.h"
 
 using vorn::fuzz::TextModel;
+using vorn::fuzz::read_integer;
 
 namespace {
-
-enum Op { ReadLine, ReadLineInto, ReadInteger, ReadChar, SeekEof, Eof, kOps };
-
-// One integer read of the reader: its value, or nothing for its error (whose
-// message must be the station's).
-std::optional<int> read_integer(vcl::TextReader& r) {
-  try {
-    return r.read_integer_line();
-  } catch (const vcl::EInOutError& e) {
-    VORN_FUZZ_CHECK(std::string_view(e.what()) == vcl::kInvalidNumericInput);
-    return std::nullopt;
-  }
-}
-
-void check_line(const std::string& line) {
-  VORN_FUZZ_CHECK(line.find('\r') == std::string::npos);
-  VORN_FUZZ_CHECK(line.find('\x1A') == std::string::npos);
-}
-
-void run_ops(std::string_view ops, std::string_view content) {
-  vcl::TextReader r = vcl::TextReader::from_bytes(std::string(content));
-  TextModel m(content);
-  std::string into = "left over";
-  const std::size_t limit = 2 * content.size() + 2 * ops.size() + 8;
-  for (std::size_t step = 0; step < limit; ++step) {
-    const int op = static_cast<unsigned char>(ops[step % ops.size()]) % kOps;
-    switch (op) {
-      case ReadLine: {
-        const std::string line = r.read_line();
-        check_line(line);
-        VORN_FUZZ_CHECK(line == m.read_line());
-        break;
-      }
-      case ReadLineInto:
-        r.read_line(into);
-        check_line(into);
-        VORN_FUZZ_CHECK(into == m.read_line());
-        break;
-      case ReadInteger:
-        VORN_FUZZ_CHECK(read_integer(r) == m.read_integer_line());
-        break;
-      case ReadChar: {
-        const int c = r.read_char_line();
-        VORN_FUZZ_CHECK(c >= 0 && c <= 255 && c != 26);
-        VORN_FUZZ_CHECK(c == m.read_char_line());
-        break;
-      }
-      case SeekEof:
-        VORN_FUZZ_CHECK(r.seek_eof() == m.seek_eof());
-        break;
-      case Eof:
-        VORN_FUZZ_CHECK(r.eof() == m.eof());
-        break;
-    }
-    if (step + 1 >= ops.size() && r.eof() && m.eof()) break;
-  }
-  VORN_FUZZ_CHECK(r.eof() == m.eof());
-}
 
 // The measure names file: sixteen records of a name, a text line and two
 // integers; an integer that does not read ends the reading with the names read
@@ -131,7 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 1 + nops) return 0;
   const std::string_view ops(reinterpret_cast<const char*>(data) + 1, nops);
   const std::string_view content(reinterpret_cast<const char*>(data) + 1 + nops, size - 1 - nops);
-  run_ops(ops, content);
+  vcl::TextReader r = vcl::TextReader::from_bytes(std::string(content));
+  vorn::fuzz::run_ops(r, ops, content);
   run_measure_names(content);
   run_port_settings(content);
   return 0;
