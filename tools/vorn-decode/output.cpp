@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "platform/vcl/text/ansi.h"
 #include "tools/track-export/track_export.h"
@@ -23,12 +25,6 @@ constexpr unsigned long long kPow10[] = {1ULL,
                                          10000000ULL,
                                          100000000ULL,
                                          1000000000ULL};
-
-void append_int(std::string& out, long long v) {
-  char buf[24];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
-  out.append(buf, r.ptr);
-}
 
 // Latin-1 bytes to UTF-8.
 void append_latin1(std::string& out, std::string_view s) {
@@ -78,33 +74,144 @@ void append_json_string(std::string& out, std::string_view s) {
   out.push_back('"');
 }
 
-void append_utc_time(std::string& out, const GgaFix& f) {
-  out.append(f.hh);
-  out.push_back(':');
-  out.append(f.mm);
-  out.push_back(':');
-  out.append(f.ss);
-  out.push_back('.');
-  out.append(f.cc);
+
+char* write_uint(char* p, unsigned long long v) {
+  char tmp[24];
+  int n = 0;
+  do {
+    tmp[n++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  while (n > 0) *p++ = tmp[--n];
+  return p;
 }
 
-// Writes a buffer to the stream in large pieces.
+char* write_int(char* p, long long v) {
+  if (v < 0) {
+    *p++ = '-';
+    return write_uint(p, 0ULL - static_cast<unsigned long long>(v));
+  }
+  return write_uint(p, static_cast<unsigned long long>(v));
+}
+
+// Digits of v, which is below 10^digits, zero-filled to `digits` digits.
+template <int Digits>
+char* write_fraction(char* p, unsigned long long v) {
+  for (int i = Digits - 1; i >= 0; --i) {
+    p[i] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  }
+  return p + Digits;
+}
+
+// v rounded to D decimals, trailing zeros dropped; at most 40 characters.
+template <int D>
+char* write_fixed(char* p, double v) {
+  constexpr unsigned long long kScale = kPow10[D];
+  const double scaled = v * static_cast<double>(kScale);
+  if (!std::isfinite(scaled) || std::fabs(scaled) >= 9.0e15) {
+    if (!std::isfinite(v)) return p;  // no number: an empty field
+    return std::to_chars(p, p + 40, v).ptr;
+  }
+  const long long n = std::llround(scaled);
+  if (n == 0) {
+    *p++ = '0';
+    return p;
+  }
+  const unsigned long long u = n < 0 ? 0ULL - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
+  if (n < 0) *p++ = '-';
+  p = write_uint(p, u / kScale);
+  if constexpr (D > 0) {
+    unsigned long long frac = u % kScale;
+    if (frac == 0) return p;
+    *p++ = '.';
+    char* end = write_fraction<D>(p, frac);
+    while (end[-1] == '0') --end;
+    return end;
+  }
+  return p;
+}
+
+char* write_number(char* p, double v, int decimals) {
+  switch (decimals <= 0 ? 0 : decimals >= 9 ? 9 : decimals) {
+    case 0: return write_fixed<0>(p, v);
+    case 1: return write_fixed<1>(p, v);
+    case 2: return write_fixed<2>(p, v);
+    case 3: return write_fixed<3>(p, v);
+    case 4: return write_fixed<4>(p, v);
+    case 5: return write_fixed<5>(p, v);
+    case 6: return write_fixed<6>(p, v);
+    case 7: return write_fixed<7>(p, v);
+    case 8: return write_fixed<8>(p, v);
+    default: return write_fixed<9>(p, v);
+  }
+}
+
+// Writes rows into a buffer handed to the stream in large pieces. Each row
+// first makes room for all it can write (row()), then writes unchecked.
 class Buffered : public FrameSink {
  protected:
-  explicit Buffered(std::ostream& out) : out_(out) { buf_.reserve(kFlushAt + 4096); }
-  void maybe_flush() {
-    if (buf_.size() >= kFlushAt) flush();
+  explicit Buffered(std::ostream& out) : out_(out), buf_(kFlushAt + 4096) {}
+  // Room for a row whose variable texts have `text_bytes` bytes in all.
+  void row(std::size_t text_bytes) {
+    const std::size_t need = 1024 + journal_.size() + 6 * text_bytes;
+    if (buf_.size() - n_ < need) flush();
+    if (buf_.size() < need) buf_.resize(need);
+  }
+  void end_row() {
+    if (n_ >= kFlushAt) flush();
   }
   void flush() {
-    out_.write(buf_.data(), static_cast<std::streamsize>(buf_.size()));
-    buf_.clear();
+    out_.write(buf_.data(), static_cast<std::streamsize>(n_));
+    n_ = 0;
   }
   void finish() override {
     flush();
     out_.flush();
   }
+  char* at() { return buf_.data() + n_; }
+  void moved_to(char* p) { n_ = static_cast<std::size_t>(p - buf_.data()); }
+  void put(char c) { buf_[n_++] = c; }
+  void put(std::string_view s) {
+    std::memcpy(at(), s.data(), s.size());
+    n_ += s.size();
+  }
+  void put_int(long long v) { moved_to(write_int(at(), v)); }
+  void put_number(double v, int decimals) { moved_to(write_number(at(), v, decimals)); }
+  void put_commas(int n) {
+    std::memset(at(), ',', static_cast<std::size_t>(n));
+    n_ += static_cast<std::size_t>(n);
+  }
+  void put_text(std::string_view s, void (*escape)(std::string&, std::string_view)) {
+    bool plain = true;
+    for (char c : s)
+      if (static_cast<unsigned char>(c) >= 0x80 || c == ',' || c == '"' || c == '\\' ||
+          static_cast<unsigned char>(c) < 0x20)
+        plain = false;
+    if (plain) {
+      put(s);
+      return;
+    }
+    scratch_.clear();
+    escape(scratch_, s);
+    put(scratch_);
+  }
+  void put_csv(std::string_view s) { put_text(s, append_csv_text); }
+  void put_json(std::string_view s) { put_text(s, append_json_string); }
+  void put_utc_time(const GgaFix& f) {
+    put(f.hh);
+    put(':');
+    put(f.mm);
+    put(':');
+    put(f.ss);
+    put('.');
+    put(f.cc);
+  }
+
   std::ostream& out_;
-  std::string buf_;
+  std::vector<char> buf_;
+  std::size_t n_ = 0;
+  std::string scratch_;
   std::string journal_;  // the journal's name as the format writes it
 };
 
@@ -127,105 +234,106 @@ constexpr int kAprsColumns = 6;
 class CsvSink : public Buffered {
  public:
   explicit CsvSink(std::ostream& out) : Buffered(out) {
-    buf_.append(kCsvHeader);
-    buf_ += "\r\n";
+    put(kCsvHeader);
+    put("\r\n");
   }
   void begin_journal(const JournalInfo& info) override {
     journal_.clear();
     append_csv_text(journal_, info.name);
   }
   void telemetry(const FrameInfo& info, const TelemetryFrame& f) override {
-    start(info, "TLM");
+    start(info, "TLM", f.status().size());
     for (int r : f.raw) {
-      buf_.push_back(',');
-      append_int(buf_, r);
+      put(',');
+      put_int(r);
     }
     for (double v : f.value) {
-      buf_.push_back(',');
-      append_number(buf_, v, kValueDecimals);
+      put(',');
+      put_number(v, kValueDecimals);
     }
-    buf_.push_back(',');
-    append_csv_text(buf_, f.status());
+    put(',');
+    put_csv(f.status());
     empty(kGgaColumns + kAprsColumns);
     end();
   }
   void gga(const FrameInfo& info, const GgaFix& f) override {
-    start(info, "GGA");
+    start(info, "GGA", f.hdop.size());
     empty(kTlmColumns);
-    buf_.push_back(',');
-    append_csv_text(buf_, std::string_view(&f.quality, 1));
-    buf_.push_back(',');
-    append_utc_time(buf_, f);
-    buf_.push_back(',');
-    append_number(buf_, f.utc_seconds, 2);
-    buf_.push_back(',');
-    append_number(buf_, f.latitude, kDegreeDecimals);
-    buf_.push_back(',');
-    append_number(buf_, f.longitude, kDegreeDecimals);
-    buf_.push_back(',');
-    buf_.append(f.satellites);
-    buf_.push_back(',');
-    append_csv_text(buf_, f.hdop);
-    buf_.push_back(',');
-    if (f.altitude) append_number(buf_, *f.altitude, kValueDecimals);
-    buf_.push_back(',');
-    append_number(buf_, f.temps_ecoule, 2);
+    put(',');
+    put_csv(std::string_view(&f.quality, 1));
+    put(',');
+    put_utc_time(f);
+    put(',');
+    put_number(f.utc_seconds, 2);
+    put(',');
+    put_number(f.latitude, kDegreeDecimals);
+    put(',');
+    put_number(f.longitude, kDegreeDecimals);
+    put(',');
+    put(f.satellites);
+    put(',');
+    put_csv(f.hdop);
+    put(',');
+    if (f.altitude) put_number(*f.altitude, kValueDecimals);
+    put(',');
+    put_number(f.temps_ecoule, 2);
     if (f.altitude) {
-      buf_.push_back(',');
-      append_number(buf_, f.vitesse_verticale, kValueDecimals);
-      buf_.push_back(',');
-      append_int(buf_, f.utm.zone);
-      buf_.push_back(',');
-      buf_.push_back(f.utm.band);
-      buf_.push_back(',');
-      append_number(buf_, f.utm.easting, 1);
-      buf_.push_back(',');
-      append_number(buf_, f.utm.northing, 1);
-      buf_.push_back(',');
-      append_number(buf_, f.distance_du_point_de_depart, kValueDecimals);
-      buf_.push_back(',');
-      append_number(buf_, f.distance_point_precedent, kValueDecimals);
-      buf_.push_back(',');
-      append_number(buf_, f.distance_totale_parcourue, kValueDecimals);
+      put(',');
+      put_number(f.vitesse_verticale, kValueDecimals);
+      put(',');
+      put_int(f.utm.zone);
+      put(',');
+      put(f.utm.band);
+      put(',');
+      put_number(f.utm.easting, 1);
+      put(',');
+      put_number(f.utm.northing, 1);
+      put(',');
+      put_number(f.distance_du_point_de_depart, kValueDecimals);
+      put(',');
+      put_number(f.distance_point_precedent, kValueDecimals);
+      put(',');
+      put_number(f.distance_totale_parcourue, kValueDecimals);
     } else {
       empty(8);  // the station stops before the steps that need the altitude
     }
-    buf_ += f.start_point ? ",1" : ",";
+    put(f.start_point ? ",1" : ",");
     empty(kAprsColumns);
     end();
   }
   void aprs(const FrameInfo& info, const AprsPosition& p) override {
-    start(info, "APRS");
+    start(info, "APRS", 0);
     empty(kTlmColumns + kGgaColumns);
-    buf_.push_back(',');
-    if (p.latitude) append_number(buf_, *p.latitude, kDegreeDecimals);
-    buf_.push_back(',');
-    if (p.longitude) append_number(buf_, *p.longitude, kDegreeDecimals);
-    buf_.push_back(',');
-    append_int(buf_, p.report->course);
-    buf_.push_back(',');
-    append_int(buf_, p.report->speed);
-    buf_.push_back(',');
-    append_int(buf_, p.report->altitude_ft);
-    buf_.push_back(',');
-    append_number(buf_, p.report->altitude_m, kValueDecimals);
+    put(',');
+    if (p.latitude) put_number(*p.latitude, kDegreeDecimals);
+    put(',');
+    if (p.longitude) put_number(*p.longitude, kDegreeDecimals);
+    put(',');
+    put_int(p.report->course);
+    put(',');
+    put_int(p.report->speed);
+    put(',');
+    put_int(p.report->altitude_ft);
+    put(',');
+    put_number(p.report->altitude_m, kValueDecimals);
     end();
   }
 
  private:
-  void start(const FrameInfo& info, std::string_view kind) {
-    buf_.append(journal_);
-    buf_.push_back(',');
-    append_int(buf_, info.line);
-    buf_.push_back(',');
-    buf_.append(kind);
-    buf_.push_back(',');
-    buf_.append(info.journal_time);
+  void start(const FrameInfo& info, std::string_view kind, std::size_t text_bytes) {
+    row(text_bytes);
+    put(journal_);
+    put(',');
+    put_int(info.line);
+    put(',');
+    put(kind);
+    put(',');
+    put(info.journal_time);
   }
-  void empty(int n) { buf_.append(static_cast<std::size_t>(n), ','); }
+  void empty(int n) { put_commas(n); }
   void end() {
-    buf_ += "\r\n";
-    maybe_flush();
+    put("\r\n");
+    end_row();
   }
 };
 
@@ -239,101 +347,102 @@ class JsonlSink : public Buffered {
     append_json_string(journal_, info.name);
   }
   void telemetry(const FrameInfo& info, const TelemetryFrame& f) override {
-    start(info, "TLM");
-    buf_ += ",\"raw\":[";
+    start(info, "TLM", f.status().size());
+    put(",\"raw\":[");
     for (int i = 0; i < kTelemetryMeasures; ++i) {
-      if (i) buf_.push_back(',');
-      append_int(buf_, f.raw[i]);
+      if (i) put(',');
+      put_int(f.raw[i]);
     }
-    buf_ += "],\"measures\":[";
+    put("],\"measures\":[");
     for (int i = 0; i < kTelemetryMeasures; ++i) {
-      if (i) buf_.push_back(',');
-      append_number(buf_, f.value[i], kValueDecimals);
+      if (i) put(',');
+      put_number(f.value[i], kValueDecimals);
     }
-    buf_ += "],\"status\":";
-    append_json_string(buf_, f.status());
+    put("],\"status\":");
+    put_json(f.status());
     end();
   }
   void gga(const FrameInfo& info, const GgaFix& f) override {
-    start(info, "GGA");
-    buf_ += ",\"quality\":";
-    append_json_string(buf_, std::string_view(&f.quality, 1));
-    buf_ += ",\"utc_time\":\"";
-    append_utc_time(buf_, f);
-    buf_ += "\",\"utc_seconds\":";
-    append_number(buf_, f.utc_seconds, 2);
-    buf_ += ",\"latitude\":";
-    append_number(buf_, f.latitude, kDegreeDecimals);
-    buf_ += ",\"longitude\":";
-    append_number(buf_, f.longitude, kDegreeDecimals);
-    buf_ += ",\"satellites\":";
-    append_json_string(buf_, f.satellites);
-    buf_ += ",\"hdop\":";
-    append_json_string(buf_, f.hdop);
-    buf_ += ",\"elapsed_s\":";
-    append_number(buf_, f.temps_ecoule, 2);
+    start(info, "GGA", f.hdop.size());
+    put(",\"quality\":");
+    put_json(std::string_view(&f.quality, 1));
+    put(",\"utc_time\":\"");
+    put_utc_time(f);
+    put("\",\"utc_seconds\":");
+    put_number(f.utc_seconds, 2);
+    put(",\"latitude\":");
+    put_number(f.latitude, kDegreeDecimals);
+    put(",\"longitude\":");
+    put_number(f.longitude, kDegreeDecimals);
+    put(",\"satellites\":");
+    put_json(f.satellites);
+    put(",\"hdop\":");
+    put_json(f.hdop);
+    put(",\"elapsed_s\":");
+    put_number(f.temps_ecoule, 2);
     if (f.altitude) {
-      buf_ += ",\"altitude_m\":";
-      append_number(buf_, *f.altitude, kValueDecimals);
-      buf_ += ",\"vertical_speed_m_s\":";
-      append_number(buf_, f.vitesse_verticale, kValueDecimals);
-      buf_ += ",\"utm_zone\":";
-      append_int(buf_, f.utm.zone);
-      buf_ += ",\"utm_band\":";
-      append_json_string(buf_, std::string_view(&f.utm.band, 1));
-      buf_ += ",\"utm_easting\":";
-      append_number(buf_, f.utm.easting, 1);
-      buf_ += ",\"utm_northing\":";
-      append_number(buf_, f.utm.northing, 1);
-      buf_ += ",\"distance_start_m\":";
-      append_number(buf_, f.distance_du_point_de_depart, kValueDecimals);
-      buf_ += ",\"distance_previous_m\":";
-      append_number(buf_, f.distance_point_precedent, kValueDecimals);
-      buf_ += ",\"distance_total_m\":";
-      append_number(buf_, f.distance_totale_parcourue, kValueDecimals);
+      put(",\"altitude_m\":");
+      put_number(*f.altitude, kValueDecimals);
+      put(",\"vertical_speed_m_s\":");
+      put_number(f.vitesse_verticale, kValueDecimals);
+      put(",\"utm_zone\":");
+      put_int(f.utm.zone);
+      put(",\"utm_band\":");
+      put_json(std::string_view(&f.utm.band, 1));
+      put(",\"utm_easting\":");
+      put_number(f.utm.easting, 1);
+      put(",\"utm_northing\":");
+      put_number(f.utm.northing, 1);
+      put(",\"distance_start_m\":");
+      put_number(f.distance_du_point_de_depart, kValueDecimals);
+      put(",\"distance_previous_m\":");
+      put_number(f.distance_point_precedent, kValueDecimals);
+      put(",\"distance_total_m\":");
+      put_number(f.distance_totale_parcourue, kValueDecimals);
     }
-    if (f.start_point) buf_ += ",\"start_point\":true";
+    if (f.start_point) put(",\"start_point\":true");
     end();
   }
   void aprs(const FrameInfo& info, const AprsPosition& p) override {
-    start(info, "APRS");
+    start(info, "APRS", 0);
     if (p.latitude) {
-      buf_ += ",\"latitude\":";
-      append_number(buf_, *p.latitude, kDegreeDecimals);
+      put(",\"latitude\":");
+      put_number(*p.latitude, kDegreeDecimals);
     }
     if (p.longitude) {
-      buf_ += ",\"longitude\":";
-      append_number(buf_, *p.longitude, kDegreeDecimals);
+      put(",\"longitude\":");
+      put_number(*p.longitude, kDegreeDecimals);
     }
-    buf_ += ",\"course_deg\":";
-    append_int(buf_, p.report->course);
-    buf_ += ",\"speed_kn\":";
-    append_int(buf_, p.report->speed);
-    buf_ += ",\"altitude_ft\":";
-    append_int(buf_, p.report->altitude_ft);
-    buf_ += ",\"altitude_m\":";
-    append_number(buf_, p.report->altitude_m, kValueDecimals);
+    put(",\"course_deg\":");
+    put_int(p.report->course);
+    put(",\"speed_kn\":");
+    put_int(p.report->speed);
+    put(",\"altitude_ft\":");
+    put_int(p.report->altitude_ft);
+    put(",\"altitude_m\":");
+    put_number(p.report->altitude_m, kValueDecimals);
     end();
   }
 
  private:
-  void start(const FrameInfo& info, std::string_view kind) {
-    buf_ += "{\"journal\":";
-    buf_.append(journal_);
-    buf_ += ",\"line\":";
-    append_int(buf_, info.line);
-    buf_ += ",\"kind\":\"";
-    buf_.append(kind);
-    buf_.push_back('"');
+  void start(const FrameInfo& info, std::string_view kind, std::size_t text_bytes) {
+    row(text_bytes);
+    put("{\"journal\":");
+    put(journal_);
+    put(",\"line\":");
+    put_int(info.line);
+    put(",\"kind\":\"");
+    put(kind);
+    put('"');
     if (!info.journal_time.empty()) {
-      buf_ += ",\"journal_time\":\"";
-      buf_.append(info.journal_time);
-      buf_.push_back('"');
+      put(",\"journal_time\":\"");
+      put(info.journal_time);
+      put('"');
     }
   }
   void end() {
-    buf_ += "}\n";
-    maybe_flush();
+    put("}\n");
+    end_row();
   }
 };
 
@@ -441,38 +550,8 @@ std::unique_ptr<FrameSink> make_sink(Format format, std::ostream& out) {
 }
 
 void append_number(std::string& out, double v, int decimals) {
-  if (decimals < 0) decimals = 0;
-  if (decimals > 9) decimals = 9;
-  const double scaled = v * static_cast<double>(kPow10[decimals]);
-  if (!std::isfinite(scaled) || std::fabs(scaled) >= 9.0e15) {
-    char buf[40];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    out.append(buf, r.ptr);
-    return;
-  }
-  const long long n = std::llround(scaled);
-  if (n == 0) {
-    out.push_back('0');
-    return;
-  }
-  unsigned long long u = n < 0 ? static_cast<unsigned long long>(-n) : static_cast<unsigned long long>(n);
-  if (n < 0) out.push_back('-');
-  const unsigned long long whole = u / kPow10[decimals];
-  unsigned long long frac = u % kPow10[decimals];
-  append_int(out, static_cast<long long>(whole));
-  if (frac == 0) return;
-  int digits = decimals;
-  while (frac % 10 == 0) {
-    frac /= 10;
-    --digits;
-  }
-  out.push_back('.');
-  char buf[12];
-  for (int i = digits - 1; i >= 0; --i) {
-    buf[i] = static_cast<char>('0' + frac % 10);
-    frac /= 10;
-  }
-  out.append(buf, static_cast<std::size_t>(digits));
+  char buf[48];
+  out.append(buf, write_number(buf, v, decimals));
 }
 
 }  // namespace vorn::decode

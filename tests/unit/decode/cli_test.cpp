@@ -1,0 +1,229 @@
+// vorn-decode's command line and output formats, run in-process on files.
+#include "tools/vorn-decode/cli.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tools/vorn-decode/output.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string source_path(const std::string& rel) {
+  const char* root = std::getenv("VORN_SOURCE_DIR");
+  return std::string(root ? root : ".") + "/" + rel;
+}
+
+class Cli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("vorn-decode-test-" + std::to_string(::getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string file(const std::string& name, const std::string& bytes) {
+    const std::string path = (dir_ / name).string();
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+  int run(std::vector<std::string> args) {
+    out_.str("");
+    err_.str("");
+    return vorn::decode::run(args, out_, err_);
+  }
+  fs::path dir_;
+  std::ostringstream out_, err_;
+};
+
+std::vector<std::string> split(const std::string& s, const std::string& sep) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (std::size_t p; (p = s.find(sep, start)) != std::string::npos; start = p + sep.size())
+    parts.push_back(s.substr(start, p - start));
+  parts.push_back(s.substr(start));
+  return parts;
+}
+
+// Splits a CSV row, with quoted fields.
+std::vector<std::string> csv_fields(const std::string& row) {
+  std::vector<std::string> f(1);
+  bool quoted = false;
+  for (std::size_t i = 0; i < row.size(); ++i) {
+    const char c = row[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < row.size() && row[i + 1] == '"') f.back() += '"', ++i;
+      else if (c == '"') quoted = false;
+      else f.back() += c;
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == ',') {
+      f.emplace_back();
+    } else {
+      f.back() += c;
+    }
+  }
+  return f;
+}
+
+// The rows of a CSV output as maps from column name to field; every row must
+// have as many fields as the header.
+std::vector<std::map<std::string, std::string>> csv_rows(const std::string& text) {
+  std::vector<std::string> lines = split(text, "\r\n");
+  EXPECT_TRUE(!lines.empty() && lines.back().empty()) << "rows end with CR LF";
+  if (!lines.empty()) lines.pop_back();
+  std::vector<std::map<std::string, std::string>> rows;
+  if (lines.empty()) return rows;
+  const std::vector<std::string> header = csv_fields(lines[0]);
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    const std::vector<std::string> f = csv_fields(lines[i]);
+    EXPECT_EQ(f.size(), header.size()) << "row " << i << ": " << lines[i];
+    std::map<std::string, std::string> row;
+    for (std::size_t k = 0; k < f.size() && k < header.size(); ++k) row[header[k]] = f[k];
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+TEST_F(Cli, CsvRowsCarryTheDecodedValuesInTheirColumns) {
+  const std::string j = file("j.1",
+                             "Fichier de telemesure  x\r\n"
+                             "11:15:30 $GPGGA,101530.25,4851.2345,N,00221.5678,E,1,07,1.2,135.6,M,47.3,M,,*6D\r\n"
+                             "11:15:30 {{A1 000  000  000  000  000  000  000  FFF \"O\r\n"
+                             "11:15:31 F6XYZ>APRS:!4512.34N/00123.45EO045/012/A=001234\r\n");
+  ASSERT_EQ(run({j}), 0) << err_.str();
+  const auto rows = csv_rows(out_.str());
+  ASSERT_EQ(rows.size(), 3u);
+
+  const auto& g = rows[0];
+  EXPECT_EQ(g.at("kind"), "GGA");
+  EXPECT_EQ(g.at("line"), "2");
+  EXPECT_EQ(g.at("journal"), j);
+  EXPECT_EQ(g.at("journal_time"), "11:15:30");
+  EXPECT_EQ(g.at("utc_time"), "10:15:30.25");
+  EXPECT_EQ(g.at("utc_seconds"), "36930.25");
+  EXPECT_EQ(g.at("latitude"), "48.853908333");
+  EXPECT_EQ(g.at("longitude"), "2.359463333");
+  EXPECT_EQ(g.at("satellites"), "07");
+  EXPECT_EQ(g.at("hdop"), "1.2");
+  EXPECT_EQ(g.at("altitude_m"), "135.6");
+  EXPECT_EQ(g.at("utm_zone"), "31");
+  EXPECT_EQ(g.at("utm_band"), "U");
+  EXPECT_EQ(g.at("start_point"), "1");
+  EXPECT_EQ(g.at("distance_total_m"), "0");
+  EXPECT_EQ(g.at("measure1"), "");
+  EXPECT_EQ(g.at("aprs_course_deg"), "");
+
+  const auto& t = rows[1];
+  EXPECT_EQ(t.at("kind"), "TLM");
+  EXPECT_EQ(t.at("raw1"), "0");
+  EXPECT_EQ(t.at("measure1"), "90");
+  EXPECT_EQ(t.at("measure2"), "-231");
+  EXPECT_EQ(t.at("measure3"), "-228.8");
+  EXPECT_EQ(t.at("raw8"), "4095");
+  EXPECT_EQ(t.at("measure8"), "112776.7914");  // 4095 x 4.883 x 5.64
+  EXPECT_EQ(t.at("status"), "\"O");                // quoted in the file, read back whole
+  EXPECT_EQ(t.at("latitude"), "");
+
+  const auto& a = rows[2];
+  EXPECT_EQ(a.at("kind"), "APRS");
+  EXPECT_EQ(a.at("aprs_latitude"), "45.205666667");
+  EXPECT_EQ(a.at("aprs_longitude"), "1.390833333");
+  EXPECT_EQ(a.at("aprs_course_deg"), "45");
+  EXPECT_EQ(a.at("aprs_speed_kn"), "12");
+  EXPECT_EQ(a.at("aprs_altitude_ft"), "1234");
+  EXPECT_EQ(a.at("utm_easting"), "");
+}
+
+TEST_F(Cli, SeveralJournalsInOrderAndASummary) {
+  const std::string a = file("a.1", "11:15:30 {{A1 000  000  000  000  000  000  000  000 OK\r\n");
+  const std::string b = file("b.1", "x\r\n11:15:31 {{A1 000  000  000  000  000  000  000  000 OK\r\nattention!\r\n");
+  ASSERT_EQ(run({"--format=jsonl", a, b}), 0);
+  const std::vector<std::string> lines = split(out_.str(), "\n");
+  ASSERT_EQ(lines.size(), 3u);  // two objects and the empty rest
+  EXPECT_NE(lines[0].find("\"journal\":\"" + a + "\",\"line\":1,\"kind\":\"TLM\""), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find("\"journal\":\"" + b + "\",\"line\":2,\"kind\":\"TLM\""), std::string::npos) << lines[1];
+  EXPECT_NE(err_.str().find("4 lines read"), std::string::npos) << err_.str();
+  EXPECT_NE(err_.str().find("telemetry: 2 decoded, 0 rejected"), std::string::npos) << err_.str();
+  EXPECT_NE(err_.str().find("APRS:      0 decoded, 0 without fix, 1 rejected"), std::string::npos) << err_.str();
+}
+
+TEST_F(Cli, BadInputDecodesWhatDecodesAndExitsZero) {
+  std::string noise;
+  unsigned s = 12345;
+  for (int i = 0; i < 200000; ++i) {
+    s = s * 1103515245u + 12345u;
+    char c = static_cast<char>(s >> 16);
+    if (c == 26) c = 27;  // a byte 26 would end the file here
+    noise.push_back(c);
+  }
+  noise += "\r11:15:30 {{A1 000  000  000  000  000  000  000  000 OK\r\n";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int tlm;
+  };
+  const std::vector<Case> cases = {
+      {"empty", "", 0},
+      {"only blanks and line ends", "  \r\n\r\n\t\n", 0},
+      {"binary noise then a frame", noise, 1},
+      {"one line without any line end", "11:15:30 {{A1 000  000  000  000  000  000  000  000 OK", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(run({file("in.1", c.bytes)}), 0) << err_.str();
+    const auto rows = csv_rows(out_.str());
+    EXPECT_EQ(rows.size(), static_cast<std::size_t>(c.tlm));
+    EXPECT_NE(err_.str().find("telemetry: " + std::to_string(c.tlm) + " decoded"), std::string::npos) << err_.str();
+  }
+}
+
+TEST_F(Cli, AnUnreadableInputIsNamedAndGivesNonZero) {
+  const std::string good = file("good.1", "11:15:30 {{A1 000  000  000  000  000  000  000  000 OK\r\n");
+  const std::string missing = (dir_ / "missing.1").string();
+  const std::string directory = dir_.string();
+  ASSERT_EQ(run({missing, good, directory}), 1);
+  EXPECT_NE(err_.str().find("cannot read '" + missing + "'"), std::string::npos) << err_.str();
+  EXPECT_NE(err_.str().find("cannot read '" + directory + "'"), std::string::npos) << err_.str();
+  EXPECT_EQ(csv_rows(out_.str()).size(), 1u) << "the readable journal is still decoded";
+}
+
+TEST_F(Cli, CommandLineErrors) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"--format", "xml"}, "unknown format 'xml'"},
+      {{"--format"}, "--format needs a value"},
+      {{"--date", "2026-02-30"}, "--date wants YYYY-MM-DD"},
+      {{"--frobnicate"}, "unknown option '--frobnicate'"},
+      {{"-o", "/nonexistent-dir/out.csv", "-"}, "cannot write '/nonexistent-dir/out.csv'"},
+  };
+  for (const auto& [args, message] : cases) {
+    EXPECT_EQ(run(args), 2) << message;
+    EXPECT_NE(err_.str().find(message), std::string::npos) << err_.str();
+  }
+  EXPECT_EQ(run({"--help"}), 0);
+  EXPECT_NE(out_.str().find("--format"), std::string::npos);
+}
+
+TEST_F(Cli, OutputFileAndGpxTimesOnTheGivenDate) {
+  const std::string j = file("j.1",
+                             "23:59:59 $GPGGA,235959.50,4851.2345,N,00221.5678,E,1,07,1.2,135.6,M,47.3,M,,*00\r\n"
+                             "00:00:01 $GPGGA,000001.00,4851.2445,N,00221.5778,E,1,07,1.2,-5.2,M,47.3,M,,*00\r\n");
+  const std::string out = (dir_ / "t.gpx").string();
+  ASSERT_EQ(run({"--format", "gpx", "--date", "2026-12-31", "-o", out, j}), 0) << err_.str();
+  EXPECT_EQ(out_.str(), "");
+  std::ifstream in(out);
+  const std::string gpx((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(gpx.find("<ele>135.60</ele><time>2026-12-31T23:59:59.50Z</time>"), std::string::npos) << gpx;
+  EXPECT_NE(gpx.find("<ele>-5.20</ele><time>2027-01-01T00:00:01Z</time>"), std::string::npos) << gpx;
+}
+
+}  // namespace

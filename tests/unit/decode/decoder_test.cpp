@@ -1,0 +1,323 @@
+// The headless decoder: same fixes as the GGA core's own headless sequence,
+// replay resets between journals, counts of what was rejected, and the
+// helpers of the output formats.
+#include "tools/vorn-decode/decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/frame_classifier.h"
+#include "gps/gga_decoder.h"
+#include "platform/vcl/text/number_text.h"
+#include "platform/vcl/text/text_file.h"
+#include "tools/vorn-decode/output.h"
+
+namespace {
+
+using vorn::decode::Decoder;
+using vorn::decode::FrameInfo;
+using vorn::decode::GgaFix;
+using vorn::decode::JournalInfo;
+
+std::string source_path(const std::string& rel) {
+  const char* root = std::getenv("VORN_SOURCE_DIR");
+  return std::string(root ? root : ".") + "/" + rel;
+}
+
+// Keeps copies of what the decoder hands over.
+struct Recorder : vorn::decode::FrameSink {
+  struct Fix {
+    GgaFix fix;
+    long line;
+  };
+  std::vector<Fix> fixes;
+  std::vector<vorn::TelemetryFrame> frames;
+  std::vector<vorn::decode::AprsPosition> reports;
+  std::vector<std::string> journals;
+  int ends = 0;
+  void begin_journal(const JournalInfo& j) override { journals.push_back(j.name); }
+  void telemetry(const FrameInfo&, const vorn::TelemetryFrame& f) override { frames.push_back(f); }
+  void gga(const FrameInfo& info, const GgaFix& f) override {
+    fixes.push_back({f, info.line});
+    // The views point into the line; keep nothing of them.
+    fixes.back().fix.hh = fixes.back().fix.mm = fixes.back().fix.ss = fixes.back().fix.cc = {};
+    fixes.back().fix.satellites = fixes.back().fix.hdop = {};
+  }
+  void aprs(const FrameInfo&, const vorn::decode::AprsPosition& p) override {
+    reports.push_back(p);
+    reports.back().report = nullptr;
+  }
+  void end_journal() override { ++ends; }
+};
+
+// A journal record of a sentence with the given time, position, quality and altitude.
+std::string gga(const std::string& time, const std::string& lat, const std::string& ns, const std::string& lon,
+                const std::string& ew, char q, const std::string& altitude) {
+  return "12:00:00 $GPGGA," + time + "," + lat + "," + ns + "," + lon + "," + ew + "," + q + ",08,0.9," + altitude +
+         ",M,47.3,M,,*00";
+}
+
+const gps::GgaEffect* effect(const gps::GgaDecoding& d, std::string_view target) {
+  for (const gps::GgaEffect& e : d.effects)
+    if (e.target == target) return &e;
+  return nullptr;
+}
+
+void expect_same_fix_group(const gps::FixGroup& a, const gps::FixGroup& b, const std::string& where) {
+  SCOPED_TRACE(where);
+  EXPECT_EQ(a.nb_trames_GPGGA_recues, b.nb_trames_GPGGA_recues);
+  EXPECT_EQ(a.nb_trames_GPGGA_conformes, b.nb_trames_GPGGA_conformes);
+  EXPECT_EQ(a.nb_trames_GPGGA_valides, b.nb_trames_GPGGA_valides);
+  EXPECT_EQ(a.lat_point_courant, b.lat_point_courant);
+  EXPECT_EQ(a.long_point_courant, b.long_point_courant);
+  EXPECT_EQ(a.heure_debut, b.heure_debut);
+  EXPECT_EQ(a.temps_ecoule, b.temps_ecoule);
+  EXPECT_EQ(a.heure_point_precedent, b.heure_point_precedent);
+  EXPECT_EQ(a.altitude_point_precedent, b.altitude_point_precedent);
+  EXPECT_EQ(a.long_UTM, b.long_UTM);
+  EXPECT_EQ(a.lat_UTM, b.lat_UTM);
+  EXPECT_EQ(a.lettre_UTM, b.lettre_UTM);
+  EXPECT_EQ(a.long_UTM_debut, b.long_UTM_debut);
+  EXPECT_EQ(a.lat_UTM_debut, b.lat_UTM_debut);
+  EXPECT_EQ(a.long_UTM_precedent, b.long_UTM_precedent);
+  EXPECT_EQ(a.lat_UTM_precedent, b.lat_UTM_precedent);
+  EXPECT_EQ(a.distance_totale_parcourue, b.distance_totale_parcourue);
+}
+
+// Every GGA line of a recorded flight and of awkward sentences gives, line
+// after line, the same fix group as the GGA core's headless sequence, and the
+// values handed to the outputs are the ones the window's labels and charts
+// get from that sequence.
+TEST(Decoder, FixesMatchTheCoreSequenceLineByLine) {
+  std::vector<std::string> lines;
+  {
+    vcl::TextReader r(source_path("tests/data/flight_short.1"));
+    while (!r.seek_eof()) lines.push_back(r.read_line());
+  }
+  ASSERT_GT(lines.size(), 100u);
+  // Quality 2 while the valid count is 1, quality 0, a failed layout, an
+  // altitude that does not convert, a southern and western fix, a descent,
+  // two fixes with the same time.
+  lines.insert(lines.begin() + 3, gga("101530.50", "4851.2400", "N", "00221.5700", "E", '2', "141.0"));
+  lines.push_back(gga("101700.00", "4852.0000", "N", "00222.0000", "E", '0', "150.0"));
+  lines.push_back("12:00:00 $GPGGA,,,,,,0,00,,,M,,M,,*66");
+  lines.push_back(gga("101701.00", "4852.0100", "N", "00222.0100", "E", '1', "1x5.0"));
+  lines.push_back(gga("101702.00", "3354.0000", "S", "01824.0000", "W", '1', "-12.5"));
+  lines.push_back(gga("101702.00", "3354.0060", "S", "01824.0060", "W", '1', "-20.5"));
+
+  Recorder rec;
+  Decoder decoder(rec);
+  decoder.begin_journal({0, "flight", 0});
+  gps::FixGroup core;
+  std::size_t fixes_seen = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    decoder.decode_line(lines[i]);
+    vorn::StationState probe;
+    probe.trame = lines[i];
+    vorn::classify_frame(probe);
+    if (probe.flag_GPGGA != 1) continue;
+    const gps::GgaDecoding d = gps::decode_gga(core, lines[i], probe.debut_GPGGA);
+    core = d.state;
+    expect_same_fix_group(decoder.state(), core, "line " + std::to_string(i + 1));
+    if (d.end != gps::GgaEnd::Complete && d.end != gps::GgaEnd::AltitudeNotANumber) continue;
+    ASSERT_LT(fixes_seen, rec.fixes.size()) << "line " << i + 1;
+    const GgaFix& f = rec.fixes[fixes_seen++].fix;
+    EXPECT_EQ(f.latitude, core.lat_point_courant);
+    EXPECT_EQ(f.longitude, core.long_point_courant);
+    if (d.end == gps::GgaEnd::AltitudeNotANumber) {
+      EXPECT_FALSE(f.altitude);
+      continue;
+    }
+    ASSERT_TRUE(f.altitude);
+    EXPECT_EQ(*f.altitude, effect(d, "Series20")->value);
+    EXPECT_EQ(f.vitesse_verticale, effect(d, "Series19")->value);
+    EXPECT_EQ(f.utm.northing, effect(d, "Series17")->value);
+    EXPECT_EQ(f.utm.easting, core.long_UTM);
+    EXPECT_EQ(f.distance_totale_parcourue, core.distance_totale_parcourue);
+    EXPECT_EQ("Distance du point de depart:  " + vcl::fixed_text(f.distance_du_point_de_depart, 1, 6) + "metres",
+              effect(d, "Label_distance_du_point_de_depart")->text);
+    EXPECT_EQ(" Distance point precedent:  " + vcl::fixed_text(f.distance_point_precedent, 1, 6) + "metres",
+              effect(d, "Label_distance_point_precedent")->text);
+    EXPECT_EQ(f.start_point, effect(d, "Label_lat_UTM_debut") != nullptr);
+  }
+  EXPECT_EQ(fixes_seen, rec.fixes.size());
+  EXPECT_EQ(rec.fixes.size(), 120u + 1 + 1 + 2);  // the flight, the quality 2 fix, the bad altitude, two south
+  const auto& s = decoder.summary();
+  EXPECT_EQ(s.gga_decoded, 120 + 1 + 2);
+  EXPECT_EQ(s.gga_no_fix, 1);
+  EXPECT_EQ(s.gga_no_altitude, 1);
+  EXPECT_EQ(s.gga_rejected, 1);
+  EXPECT_EQ(s.tlm_decoded, 120);
+  EXPECT_EQ(s.aprs_decoded, 4);
+  EXPECT_EQ(s.lines, static_cast<long>(lines.size()));
+}
+
+// Each journal starts like a replay: its first valid fix is the start point
+// again and the total distance starts from 0, while the start time of the run
+// is kept.
+TEST(Decoder, EachJournalStartsLikeAReplay) {
+  Recorder rec;
+  Decoder decoder(rec);
+  decoder.begin_journal({0, "a", 0});
+  decoder.decode_line(gga("100000.00", "4500.0000", "N", "00400.0000", "E", '1', "100.0"));
+  decoder.decode_line(gga("100010.00", "4500.0300", "N", "00400.0400", "E", '1', "110.0"));
+  decoder.decode_line("12:00:00 !4512.34N/00123.45EO045/012/A=001234");
+  decoder.begin_journal({1, "b", 0});
+  decoder.decode_line(gga("110000.00", "4600.0000", "N", "00500.0000", "E", '1', "300.0"));
+  decoder.decode_line("12:00:00 !4512.34N/00123.45EO045/012/A=001234");
+  decoder.end_journal();
+
+  ASSERT_EQ(rec.fixes.size(), 3u);
+  EXPECT_EQ(rec.journals, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(rec.ends, 2);
+  EXPECT_TRUE(rec.fixes[0].fix.start_point);
+  EXPECT_FALSE(rec.fixes[1].fix.start_point);
+  EXPECT_GT(rec.fixes[1].fix.distance_totale_parcourue, 0);
+  const GgaFix& b = rec.fixes[2].fix;
+  EXPECT_TRUE(b.start_point);
+  EXPECT_EQ(b.nb_trames_GPGGA_valides, 1);
+  EXPECT_EQ(b.distance_du_point_de_depart, 0);
+  EXPECT_EQ(b.distance_totale_parcourue, 0);
+  EXPECT_EQ(b.vitesse_verticale, 0);
+  EXPECT_DOUBLE_EQ(b.temps_ecoule, 3600.0);  // from the first journal's start
+  ASSERT_EQ(rec.reports.size(), 2u);
+  EXPECT_EQ(rec.reports[0].nb_trames_APRS, 1);
+  EXPECT_EQ(rec.reports[1].nb_trames_APRS, 1);
+}
+
+// Lines that hold markers but no good frame are counted as rejected (or
+// without fix) per kind, and decode nothing.
+TEST(Decoder, CountsWhatItRejects) {
+  struct Case {
+    const char* name;
+    std::string line;
+    long tlm_ok, tlm_bad, gga_ok, gga_nofix, gga_bad, aprs_ok, aprs_nofix, aprs_bad;
+  };
+  const std::string tlm = "{{A1 800  CEE  D53  8D3  390  261  65C  BD9 OK";
+  const std::vector<Case> cases = {
+      {"empty line", "", 0, 0, 0, 0, 0, 0, 0, 0},
+      {"header", "Fichier de telemesure  station sol VORN", 0, 0, 0, 0, 0, 0, 0, 0},
+      {"telemetry", "11:15:30 " + tlm, 1, 0, 0, 0, 0, 0, 0, 0},
+      {"lower-case hex digit", "11:15:30 {{A1 800  cEE  D53  8D3  390  261  65C  BD9 OK", 0, 1, 0, 0, 0, 0, 0, 0},
+      {"cut in the eighth field", "11:15:30 {{A1 800  CEE  D53  8D3  390  261  65C  BD", 0, 1, 0, 0, 0, 0, 0, 0},
+      {"frame then a second pair", "11:15:30 " + tlm + " {{", 0, 1, 0, 0, 0, 0, 0, 0},
+      {"quality 0", gga("101530.00", "4851.2345", "N", "00221.5678", "E", '0', "140.7"), 0, 0, 0, 1, 0, 0, 0, 0},
+      {"receiver without fix", "$GPGGA,,,,,,0,00,,,M,,M,,*66", 0, 0, 0, 0, 1, 0, 0, 0},
+      {"quality not a digit", gga("101530.00", "4851.2345", "N", "00221.5678", "E", 'x', "140.7"), 0, 0, 0, 0, 1, 0,
+       0, 0},
+      {"APRS", "F6XYZ>APRS:!4512.34N/00123.45EO045/012/A=001234", 0, 0, 0, 0, 0, 1, 0, 0},
+      {"APRS without fix", "F6XYZ>APRS:!0000.000/00000.00EO000/000/A=000000", 0, 0, 0, 0, 0, 0, 1, 0},
+      {"APRS cut after the speed", "F6XYZ>APRS:!4512.34N/00123.45EO045/012", 0, 0, 0, 0, 0, 0, 0, 1},
+      {"exclamation in text", "attention!", 0, 0, 0, 0, 0, 0, 0, 1},
+      {"telemetry and APRS on one line", "11:15:30 " + tlm + " !4512.34N/00123.45EO045/012/A=001234", 1, 0, 0, 0, 0,
+       1, 0, 0},
+      {"bytes of a binary file", std::string("\x01\xff{{\x00\x1b$GPGG!\x80", 14), 0, 1, 0, 0, 0, 0, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Recorder rec;
+    Decoder decoder(rec);
+    decoder.decode_line(c.line);
+    const auto& s = decoder.summary();
+    EXPECT_EQ(s.lines, 1);
+    EXPECT_EQ(s.tlm_decoded, c.tlm_ok);
+    EXPECT_EQ(s.tlm_rejected, c.tlm_bad);
+    EXPECT_EQ(s.gga_decoded, c.gga_ok);
+    EXPECT_EQ(s.gga_no_fix, c.gga_nofix);
+    EXPECT_EQ(s.gga_rejected, c.gga_bad);
+    EXPECT_EQ(s.aprs_decoded, c.aprs_ok);
+    EXPECT_EQ(s.aprs_no_fix, c.aprs_nofix);
+    EXPECT_EQ(s.aprs_rejected, c.aprs_bad);
+    EXPECT_EQ(rec.frames.size(), static_cast<std::size_t>(c.tlm_ok));
+    EXPECT_EQ(rec.fixes.size(), static_cast<std::size_t>(c.gga_ok));
+    EXPECT_EQ(rec.reports.size(), static_cast<std::size_t>(c.aprs_ok));
+  }
+}
+
+// The station's reading rules apply: blank lines and leading blanks are
+// skipped, and the byte 26 ends the journal.
+TEST(Decoder, ReadsWithTheStationsRules) {
+  std::string bytes = "Fichier de telemesure  x\r\n\r\n\r\n   11:15:30 {{A1 800  CEE  D53  8D3  390  261  65C  BD9 OK\r\n";
+  bytes += "11:15:31 {{A1 800  CEE  D53  8D3  390  261  65C  BD9 OK\x1a";
+  bytes += "11:15:32 {{A1 800  CEE  D53  8D3  390  261  65C  BD9 OK\r\n";
+  vcl::TextReader r = vcl::TextReader::from_bytes(bytes);
+  Recorder rec;
+  Decoder decoder(rec);
+  decoder.decode(r, {0, "mem", 0});
+  EXPECT_EQ(decoder.summary().lines, 3);
+  EXPECT_EQ(decoder.summary().tlm_decoded, 2);
+  EXPECT_EQ(rec.ends, 1);
+}
+
+TEST(JournalTime, TakesOnlyAWellFormedStamp) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"11:15:30 {{A1", "11:15:30"},
+      {"23:59:59 ", "23:59:59"},
+      {"11:15:30{{A1", ""},   // no blank after the stamp
+      {"1:15:30 {{A1", ""},   // one hour digit
+      {"11-15-30 {{A1", ""},  // other separators
+      {"$GPGGA,101530", ""},
+      {"", ""},
+  };
+  for (const auto& [line, stamp] : cases) EXPECT_EQ(vorn::decode::journal_time_of(line), stamp) << line;
+}
+
+TEST(AprsPosition, DegreesFromTheReportTexts) {
+  struct Case {
+    std::string report;
+    std::optional<double> lat, lon;
+  };
+  const std::vector<Case> cases = {
+      {"!4512.34N/00123.45EO045/012/A=001234", 45 + 12.34 / 60, 1 + 23.45 / 60},
+      {"!3354.00S/01824.00WO045/012/A=001234", -(33 + 54.0 / 60), -(18 + 24.0 / 60)},
+      {"!4512.34X/00123.45?O045/012/A=001234", std::nullopt, std::nullopt},  // letters not validated by the decoder
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.report);
+    const vorn::AprsReport r = vorn::decode_aprs(c.report, 1);
+    ASSERT_EQ(r.outcome, vorn::AprsOutcome::Position);
+    const auto lat = vorn::decode::aprs_latitude(r);
+    const auto lon = vorn::decode::aprs_longitude(r);
+    ASSERT_EQ(lat.has_value(), c.lat.has_value());
+    ASSERT_EQ(lon.has_value(), c.lon.has_value());
+    if (lat) {
+      EXPECT_NEAR(*lat, *c.lat, 1e-12);
+    }
+    if (lon) {
+      EXPECT_NEAR(*lon, *c.lon, 1e-12);
+    }
+  }
+}
+
+TEST(NumberText, RoundsAndDropsTrailingZeros) {
+  struct Case {
+    double v;
+    int decimals;
+    const char* text;
+  };
+  const std::vector<Case> cases = {
+      {91.56256000000001, 6, "91.56256"},  // a product of the formulas, shown as its decimal value
+      {-231.0, 6, "-231"},
+      {0.0, 6, "0"},
+      {-0.0000004, 6, "0"},  // no "-0"
+      {0.0000005, 6, "0.000001"},
+      {48.85390833333333, 9, "48.853908333"},
+      {-2.359463333, 9, "-2.359463333"},
+      {453012.8, 1, "453012.8"},
+      {5411413.5, 1, "5411413.5"},
+      {2.5, 0, "3"},
+      {-0.25, 1, "-0.3"},  // half away from zero
+      {1234567.0500001, 2, "1234567.05"},
+      {1e20, 6, "1e+20"},  // beyond fixed point
+  };
+  for (const Case& c : cases) {
+    std::string out = "x";
+    vorn::decode::append_number(out, c.v, c.decimals);
+    EXPECT_EQ(out, std::string("x") + c.text) << c.v << " with " << c.decimals;
+  }
+}
+
+}  // namespace
