@@ -7,6 +7,10 @@
 
 #include "app/password.h"
 
+#include <sodium.h>
+#include <termios.h>
+#include <unistd.h>
+
 namespace vorn {
 
 std::string help_text() {
@@ -23,7 +27,8 @@ std::string help_text() {
          "                    message boxes are then not waited for: their text goes to standard\n"
          "                    error after \"message: \"\n"
          "  --password-hash   read a password on standard input, print the settings line that\n"
-         "                    stores its salted hash, and exit\n"
+         "                    stores its salted hash, and exit; the line goes at the top of the\n"
+         "                    settings file (or under [General]), before any other group\n"
          "  --help            show this text and exit\n"
          "\n"
          "Start-up actions run in the order --open-link, then --replay.\n"
@@ -71,13 +76,30 @@ Options parse_options(int argc, char** argv) {
 }
 
 int print_password_hash() {
+  // From a terminal the password is asked for without echo.
+  const bool terminal = ::isatty(STDIN_FILENO) == 1;
+  termios saved{};
+  const bool quiet = terminal && ::tcgetattr(STDIN_FILENO, &saved) == 0;
+  if (quiet) {
+    termios silent = saved;
+    silent.c_lflag &= ~tcflag_t(ECHO);
+    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &silent);
+    std::fputs("mot de passe: ", stderr);
+    std::fflush(stderr);
+  }
   std::string password;
-  if (!std::getline(std::cin, password)) {
+  const bool got = static_cast<bool>(std::getline(std::cin, password));
+  if (quiet) {
+    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+    std::fputs("\n", stderr);
+  }
+  if (!password.empty() && password.back() == '\r') password.pop_back();
+  if (!got || password.empty()) {
     std::cerr << "vorn-station: no password on standard input\n";
     return 2;
   }
-  if (!password.empty() && password.back() == '\r') password.pop_back();
   std::string hash = hash_password(password);
+  sodium_memzero(password.data(), password.size());
   // Quoted, so that the settings file reads the commas of the hash as text.
   std::cout << kPasswordSetting << "=\"" << hash << "\"\n";
   return 0;

@@ -3,12 +3,28 @@
 #include "app/password.h"
 #include "platform/comport/comm_port_driver.h"
 
+#include <QLineEdit>
+#include <QSpinBox>
+#include <sodium.h>
+
+#include <algorithm>
+
 namespace vorn {
 namespace {
 
 std::string servo_command(int servo, int value) {
   // Within the spin edits' bounds every value is written with three digits.
   return "!S" + std::to_string(servo) + (value < 100 ? "0" : "") + std::to_string(value) + "!";
+}
+
+// The spin edit's value as its text says: a number is kept within the
+// bounds, a text that is not a number counts as the lower bound.
+int spin_value(const vcl::TSpinEdit& spin) {
+  const QString text = spin.spin()->cleanText();
+  bool is_number = false;
+  const long long value = text.toLongLong(&is_number);
+  if (!is_number) return spin.MinValue();
+  return int(std::clamp<long long>(value, spin.MinValue(), spin.MaxValue()));
 }
 
 }  // namespace
@@ -23,9 +39,11 @@ void TForm1::envoie_commande(const std::string& texte) {
 }
 
 void TForm1::Button9Click() {
-  std::string typed = Edit1->Text();
-  const bool ok = verify_password(stored_password_hash(), typed);
-  std::fill(typed.begin(), typed.end(), '\0');
+  // The typed text as UTF-8, as --password-hash hashes it from a terminal;
+  // wiped once checked.
+  QByteArray typed = Edit1->edit()->text().toUtf8();
+  const bool ok = verify_password(stored_password_hash(), std::string_view(typed.constData(), std::size_t(typed.size())));
+  sodium_memzero(typed.data(), std::size_t(typed.size()));
   Edit1->SetText("");
   if (ok) {
     Label8->SetCaption("Mot de passe OK");
@@ -42,8 +60,8 @@ void TForm1::Button10Click() {
   for (vcl::TButton* b : Button_port) b->SetEnabled(true);
 }
 
-void TForm1::Button_envoie_servo1Click() { envoie_commande(servo_command(1, SpinEdit_servo1->Value())); }
+void TForm1::Button_envoie_servo1Click() { envoie_commande(servo_command(1, spin_value(*SpinEdit_servo1))); }
 
-void TForm1::Button_envoie_servo2Click() { envoie_commande(servo_command(2, SpinEdit_servo2->Value())); }
+void TForm1::Button_envoie_servo2Click() { envoie_commande(servo_command(2, spin_value(*SpinEdit_servo2))); }
 
 }  // namespace vorn

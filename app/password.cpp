@@ -37,7 +37,8 @@ bool verify_password(std::string_view stored_hash, std::string_view password) {
 }
 
 std::string stored_password_hash() {
-  auto value = comport::read_station_setting("General", kPasswordSetting);
+  // Top level of the settings file (its [General] section).
+  auto value = comport::read_station_setting("", kPasswordSetting);
   return value && !value->empty() ? *value : std::string(kDefaultHash);
 }
 

@@ -9,6 +9,8 @@ namespace vorn {
 // The settings key of the command password's hash.
 inline constexpr const char* kPasswordSetting = "mot_de_passe_commandes";
 
+// Passwords are compared as the UTF-8 bytes of the text the operator types.
+
 // A new salted hash of `password`, in the library's self-describing form.
 std::string hash_password(std::string_view password);
 

@@ -98,6 +98,9 @@ void TEdit::SetText(std::string_view text) { edit()->setText(to_qt(text)); }
 void TEdit::SetPasswordChar(char c) {
   password_char_ = c;
   edit()->setEchoMode(c != 0 ? QLineEdit::Password : QLineEdit::Normal);
+  // Every hidden character is shown as `c` (the style's own mark otherwise).
+  edit()->setStyleSheet(c != 0 ? QStringLiteral("lineedit-password-character: %1").arg(int(static_cast<unsigned char>(c)))
+                               : QString());
 }
 
 TSpinEdit::TSpinEdit(QWidget* parent, std::string name, int min_value, int max_value, int value)

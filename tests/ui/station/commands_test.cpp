@@ -1,0 +1,281 @@
+// The command page: the password and its hash, the locking of the buttons,
+// the command texts and how they leave on the line.
+#include <QJsonDocument>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QStyle>
+#include <QTest>
+
+#include <fstream>
+
+#include "app/display_dump.h"
+#include "app/password.h"
+#include "platform/vcl/text/ansi.h"
+#include "station_fixture.h"
+
+namespace vorn::testing {
+namespace {
+
+std::string u8s(const char8_t* s) { return reinterpret_cast<const char*>(s); }
+
+// A port on the test's memory line that also keeps every write apart.
+class RecordingPort final : public comport::BytePort {
+ public:
+  RecordingPort(std::shared_ptr<comport::MemoryLine> line, std::vector<std::string>& writes)
+      : inner_(std::move(line)), writes_(writes) {}
+  bool open(const comport::PortSettings& s, std::string& error) override { return inner_.open(s, error); }
+  void close() override { inner_.close(); }
+  bool is_open() const override { return inner_.is_open(); }
+  std::int64_t bytes_waiting() override { return inner_.bytes_waiting(); }
+  int read(char* data, int max) override { return inner_.read(data, max); }
+  int write(const char* data, int size, int timeout_ms) override {
+    writes_.emplace_back(data, std::size_t(size));
+    return inner_.write(data, size, timeout_ms);
+  }
+
+ private:
+  comport::MemoryBytePort inner_;
+  std::vector<std::string>& writes_;
+};
+
+class CommandsTest : public StationTest {
+ protected:
+  TForm1& f() {
+    if (!StationTest::window) {
+      auto l = line;
+      window = std::make_unique<TForm1>([l, this] { return std::make_unique<RecordingPort>(l, writes); });
+      dialogs->messages.clear();  // start-up warning of the missing names file
+    }
+    return *StationTest::window;
+  }
+  void open_link() {
+    f().Button_ouverture_port_serie->Click();
+    dialogs->messages.clear();  // the RS232.cfg warning
+    ASSERT_TRUE(line->is_open());
+  }
+  // Types `text` into the password field as the operator does, then presses OK.
+  void enter_password(const QString& text) {
+    QLineEdit* edit = f().Edit1->edit();
+    edit->setFocus();
+    for (QChar ch : text) {
+      if (ch.unicode() < 128)
+        QTest::keyClick(edit, ch.toLatin1());
+      else  // what a keyboard layout with that letter types
+        QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    }
+    f().Button9->Click();
+  }
+  void unlock() {
+    enter_password(QStringLiteral("MELQ4"));
+    f().Button10->Click();
+  }
+  std::vector<vcl::TButton*> command_buttons() {
+    TForm1& w = f();
+    std::vector<vcl::TButton*> b{w.Button_envoie_servo1, w.Button_envoie_servo2, w.Button_ON, w.Button_OFF};
+    b.insert(b.end(), w.Button_port.begin(), w.Button_port.end());
+    return b;
+  }
+  std::vector<std::string> writes;
+};
+
+struct PasswordCase {
+  const char* name;
+  const char8_t* typed;
+  bool accepted;
+};
+
+class PasswordTest : public CommandsTest, public ::testing::WithParamInterface<PasswordCase> {};
+
+TEST_P(PasswordTest, TheShippedPasswordOnlyAsItIsWritten) {
+  const PasswordCase& c = GetParam();
+  enter_password(QString::fromUtf8(reinterpret_cast<const char*>(c.typed)));
+  EXPECT_EQ(f().Label8->Caption(), c.accepted ? "Mot de passe OK" : "recommencer");
+  EXPECT_EQ(f().Button10->Enabled(), c.accepted);
+  EXPECT_EQ(f().Edit1->edit()->text(), QString()) << "the field is emptied either way";
+  for (vcl::TButton* b : command_buttons()) EXPECT_FALSE(b->Enabled()) << b->Name();
+}
+
+INSTANTIATE_TEST_SUITE_P(Typed, PasswordTest,
+                         ::testing::Values(PasswordCase{"Right", u8"MELQ4", true},
+                                           PasswordCase{"LowerCase", u8"melq4", false},
+                                           PasswordCase{"OneLetterInAnotherCase", u8"MELq4", false},
+                                           PasswordCase{"TrailingBlank", u8"MELQ4 ", false},
+                                           PasswordCase{"Prefix", u8"MELQ", false},
+                                           PasswordCase{"Longer", u8"MELQ45", false},
+                                           PasswordCase{"Empty", u8"", false},
+                                           PasswordCase{"Accented", u8"MÉLQ4", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CommandsTest, EveryTypedCharacterShowsAsADash) {
+  QLineEdit* edit = f().Edit1->edit();
+  EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
+  edit->ensurePolished();
+  EXPECT_EQ(edit->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, edit), int('-'));
+  QTest::keyClicks(edit, QStringLiteral("MELQ4"));
+  EXPECT_EQ(edit->displayText(), QStringLiteral("-----"));
+}
+
+TEST_F(CommandsTest, ButtonsUnlockStepByStepAndStayUnlocked) {
+  open_link();
+  TForm1& w = f();
+  EXPECT_FALSE(w.Button10->Enabled());
+  for (vcl::TButton* b : command_buttons()) EXPECT_FALSE(b->Enabled());
+  EXPECT_TRUE(w.Edit1->Enabled());
+  EXPECT_TRUE(w.Button9->Enabled());
+  EXPECT_TRUE(w.SpinEdit_servo1->Enabled());
+  EXPECT_TRUE(w.SpinEdit_servo2->Enabled());
+  w.Button10->Click();  // locked: nothing is sent
+  EXPECT_TRUE(writes.empty());
+
+  enter_password(QStringLiteral("MELQ4"));
+  ASSERT_TRUE(w.Button10->Enabled());
+  w.Button10->Click();
+  for (vcl::TButton* b : command_buttons()) EXPECT_TRUE(b->Enabled()) << b->Name();
+  EXPECT_EQ(writes, (std::vector<std::string>{"CONV", "\r"}));
+
+  // A wrong password locks only the converse command again.
+  enter_password(QStringLiteral("wrong"));
+  EXPECT_EQ(w.Label8->Caption(), "recommencer");
+  EXPECT_FALSE(w.Button10->Enabled());
+  for (vcl::TButton* b : command_buttons()) EXPECT_TRUE(b->Enabled()) << b->Name();
+  enter_password(QStringLiteral("MELQ4"));
+  w.Button10->Click();
+  w.Button10->Click();
+  EXPECT_EQ(line->written(), "CONV\rCONV\rCONV\r");
+  EXPECT_EQ(w.Memo_TX->Lines(), (std::vector<std::string>{"CONV", "CONV", "CONV"}));
+}
+
+TEST_F(CommandsTest, EachCommandLeavesAsItsTextThenACarriageReturn) {
+  open_link();
+  unlock();
+  writes.clear();
+  line->take_written();
+  TForm1& w = f();
+  struct {
+    vcl::TButton* button;
+    const char* text;
+  } cases[] = {{w.Button_envoie_servo1, "!S1100!"}, {w.Button_envoie_servo2, "!S2090!"},
+               {w.Button_ON, "!C10!"},           {w.Button_OFF, "!C11!"},
+               {w.Button_port[0], "!C21!"},      {w.Button_port[1], "!C20!"},
+               {w.Button_port[2], "!C31!"},      {w.Button_port[3], "!C30!"},
+               {w.Button_port[4], "!C41!"},      {w.Button_port[5], "!C40!"},
+               {w.Button_port[6], "!C51!"},      {w.Button_port[7], "!C50!"}};
+  std::vector<std::string> rows{"CONV"};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.button->Name());
+    writes.clear();
+    c.button->Click();
+    EXPECT_EQ(writes, (std::vector<std::string>{c.text, "\r"})) << "the text and its CR are two writes";
+    EXPECT_EQ(line->take_written(), std::string(c.text) + "\r");
+    rows.push_back(c.text);
+  }
+  EXPECT_EQ(w.Memo_TX->Lines(), rows);
+}
+
+TEST_F(CommandsTest, ServoValuesAreWrittenWithThreeDigits) {
+  open_link();
+  unlock();
+  TForm1& w = f();
+  struct {
+    vcl::TSpinEdit* spin;
+    vcl::TButton* button;
+    int value;
+    const char* text;
+  } cases[] = {{w.SpinEdit_servo1, w.Button_envoie_servo1, 85, "!S1085!"},
+               {w.SpinEdit_servo1, w.Button_envoie_servo1, 40, "!S1040!"},
+               {w.SpinEdit_servo1, w.Button_envoie_servo1, 99, "!S1099!"},
+               {w.SpinEdit_servo1, w.Button_envoie_servo1, 140, "!S1140!"},
+               {w.SpinEdit_servo2, w.Button_envoie_servo2, 38, "!S2038!"},
+               {w.SpinEdit_servo2, w.Button_envoie_servo2, 105, "!S2105!"},
+               // The spin edits keep their bounds.
+               {w.SpinEdit_servo1, w.Button_envoie_servo1, 10, "!S1040!"},
+               {w.SpinEdit_servo2, w.Button_envoie_servo2, 200, "!S2105!"}};
+  for (const auto& c : cases) {
+    line->take_written();
+    c.spin->SetValue(c.value);
+    c.button->Click();
+    EXPECT_EQ(line->written(), std::string(c.text) + "\r") << c.value;
+    EXPECT_EQ(w.Memo_TX->Lines().back(), c.text);
+  }
+}
+
+TEST_F(CommandsTest, ASpinTextThatIsNotANumberCountsAsTheLowerBound) {
+  open_link();
+  unlock();
+  TForm1& w = f();
+  QLineEdit* text = w.SpinEdit_servo2->spin()->findChild<QLineEdit*>();
+  ASSERT_NE(text, nullptr);
+  struct {
+    const char* typed;
+    const char* sent;
+  } cases[] = {{"", "!S2038!"}, {"abc", "!S2038!"}, {"12", "!S2038!"}, {"150", "!S2105!"}, {"77", "!S2077!"}};
+  for (const auto& c : cases) {
+    line->take_written();
+    text->setText(QString::fromLatin1(c.typed));
+    w.Button_envoie_servo2->Click();
+    EXPECT_EQ(line->written(), std::string(c.sent) + "\r") << c.typed;
+  }
+}
+
+TEST_F(CommandsTest, WithThePortClosedCommandsAreEchoedOnly) {
+  unlock();  // no link opened
+  TForm1& w = f();
+  w.Button_envoie_servo1->Click();
+  w.Button_port[6]->Click();
+  EXPECT_EQ(w.Memo_TX->Lines(), (std::vector<std::string>{"CONV", "!S1100!", "!C51!"}));
+  EXPECT_TRUE(writes.empty());
+  EXPECT_TRUE(line->written().empty());
+  EXPECT_TRUE(dialogs->messages.empty());
+  // Nothing else resets the page: a replay and a new connection leave the memo.
+  dialogs->file_answers.push_back({false, ""});
+  w.Button_start->Click();
+  open_link();
+  EXPECT_EQ(w.Memo_TX->Count(), 3);
+  EXPECT_TRUE(w.Button_ON->Enabled());
+}
+
+TEST_F(CommandsTest, TheSettingsFileHashReplacesTheShippedOne) {
+  const std::string hash = hash_password("autre mot");
+  for (const std::string& ini : {"mot_de_passe_commandes=\"" + hash + "\"\n[ports]\nCOM1=/dev/null\n",
+                                 "[ports]\nCOM2=/dev/null\n[General]\nmot_de_passe_commandes=\"" + hash + "\"\n"}) {
+    SCOPED_TRACE(ini);
+    write_file("vorn-station.ini", ini);
+    EXPECT_EQ(stored_password_hash(), hash);
+    enter_password(QStringLiteral("MELQ4"));
+    EXPECT_EQ(f().Label8->Caption(), "recommencer");
+    enter_password(QStringLiteral("autre mot"));
+    EXPECT_EQ(f().Label8->Caption(), "Mot de passe OK");
+  }
+}
+
+TEST_F(CommandsTest, APasswordOutsideAsciiIsComparedAsTyped) {
+  write_file("vorn-station.ini", "mot_de_passe_commandes=\"" + hash_password(u8s(u8"Mél€4")) + "\"\n");
+  enter_password(QString::fromUtf8(u8s(u8"Mél?4").c_str()));
+  EXPECT_EQ(f().Label8->Caption(), "recommencer");
+  enter_password(QString::fromUtf8(u8s(u8"Mél€4").c_str()));
+  EXPECT_EQ(f().Label8->Caption(), "Mot de passe OK");
+}
+
+TEST_F(CommandsTest, ThePasswordIsNeverKeptInClear) {
+  EXPECT_TRUE(verify_password(stored_password_hash(), "MELQ4")) << "the shipped hash is the shipped password's";
+  EXPECT_EQ(stored_password_hash().rfind("$argon2id$", 0), 0u);
+  // Two hashes of one password differ: they are salted.
+  EXPECT_NE(hash_password("MELQ4"), hash_password("MELQ4"));
+  EXPECT_FALSE(verify_password("", "MELQ4"));
+  EXPECT_FALSE(verify_password("MELQ4", "MELQ4")) << "a clear text in the settings is not a hash";
+
+  open_link();
+  unlock();
+  f().Button_envoie_servo1->Click();
+  QTest::keyClicks(f().Edit1->edit(), QStringLiteral("MELQ4"));  // typed again, not confirmed
+  const QByteArray dump = QJsonDocument(display_dump(f())).toJson();
+  f().Edit1->SetText("");
+  EXPECT_FALSE(dump.contains("MELQ4"));
+  for (const auto& row : f().Memo_TX->Lines()) EXPECT_EQ(row.find("MELQ4"), std::string::npos);
+  for (const char* file : {"vorn-station.ini", f().etat.nom_fichier_TLM.c_str()}) {
+    EXPECT_EQ(read_file(file).find("MELQ4"), std::string::npos) << file;
+  }
+}
+
+}  // namespace
+}  // namespace vorn::testing
