@@ -7,7 +7,9 @@
 #include "platform/vcl/widgets/dialogs.h"
 #include "platform/vcl/widgets/regional.h"
 
+#include <QTime>
 #include <QTimer>
+#include <ctime>
 
 namespace vorn {
 namespace {
@@ -16,6 +18,37 @@ constexpr char kBackspace = 8;
 constexpr char kLineFeed = 10;
 constexpr char kCarriageReturn = 13;
 constexpr int kMemoRowLimit = 100;
+
+// The time of day of a completed line, in the long time format. Asking the
+// platform for the local time reads the time zone again at every call (a
+// look-up of the zone file, more than a microsecond), yet the text changes
+// once a second: it is made again, with the zone read afresh, only when the
+// second changes.
+class TimeOfDay {
+ public:
+  const std::string& now() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_REALTIME, &ts);
+    if (ts.tv_sec != second_ || text_.empty()) {
+      second_ = ts.tv_sec;
+      ::tzset();
+      std::tm local{};
+      ::localtime_r(&second_, &local);
+      const int sec = local.tm_sec > 59 ? 59 : local.tm_sec;  // a leap second shows as :59
+      text_ = vcl::TimeToStr(QTime(local.tm_hour, local.tm_min, sec));
+    }
+    return text_;
+  }
+
+ private:
+  std::time_t second_ = -1;
+  std::string text_;
+};
+
+TimeOfDay& time_of_day() {
+  static TimeOfDay t;
+  return t;
+}
 
 }  // namespace
 
@@ -58,7 +91,7 @@ void TForm1::CommPortDriverReceiveData(comport::TCommPortDriver* /*Sender*/, con
       etat.clear_flags();
       Type_de_trame();
       // 4-5. Time stamp and journal record, before any decoder runs.
-      etat.heure_trame = vcl::TimeToStr();
+      etat.heure_trame = time_of_day().now();
       journaliser(etat.heure_trame, etat.trame);
       // 6. Decoders.
       decoder_trame();
@@ -84,6 +117,12 @@ void TForm1::CommPortDriverReceiveData(comport::TCommPortDriver* /*Sender*/, con
       memo_montre_ligne_ = true;
     }
     ligne_montree_ = ligne_en_cours_.size();
+  } else if (memo_montre_ligne_ && ligne_montree_ > 0) {
+    // Backspaces emptied the partial line that the last row shows: the row
+    // is emptied too, so that it never shows characters the line no longer
+    // holds (and a later block is not appended behind them).
+    Memo_RX->SetLine(Memo_RX->Count() - 1, std::string());
+    ligne_montree_ = 0;
   }
   Memo_RX->Repaint();
 }

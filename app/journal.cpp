@@ -9,9 +9,22 @@ namespace vorn {
 
 std::string Journal::name_base(std::string_view d) {
   std::string base;
-  for (std::size_t pos : {1u, 2u, 4u, 5u, 7u, 8u})
-    if (pos <= d.size()) base.push_back(d[pos - 1]);
-  return base;
+  bool usable = d.size() >= 8;
+  for (std::size_t pos : {1u, 2u, 4u, 5u, 7u, 8u}) {
+    if (pos > d.size()) break;
+    const unsigned char c = static_cast<unsigned char>(d[pos - 1]);
+    if (c < 32 || c == '/' || c == '\\' || c == ':') usable = false;
+    base.push_back(static_cast<char>(c));
+  }
+  if (usable) return base;
+  // A short date text of fewer than eight characters, or one whose chosen
+  // characters hold a separator that cannot stand in a file name (a date
+  // written year first, 2026/12/21): the last six digits of the text.
+  std::string digits;
+  for (char c : d)
+    if (c >= '0' && c <= '9') digits.push_back(c);
+  if (digits.size() > 6) digits.erase(0, digits.size() - 6);
+  return digits;
 }
 
 std::string Journal::create(std::string_view short_date, std::string_view header, const std::string& directory) {

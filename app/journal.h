@@ -23,7 +23,9 @@ class Journal {
   };
 
   // The base of a day's journal names: the characters at positions 1, 2, 4,
-  // 5, 7 and 8 of the short date text (21/12/2026 gives 211220).
+  // 5, 7 and 8 of the short date text (21/12/2026 gives 211220). A shorter
+  // text, or one where those characters hold a '/', '\\' or ':', gives
+  // the last six digits of the text instead (2026/12/21 gives 261221).
   static std::string name_base(std::string_view short_date);
 
   // Creates the first free journal "base.n" (n = 1, 2, ...) of `directory`

@@ -172,10 +172,6 @@ void write_lines(const std::string& path, WriteMode mode, std::initializer_list<
   }
   int fd = ::open(path.c_str(), flags, 0644);
   if (fd < 0) throw EInOutError(io_message("Impossible d'ouvrir", path, errno), errno);
-  // Where the file ended before this write: a record cut short by a full disk
-  // is taken back, so that the file never holds half a line.
-  struct stat before {};
-  off_t old_size = ::fstat(fd, &before) == 0 ? before.st_size : -1;
   std::string data;
   for (auto line : lines) {
     data.append(line);
@@ -189,9 +185,15 @@ void write_lines(const std::string& path, WriteMode mode, std::initializer_list<
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       int err = n < 0 ? errno : ENOSPC;
-      if (done > 0 && old_size >= 0 && mode != WriteMode::Rewrite) {
-        int ignored = ::ftruncate(fd, old_size);
-        (void)ignored;
+      // A record cut short (a full disk, a file size limit) is taken back,
+      // so that the file never holds half a line: the written part ends at
+      // the file position, which the last write left at the file's end.
+      if (done > 0) {
+        const off_t end = ::lseek(fd, 0, SEEK_CUR);
+        if (end >= static_cast<off_t>(done)) {
+          int ignored = ::ftruncate(fd, end - static_cast<off_t>(done));
+          (void)ignored;
+        }
       }
       ::close(fd);
       throw EInOutError(io_message("Erreur d'\xE9" "criture", path, err), err);
