@@ -143,7 +143,7 @@ BENCHMARK(BM_ReceiveLine_NoJournal_Shown)->Unit(benchmark::kMicrosecond);
 
 // Parts of the path: lines that hold no marker (cutting, memo, Label1, the
 // time stamp), and each kind of line alone (its decoder and displays).
-void BM_ReceiveLine_NoMarker(benchmark::State& state) {
+const Stream& no_marker() {
   static const Stream s = [] {
     Stream p;
     for (const std::string& l : flight_lines()) {
@@ -156,10 +156,23 @@ void BM_ReceiveLine_NoMarker(benchmark::State& state) {
     while (p.bytes.size() < 64 * 1024) p.bytes += p.bytes, p.lines *= 2;
     return p;
   }();
+  return s;
+}
+
+void BM_ReceiveLine_NoMarker(benchmark::State& state) {
   auto f = make_window();
-  feed(state, *f, s);
+  feed(state, *f, no_marker());
 }
 BENCHMARK(BM_ReceiveLine_NoMarker)->Unit(benchmark::kMicrosecond);
+
+// The spine with the journal, without decoders: what the journal adds per line.
+void BM_ReceiveLine_NoMarker_Journal(benchmark::State& state) {
+  auto f = make_window();
+  f->ouverture_fichier_enregistrement_TLM();
+  feed(state, *f, no_marker());
+  ::unlink(f->etat.nom_fichier_TLM.c_str());
+}
+BENCHMARK(BM_ReceiveLine_NoMarker_Journal)->Unit(benchmark::kMicrosecond);
 
 void BM_ReceiveLine_TelemetryOnly(benchmark::State& state) {
   static const Stream s = stream_of([](const std::string& l) { return l.rfind("{{", 0) == 0; });
