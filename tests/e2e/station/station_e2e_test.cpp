@@ -1,0 +1,408 @@
+// The whole station on a real pseudo-terminal pair: the window opens the
+// slave side as COM1 (a settings file maps COM1 to a link pointing at it),
+// the test is the far side on the master. Then the program itself, through
+// its command-line options.
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <functional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/TForm1.h"
+#include "app/display_dump.h"
+#include "platform/vcl/text/ansi.h"
+#include "platform/vcl/widgets/dialogs.h"
+#include "platform/vcl/widgets/regional.h"
+#include "platform/vcl/widgets/repaint.h"
+
+namespace vorn {
+namespace {
+
+constexpr const char* kHeader = "Fichier de telemesure  station sol VORN\r\n";
+
+QApplication& app() {
+  static int argc = 1;
+  static char name[] = "vorn-station";
+  static char* argv[] = {name, nullptr};
+  static QApplication* a = [] {
+    auto* created = new QApplication(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("vorn-station"));
+    return created;
+  }();
+  return *a;
+}
+
+bool run_until(const std::function<bool()>& done, int timeout_ms) {
+  QElapsedTimer t;
+  t.start();
+  while (!done()) {
+    if (t.elapsed() > timeout_ms) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void write_file(const std::string& path, std::string_view bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+// The journal with the digits of every record's time stamp replaced by 'h'.
+std::string without_time_digits(const std::string& journal) {
+  std::string out;
+  std::size_t at = 0;
+  bool header = true;
+  while (at < journal.size()) {
+    std::size_t end = journal.find("\r\n", at);
+    if (end == std::string::npos) end = journal.size() - 2;
+    std::string record = journal.substr(at, end + 2 - at);
+    if (!header && QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d "))
+                       .match(QString::fromLatin1(record.substr(0, 9).c_str()))
+                       .hasMatch())
+      record.replace(0, 8, "hh:hh:hh");
+    header = false;
+    out += record;
+    at = end + 2;
+  }
+  return out;
+}
+
+// A pseudo-terminal pair; the test keeps the master.
+class Pty {
+ public:
+  Pty() {
+    int slave = -1;
+    char name[256] = {};
+    if (::openpty(&master_, &slave, name, nullptr, nullptr) != 0) return;
+    ::close(slave);
+    slave_path_ = name;
+  }
+  ~Pty() { close_master(); }
+  bool ok() const { return master_ >= 0; }
+  const std::string& slave_path() const { return slave_path_; }
+  void close_master() {
+    if (master_ >= 0) ::close(master_);
+    master_ = -1;
+  }
+  bool write_all(std::string_view bytes) {
+    while (!bytes.empty()) {
+      const ssize_t n = ::write(master_, bytes.data(), bytes.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      bytes.remove_prefix(std::size_t(n));
+    }
+    return true;
+  }
+  // What arrived from the station so far, waiting up to `ms` for `want` bytes.
+  std::string read_for(std::size_t want, int ms) {
+    std::string out;
+    char buf[4096];
+    QElapsedTimer t;
+    t.start();
+    while (out.size() < want && t.elapsed() < ms) {
+      pollfd p{master_, POLLIN, 0};
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+      if (::poll(&p, 1, 5) <= 0 || (p.revents & POLLIN) == 0) continue;
+      const ssize_t n = ::read(master_, buf, sizeof buf);
+      if (n <= 0) break;
+      out.append(buf, std::size_t(n));
+    }
+    return out;
+  }
+
+ private:
+  int master_ = -1;
+  std::string slave_path_;
+};
+
+// The lines of a short flight as the TNC gives them.
+std::vector<std::string> flight_lines() {
+  return {
+      "$GPGGA,101530.00,4851.2345,N,00221.5678,E,1,08,1.1,140.7,M,47.3,M,,*65",
+      "{{A1 800  CEE  D53  8D3  390  261  65C  BD9 OK",
+      "$GPGGA,101531.00,4851.2585,N,00221.6098,E,1,08,1.1,145.8,M,47.3,M,,*6F",
+      "{{A1 895  D38  D0E  83E  334  293  6EE  C45 OK",
+      "F6XYZ-11>APRS:!4851.35N/00221.78EO050/012/A=000545",
+      "",
+      "bytes \xE9\xFF of the radio",
+      "$GPGGA,101532.00,4851.2825,N,00221.6518,E,1,08,1.1,150.9,M,47.3,M,,*63",
+      "{{A1 92A  D76  CBC  7A8  2E4  2D2  783  CA6 OK",
+  };
+}
+
+class StationE2eTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    app();
+    ASSERT_TRUE(dir_.isValid());
+    previous_ = QDir::currentPath();
+    QDir::setCurrent(dir_.path());
+    settings_ = dir_.filePath(QStringLiteral("vorn-station.ini")).toStdString();
+    link_ = dir_.filePath(QStringLiteral("ttyVORN")).toStdString();
+    qputenv("VORN_STATION_SETTINGS", QByteArray::fromStdString(settings_));
+    write_file(settings_, "[ports]\nCOM1=" + link_ + "\n");
+    auto scripted = std::make_unique<vcl::ScriptedDialogs>();
+    dialogs_ = scripted.get();
+    vcl::set_dialogs(std::move(scripted));
+  }
+  void TearDown() override {
+    window_.reset();
+    vcl::set_dialogs(nullptr);
+    QDir::setCurrent(previous_);
+    qunsetenv("VORN_STATION_SETTINGS");
+  }
+  bool point_link_to(const std::string& target) {
+    const std::string tmp = link_ + ".new";
+    ::unlink(tmp.c_str());
+    return ::symlink(target.c_str(), tmp.c_str()) == 0 && ::rename(tmp.c_str(), link_.c_str()) == 0;
+  }
+  TForm1& window() {
+    if (!window_) window_ = std::make_unique<TForm1>();  // the real serial ports
+    return *window_;
+  }
+  void click(vcl::TButton* b) { QTest::mouseClick(b->button(), Qt::LeftButton); }
+  std::string path(const char* name) const { return dir_.filePath(QString::fromLatin1(name)).toStdString(); }
+
+  QTemporaryDir dir_;
+  QString previous_;
+  std::string settings_;
+  std::string link_;
+  vcl::ScriptedDialogs* dialogs_ = nullptr;
+  std::unique_ptr<TForm1> window_;
+};
+
+TEST_F(StationE2eTest, LinesFromTheRadioReachTheJournalAndTheDisplaysAndCommandsReachTheRadio) {
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  ASSERT_TRUE(point_link_to(pty.slave_path()));
+  TForm1& f = window();
+  f.show();
+  click(f.Button_ouverture_port_serie);
+  ASSERT_EQ(f.StatusBar->Text(1), "ouvert") << f.StatusBar->Text(2);
+  const std::string journal = f.etat.nom_fichier_TLM;
+  ASSERT_FALSE(journal.empty());
+
+  // The lines in random splits, some with CR LF, with pauses between the pieces.
+  std::string stream;
+  const std::vector<std::string> lines = flight_lines();
+  for (std::size_t i = 0; i < lines.size(); ++i) stream += lines[i] + (i % 3 == 0 ? "\r\n" : "\r");
+  std::mt19937 gen(7);
+  for (std::size_t at = 0; at < stream.size();) {
+    const std::size_t n = std::min<std::size_t>(stream.size() - at, std::uniform_int_distribution<int>(1, 40)(gen));
+    ASSERT_TRUE(pty.write_all(std::string_view(stream).substr(at, n)));
+    at += n;
+    run_until([] { return false; }, std::uniform_int_distribution<int>(0, 30)(gen));
+  }
+  std::string expected = kHeader;
+  for (const std::string& l : lines) expected += "hh:hh:hh " + l + "\r\n";
+  EXPECT_TRUE(run_until([&] { return without_time_digits(read_file(journal)) == expected; }, 3000))
+      << read_file(journal);
+
+  vcl::flush_all();
+  EXPECT_EQ(f.etat.nb_trames_TLM, 3);
+  EXPECT_EQ(f.etat.nb_trames_GPGGA_valides, 3);
+  EXPECT_EQ(f.etat.nb_trames_APRS, 1);
+  std::vector<std::string> rows = lines;
+  rows.push_back("");
+  EXPECT_EQ(f.Memo_RX->Lines(), rows);
+  EXPECT_EQ(f.Label1->Caption(), "nb ligne Memo RX:" + std::to_string(rows.size()));
+  EXPECT_EQ(f.series(1)->Count(), 3u);
+
+  // The command page, with the mouse and the keyboard.
+  f.PageControl1->SetActivePage(f.TabSheet24);
+  QTest::keyClicks(f.Edit1->edit(), QStringLiteral("MELQ4"));
+  click(f.Button9);
+  EXPECT_EQ(f.Label8->Caption(), "Mot de passe OK");
+  click(f.Button10);
+  click(f.Button_envoie_servo1);
+  click(f.Button_port[2]);
+  EXPECT_EQ(pty.read_for(20, 2000), "CONV\r!S1100!\r!C31!\r");
+}
+
+TEST_F(StationE2eTest, TheFarSideClosingAndComingBackKeepsTheConnection) {
+  auto first = std::make_unique<Pty>();
+  ASSERT_TRUE(first->ok());
+  ASSERT_TRUE(point_link_to(first->slave_path()));
+  TForm1& f = window();
+  click(f.Button_ouverture_port_serie);
+  ASSERT_EQ(f.StatusBar->Text(1), "ouvert");
+  const std::string journal = f.etat.nom_fichier_TLM;
+  ASSERT_TRUE(first->write_all("before\rhalf"));
+  ASSERT_TRUE(run_until([&] { return f.etat.trame == "before"; }, 2000));
+
+  first->close_master();
+  EXPECT_TRUE(run_until([&] { return f.StatusBar->Text(1) == vcl::ansi(u8"fermé"); }, 2000));
+  EXPECT_NE(f.StatusBar->Text(2).find(link_), std::string::npos) << f.StatusBar->Text(2);
+
+  Pty second;
+  ASSERT_TRUE(second.ok());
+  ASSERT_TRUE(point_link_to(second.slave_path()));
+  EXPECT_TRUE(run_until([&] { return f.StatusBar->Text(1) == "ouvert"; }, 4500)) << f.StatusBar->Text(2);
+  ASSERT_TRUE(second.write_all("-way\rafter\r"));
+  EXPECT_TRUE(run_until([&] { return f.etat.trame == "after"; }, 2000));
+
+  EXPECT_EQ(f.etat.nom_fichier_TLM, journal);
+  EXPECT_EQ(without_time_digits(read_file(journal)),
+            std::string(kHeader) + "hh:hh:hh before\r\nhh:hh:hh half-way\r\nhh:hh:hh after\r\n");
+  EXPECT_EQ(f.Memo_RX->Lines(), (std::vector<std::string>{"before", "half-way", "after", ""}));
+  EXPECT_EQ(dialogs_->messages.size(), 2u) << "the two start-up warnings, nothing for the loss";
+  // Commands go to the new far side.
+  QTest::keyClicks(f.Edit1->edit(), QStringLiteral("MELQ4"));
+  click(f.Button9);
+  click(f.Button10);
+  EXPECT_EQ(second.read_for(5, 2000), "CONV\r");
+}
+
+// ---- The program itself.
+
+const QString kStation = QStringLiteral(VORN_STATION_BIN);
+
+struct ProgramRun {
+  int code = -1;
+  QByteArray out, err;
+};
+
+ProgramRun run_station(const QStringList& args, const QByteArray& input = {}, int timeout_ms = 30000) {
+  QProcess p;
+  p.setWorkingDirectory(QDir::currentPath());
+  p.start(kStation, args);
+  if (!p.waitForStarted()) return {};
+  if (!input.isEmpty()) p.write(input);
+  p.closeWriteChannel();
+  if (!p.waitForFinished(timeout_ms)) {
+    p.kill();
+    p.waitForFinished();
+  }
+  return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
+          p.readAllStandardError()};
+}
+
+QJsonObject read_dump(const std::string& path) {
+  QFile f(QString::fromStdString(path));
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  return QJsonDocument::fromJson(f.readAll()).object();
+}
+
+std::string first_difference(const QJsonValue& a, const QJsonValue& b, const std::string& where = "") {
+  if (a == b) return {};
+  if (a.isObject() && b.isObject()) {
+    QJsonObject x = a.toObject(), y = b.toObject();
+    for (const QString& k : x.keys() + y.keys())
+      if (auto d = first_difference(x.value(k), y.value(k), where + "/" + k.toStdString()); !d.empty()) return d;
+  }
+  if (a.isArray() && b.isArray() && a.toArray().size() == b.toArray().size()) {
+    for (qsizetype i = 0; i < a.toArray().size(); ++i)
+      if (auto d = first_difference(a.toArray()[i], b.toArray()[i], where + "/" + std::to_string(i)); !d.empty())
+        return d;
+  }
+  return where + ": " + QJsonDocument(QJsonArray{a}).toJson(QJsonDocument::Compact).toStdString() + " against " +
+         QJsonDocument(QJsonArray{b}).toJson(QJsonDocument::Compact).toStdString();
+}
+
+TEST_F(StationE2eTest, ReplayFromTheCommandLineShowsWhatTheButtonShows) {
+  const char* root = std::getenv("VORN_SOURCE_DIR");
+  ASSERT_NE(root, nullptr);
+  const std::string flight = std::string(root) + "/tests/data/flight_short.1";
+  write_file("Equation.txt", read_file(std::string(root) + "/tests/data/Equation.txt"));
+  const std::string out = path("out.json");
+  const ProgramRun r = run_station({QStringLiteral("--replay"), QString::fromStdString(flight), QStringLiteral("--dump"),
+                             QString::fromStdString(out), QStringLiteral("--quit-after"), QStringLiteral("0")});
+  ASSERT_EQ(r.code, 0) << r.err.toStdString();
+  const QJsonObject from_program = read_dump(out);
+  ASSERT_FALSE(from_program.isEmpty());
+
+  TForm1& f = window();
+  dialogs_->file_answers.push_back({true, flight});
+  click(f.Button_start);
+  vcl::flush_all();
+  const QJsonObject from_button = display_dump(f);
+
+  EXPECT_EQ(from_button.value(QStringLiteral("status")).toArray().at(3).toString().toStdString(),
+            "rejoue fichier :" + flight);
+  // The whole dump, the chosen file's name in status panel 3 included.
+  EXPECT_EQ(first_difference(from_program, from_button), "");
+  EXPECT_EQ(from_program.value(QStringLiteral("state")).toObject().value(QStringLiteral("nb_trames_TLM")).toInt(), 120);
+  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(Journal::name_base(vcl::DateToStr()) + ".1")))
+      << "a replay writes no journal";
+}
+
+TEST_F(StationE2eTest, OpenLinkFromTheCommandLine) {
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  ASSERT_TRUE(point_link_to(pty.slave_path()));
+  write_file("RS232.cfg", "1\r\n115200\r\nN\r\n8\r\n1\r\n");
+  const std::string out = path("link.json");
+  QProcess p;
+  p.setWorkingDirectory(QDir::currentPath());
+  p.start(kStation, {QStringLiteral("--open-link"), QStringLiteral("--dump"), QString::fromStdString(out),
+                     QStringLiteral("--quit-after"), QStringLiteral("1500")});
+  ASSERT_TRUE(p.waitForStarted());
+  const std::string journal = Journal::name_base(vcl::DateToStr()) + ".1";
+  ASSERT_TRUE(run_until([&] { return read_file(journal) == kHeader; }, 10000)) << "the link was not opened";
+  run_until([] { return false; }, 200);
+  ASSERT_TRUE(pty.write_all("{{A1 800  CEE  D53  8D3  390  261  65C  BD9 OK\r\nsecond\r"));
+  ASSERT_TRUE(p.waitForFinished(15000));
+  EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+  const QJsonObject dump = read_dump(out);
+  const QJsonArray status = dump.value(QStringLiteral("status")).toArray();
+  EXPECT_EQ(status.at(1).toString(), QStringLiteral("ouvert"));
+  EXPECT_EQ(status.at(3).toString().toStdString(), " fichier d'enregistrement: " + journal);
+  EXPECT_EQ(dump.value(QStringLiteral("memos")).toObject().value(QStringLiteral("Memo_RX")).toArray(),
+            (QJsonArray{QStringLiteral("{{A1 800  CEE  D53  8D3  390  261  65C  BD9 OK"), QStringLiteral("second"),
+                        QStringLiteral("")}));
+  EXPECT_EQ(dump.value(QStringLiteral("state")).toObject().value(QStringLiteral("nb_trames_TLM")).toInt(), 1);
+  EXPECT_EQ(without_time_digits(read_file(journal)),
+            std::string(kHeader) + "hh:hh:hh {{A1 800  CEE  D53  8D3  390  261  65C  BD9 OK\r\nhh:hh:hh second\r\n");
+}
+
+TEST_F(StationE2eTest, PasswordHashLineGoesIntoTheSettingsFile) {
+  const ProgramRun r = run_station({QStringLiteral("--password-hash")}, "nouveau secret\n");
+  ASSERT_EQ(r.code, 0) << r.err.toStdString();
+  const std::string line = r.out.toStdString();
+  ASSERT_EQ(line.rfind("mot_de_passe_commandes=\"$argon2id$", 0), 0u) << line;
+  EXPECT_EQ(line.find("nouveau"), std::string::npos);
+  EXPECT_EQ(r.err.indexOf("nouveau"), -1);
+  write_file(settings_, line + "[ports]\nCOM1=" + link_ + "\n");
+
+  TForm1& f = window();
+  QTest::keyClicks(f.Edit1->edit(), QStringLiteral("MELQ4"));
+  click(f.Button9);
+  EXPECT_EQ(f.Label8->Caption(), "recommencer") << "the settings file's hash replaces the shipped one";
+  QTest::keyClicks(f.Edit1->edit(), QStringLiteral("nouveau secret"));
+  click(f.Button9);
+  EXPECT_EQ(f.Label8->Caption(), "Mot de passe OK");
+
+  const ProgramRun empty = run_station({QStringLiteral("--password-hash")}, "\n");
+  EXPECT_EQ(empty.code, 2) << "an empty password is refused";
+  EXPECT_TRUE(empty.out.isEmpty());
+}
+
+}  // namespace
+}  // namespace vorn
