@@ -182,14 +182,20 @@ class Buffered : public FrameSink {
     std::memset(at(), ',', static_cast<std::size_t>(n));
     n_ += static_cast<std::size_t>(n);
   }
+  // A text through its escaper; the common text that needs no escaping
+  // (ASCII, no quote, comma, backslash or control) is copied, in quotes for
+  // JSON.
   void put_text(std::string_view s, void (*escape)(std::string&, std::string_view)) {
+    const bool json = escape == append_json_string;
     bool plain = true;
     for (char c : s)
       if (static_cast<unsigned char>(c) >= 0x80 || c == ',' || c == '"' || c == '\\' ||
           static_cast<unsigned char>(c) < 0x20)
         plain = false;
     if (plain) {
+      if (json) put('"');
       put(s);
+      if (json) put('"');
       return;
     }
     scratch_.clear();

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -17,11 +16,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string source_path(const std::string& rel) {
-  const char* root = std::getenv("VORN_SOURCE_DIR");
-  return std::string(root ? root : ".") + "/" + rel;
-}
 
 class Cli : public ::testing::Test {
  protected:
@@ -152,6 +146,8 @@ TEST_F(Cli, SeveralJournalsInOrderAndASummary) {
   ASSERT_EQ(lines.size(), 3u);  // two objects and the empty rest
   EXPECT_NE(lines[0].find("\"journal\":\"" + a + "\",\"line\":1,\"kind\":\"TLM\""), std::string::npos) << lines[0];
   EXPECT_NE(lines[1].find("\"journal\":\"" + b + "\",\"line\":2,\"kind\":\"TLM\""), std::string::npos) << lines[1];
+  EXPECT_NE(lines[1].find(",\"measures\":[90,-231,-228.8,0,-230,0,0,0],\"status\":\"OK\"}"), std::string::npos)
+      << lines[1];
   EXPECT_NE(err_.str().find("4 lines read"), std::string::npos) << err_.str();
   EXPECT_NE(err_.str().find("telemetry: 2 decoded, 0 rejected"), std::string::npos) << err_.str();
   EXPECT_NE(err_.str().find("APRS:      0 decoded, 0 without fix, 1 rejected"), std::string::npos) << err_.str();
