@@ -36,6 +36,21 @@ QLabel* balloon_picture(QWidget* parent, const char* name, QColor envelope) {
   return label;
 }
 
+// A label whose text comes from outside (the names file, the radio) and has
+// no length limit: it shows one line, as much of it as its column allows, and
+// never widens or heightens the window; the caption itself stays whole.
+void one_line(vcl::TLabel* label, int min_width) {
+  QLabel* l = label->label();
+  l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  l->setMinimumWidth(min_width);
+  l->setFixedHeight(l->fontMetrics().height());
+  l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
+
+// Widths of the columns that hold such labels, in pixels.
+constexpr int kMeasuresColumn = 230;  // the group box "mesures"
+constexpr int kSummaryColumn = 360;   // the measure names and values on "Toutes"
+
 }  // namespace
 
 vcl::TLabel* TForm1::add_label(QWidget* parent, std::string name, std::string caption) {
@@ -67,11 +82,12 @@ void TForm1::build_layout() {
   GroupBox_mesures = box.get();
   owned_.push_back(std::move(box));
   QWidget* g = GroupBox_mesures->widget();
-  g->setMinimumWidth(230);
+  g->setMinimumWidth(kMeasuresColumn);
   auto* col = new QVBoxLayout(g);
   col->setSpacing(3);
   auto lab = [&](std::string name, std::string caption) {
     vcl::TLabel* l = add_label(g, std::move(name), std::move(caption));
+    one_line(l, 0);
     col->addWidget(l->widget());
     return l;
   };
@@ -162,10 +178,12 @@ void TForm1::build_layout() {
     auto* grid = new QGridLayout(p);
     grid->setHorizontalSpacing(24);
     auto* c1 = new QVBoxLayout();
-    for (int i = 0; i < 10; ++i)
-      c1->addWidget((Label_mesure_resume[static_cast<std::size_t>(i)] =
-                         add_label(p, "Label_mesure" + std::to_string(17 + i), "Mesure " + std::to_string(i + 1) + ":"))
-                        ->widget());
+    for (int i = 0; i < 10; ++i) {
+      vcl::TLabel* l = add_label(p, "Label_mesure" + std::to_string(17 + i), "Mesure " + std::to_string(i + 1) + ":");
+      Label_mesure_resume[static_cast<std::size_t>(i)] = l;
+      one_line(l, kSummaryColumn);
+      c1->addWidget(l->widget());
+    }
     c1->addStretch(1);
     auto* c2 = new QVBoxLayout();
     auto add2 = [&](vcl::TLabel*& target, std::string name, std::string caption) {
