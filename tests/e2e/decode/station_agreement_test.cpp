@@ -27,7 +27,8 @@ namespace fs = std::filesystem;
 
 std::string source_path(const std::string& rel) {
   const char* root = std::getenv("VORN_SOURCE_DIR");
-  return fs::absolute(std::string(root ? root : ".") + "/" + rel).string();
+  if (root == nullptr) root = VORN_SOURCE_ROOT;
+  return fs::absolute(std::string(root) + "/" + rel).string();
 }
 
 std::string read_file(const std::string& path) {

@@ -24,7 +24,8 @@ using vorn::decode::JournalInfo;
 
 std::string source_path(const std::string& rel) {
   const char* root = std::getenv("VORN_SOURCE_DIR");
-  return std::string(root ? root : ".") + "/" + rel;
+  if (root == nullptr) root = VORN_SOURCE_ROOT;
+  return std::string(root) + "/" + rel;
 }
 
 // Keeps copies of what the decoder hands over.
