@@ -420,7 +420,7 @@ int main(int argc, char** argv) {
 
   char end[200];
   std::snprintf(end, sizeof end, "%ld lines in %ld s of flight (%ld damaged by noise, %ld dropped on a full link)",
-                lines, next_second, damaged, dropped);
+                lines, next_second > 0 ? next_second - 1 : 0L, damaged, dropped);
   log(end);
   return 0;
 }
