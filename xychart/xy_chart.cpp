@@ -1,5 +1,9 @@
 #include "xychart/xy_chart.h"
 
+#include <chrono>
+
+#include "platform/vcl/widgets/repaint.h"
+
 #include <QChildEvent>
 #include <QContextMenuEvent>
 #include <QFocusEvent>
@@ -153,8 +157,19 @@ void TXYChart::Repaint() {
     Invalidate();
     return;
   }
+  // "At once", without painting more often than the eye needs: a repaint
+  // within the fold time of the last one waits for the next paint of the
+  // window (the station's folded repaint, or the event loop), which always
+  // comes, so the last state is always shown.
+  const auto now = std::chrono::steady_clock::now();
+  if (painted_once_ && now - last_repaint_ < vcl::kRepaintFold) {
+    Invalidate();
+    return;
+  }
   Paint();
   repaint();
+  painted_once_ = true;
+  last_repaint_ = std::chrono::steady_clock::now();
 }
 
 void TXYChart::GridPenChanged() {

@@ -14,6 +14,7 @@
 // pixels of the control, x to the right and y downwards.
 #include <QImage>
 #include <QWidget>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -324,6 +325,8 @@ class TXYChart : public QWidget {
   bool needs_paint_ = true;
   bool painting_ = false;
   long paint_count_ = 0;
+  bool painted_once_ = false;
+  std::chrono::steady_clock::time_point last_repaint_{};  // of the last repaint made at once
 
   // Zoom band.
   bool zooming_ = false;

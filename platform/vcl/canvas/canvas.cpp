@@ -1,3 +1,5 @@
+#include <vector>
+
 #include "platform/vcl/canvas/canvas.h"
 
 #include <QFontMetrics>
@@ -319,13 +321,33 @@ void TCanvas::TextOut(int x, int y, const std::string& text) {
   pen_pos_ = {x + fm.horizontalAdvance(s), y};
 }
 
-int TextWidthIn(const TFont& font, const std::string& text) {
-  return QFontMetrics(font.ToQFont()).horizontalAdvance(Latin1(text));
+namespace {
+
+// Building a font and its metrics costs far more than measuring a text with
+// them, and a chart measures its axis labels at every rescale: the metrics
+// of the fonts in use are kept, keyed by what the font is made of.
+const QFontMetrics& MetricsOf(const TFont& font) {
+  struct Entry {
+    std::string name;
+    int height;
+    bool bold;
+    bool italic;
+    QFontMetrics metrics;
+  };
+  static std::vector<Entry> cache;
+  for (const Entry& e : cache)
+    if (e.height == font.Height() && e.bold == font.Bold() && e.italic == font.Italic() && e.name == font.Name())
+      return e.metrics;
+  if (cache.size() >= 16) cache.erase(cache.begin());
+  cache.push_back(Entry{font.Name(), font.Height(), font.Bold(), font.Italic(), QFontMetrics(font.ToQFont())});
+  return cache.back().metrics;
 }
 
-int TextHeightIn(const TFont& font, const std::string& text) {
-  return QFontMetrics(font.ToQFont()).height();
-}
+}  // namespace
+
+int TextWidthIn(const TFont& font, const std::string& text) { return MetricsOf(font).horizontalAdvance(Latin1(text)); }
+
+int TextHeightIn(const TFont& font, const std::string& text) { return MetricsOf(font).height(); }
 
 int TCanvas::TextWidth(const std::string& text) const { return TextWidthIn(font_, text); }
 

@@ -17,13 +17,20 @@ std::string DateToStr() { return DateToStr(QDate::currentDate()); }
 std::string DateToStr(const QDate& date) {
   // The locale's numeric short format, with one-letter day and month fields
   // widened so that the positions of the digits do not move with the date.
+  // Month names become numbers too, and day names go, so the text is made of
+  // digits and separators only (the journal names are built from it).
   QString format = QLocale().dateFormat(QLocale::ShortFormat);
+  static const QRegularExpression day_name(QStringLiteral("d{3,}[,.]?\\s*"));
+  static const QRegularExpression month_name(QStringLiteral("M{3,}"));
   static const QRegularExpression single_day(QStringLiteral("(?<!d)d(?!d)"));
   static const QRegularExpression single_month(QStringLiteral("(?<!M)M(?!M)"));
+  format.replace(day_name, QString());
+  format.replace(month_name, QStringLiteral("MM"));
   format.replace(single_day, QStringLiteral("dd"));
   format.replace(single_month, QStringLiteral("MM"));
   QString text = QLocale().toString(date, format);
-  if (text.size() < 8) text = date.toString(QStringLiteral("dd/MM/yyyy"));
+  static const QRegularExpression numeric(QStringLiteral("^[0-9./ -]+$"));
+  if (text.size() < 8 || !numeric.match(text).hasMatch()) text = date.toString(QStringLiteral("dd/MM/yyyy"));
   QByteArray b = text.toLatin1();
   return std::string(b.constData(), static_cast<std::size_t>(b.size()));
 }

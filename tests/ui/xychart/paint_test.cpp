@@ -247,7 +247,8 @@ TEST_F(PaintTest, OnPaintRunsOncePerPaintOnTopOfThePicture) {
   };
   chart->Rescale();
   EXPECT_EQ(calls, 1);
-  chart->SetMaxX(200);
+  chart->SetMaxX(200);  // within the fold time: painted with the next picture
+  Picture(*chart);
   EXPECT_EQ(calls, 2);
   const QImage img = Picture(*chart);  // shows the picture, paints nothing new
   EXPECT_EQ(calls, 2);
@@ -305,6 +306,21 @@ TEST_F(PaintTest, TheYTitleIsDrawnOnlyWhenItFitsLeftOfThePlot) {
   EXPECT_GT(chart->LeftCaptionRect().Height(), 3);
   chart->SetLeftMargin(24);
   EXPECT_TRUE(with_and_without_title());
+}
+
+
+TEST_F(PaintTest, ABurstOfRescalesIsFoldedAndItsLastStateShown) {
+  auto chart = UnitChart();
+  chart->show();
+  chart->Rescale();
+  const long before = chart->PaintCount();
+  for (int i = 1; i <= 200; ++i) chart->SetMaxX(100 + i);  // each write asks for a repaint at once
+  EXPECT_LT(chart->PaintCount() - before, 20);
+  Picture(*chart);
+  EXPECT_DOUBLE_EQ(chart->CurMaxX(), 300);
+  const long shown = chart->PaintCount();
+  Picture(*chart);
+  EXPECT_EQ(chart->PaintCount(), shown);  // nothing pending after the last state
 }
 
 }  // namespace
