@@ -96,8 +96,10 @@ std::unique_ptr<Link> Link::open_path(const std::string& path, int baud, std::st
       error = "cannot open " + path + ": " + errno_text();
       return nullptr;
     }
-    if (isatty(fd)) make_raw(fd, baud);
-    return std::unique_ptr<Link>(new Link(Kind::Device, fd));
+    std::unique_ptr<Link> link(new Link(Kind::Device, fd));
+    link->tty_ = isatty(fd) != 0;
+    if (link->tty_) make_raw(fd, baud);
+    return link;
   }
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK, 0644);
   if (fd < 0) {

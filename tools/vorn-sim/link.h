@@ -20,7 +20,8 @@ class Link {
   ~Link();
   Kind kind() const { return kind_; }
   int fd() const { return fd_; }
-  bool reads_uplink() const { return kind_ != Kind::File; }
+  // The uplink is read from the pseudo-terminal and from terminal devices.
+  bool reads_uplink() const { return kind_ == Kind::Pty || (kind_ == Kind::Device && tty_); }
   const std::string& slave_path() const { return slave_path_; }
 
   // For a pseudo-terminal: whether some program holds its other end open now.
@@ -39,6 +40,7 @@ class Link {
   Kind kind_;
   int fd_;
   bool owns_fd_ = true;
+  bool tty_ = false;
   std::string slave_path_;
 };
 

@@ -222,6 +222,35 @@ TEST(SimUplink, AReaderThatNeverReadsDoesNotHoldItUp) {
   }
 }
 
+TEST(SimUplink, OnADeviceGivenByPathItWritesThereAndReadsCommandsFromIt) {
+  // A terminal device of the test's own: the simulator opens its slave side.
+  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  termios t{};
+  tcgetattr(master, &t);
+  cfmakeraw(&t);
+  tcsetattr(master, TCSANOW, &t);
+  QProcess sim;
+  sim.start(QStringLiteral(VORN_SIM_BINARY),
+            QStringList(args({"--speed", "20", "--lines", "120"})) << QString::fromLatin1(ptsname(master)));
+  ASSERT_TRUE(sim.waitForStarted());
+  Receiver rx(master);
+  ASSERT_TRUE(rx.next_frame());
+  send(master, "CONV\r!C21!\r");
+  bool seen = false;
+  for (int i = 0; i < 30 && !seen; ++i) {
+    auto f = rx.next_frame();
+    ASSERT_TRUE(f);
+    seen = f->status() == "02";
+  }
+  EXPECT_TRUE(seen);
+  EXPECT_TRUE(sim.waitForFinished(10000));
+  EXPECT_EQ(sim.exitCode(), 0) << sim.readAllStandardError().constData();
+  ::close(master);
+}
+
 #ifdef VORN_STATION_BINARY
 TEST(SimStation, AFlightThroughAPseudoTerminalReachesTheStationsDisplaysAndJournal) {
   QTemporaryDir dir;
