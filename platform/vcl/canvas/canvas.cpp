@@ -324,30 +324,42 @@ void TCanvas::TextOut(int x, int y, const std::string& text) {
 namespace {
 
 // Building a font and its metrics costs far more than measuring a text with
-// them, and a chart measures its axis labels at every rescale: the metrics
-// of the fonts in use are kept, keyed by what the font is made of.
-const QFontMetrics& MetricsOf(const TFont& font) {
-  struct Entry {
-    std::string name;
-    int height;
-    bool bold;
-    bool italic;
-    QFontMetrics metrics;
-  };
-  static std::vector<Entry> cache;
-  for (const Entry& e : cache)
+// them, and shaping a text costs more than looking its width up: a chart
+// measures its axis labels at every rescale, mostly the same few texts. The
+// metrics of the fonts in use are kept, keyed by what the font is made of,
+// with the widths of the texts last measured in each.
+struct FontEntry {
+  std::string name;
+  int height;
+  bool bold;
+  bool italic;
+  QFontMetrics metrics;
+  std::vector<std::pair<std::string, int>> widths;  // most recent last
+};
+
+FontEntry& EntryOf(const TFont& font) {
+  static std::vector<FontEntry> cache;
+  for (FontEntry& e : cache)
     if (e.height == font.Height() && e.bold == font.Bold() && e.italic == font.Italic() && e.name == font.Name())
-      return e.metrics;
+      return e;
   if (cache.size() >= 16) cache.erase(cache.begin());
-  cache.push_back(Entry{font.Name(), font.Height(), font.Bold(), font.Italic(), QFontMetrics(font.ToQFont())});
-  return cache.back().metrics;
+  cache.push_back(FontEntry{font.Name(), font.Height(), font.Bold(), font.Italic(), QFontMetrics(font.ToQFont()), {}});
+  return cache.back();
 }
 
 }  // namespace
 
-int TextWidthIn(const TFont& font, const std::string& text) { return MetricsOf(font).horizontalAdvance(Latin1(text)); }
+int TextWidthIn(const TFont& font, const std::string& text) {
+  FontEntry& e = EntryOf(font);
+  for (auto it = e.widths.rbegin(); it != e.widths.rend(); ++it)
+    if (it->first == text) return it->second;
+  const int w = e.metrics.horizontalAdvance(Latin1(text));
+  if (e.widths.size() >= 32) e.widths.erase(e.widths.begin());
+  e.widths.emplace_back(text, w);
+  return w;
+}
 
-int TextHeightIn(const TFont& font, const std::string& text) { return MetricsOf(font).height(); }
+int TextHeightIn(const TFont& font, const std::string& text) { return EntryOf(font).metrics.height(); }
 
 int TCanvas::TextWidth(const std::string& text) const { return TextWidthIn(font_, text); }
 

@@ -52,8 +52,18 @@ QColor ToQColor(TColor color) {
 
 TRegion TRegion::Difference(const TRect& outer, const TRect& hole) {
   TRegion r;
-  r.region_ = QRegion(outer.ToQRect()).subtracted(QRegion(hole.ToQRect()));
+  r.outer_ = outer;
+  r.hole_ = hole;
   return r;
+}
+
+const QRegion& TRegion::qt() const {
+  if (!built_) {
+    region_ = QRegion(outer_.ToQRect());
+    if (hole_.Width() > 0 && hole_.Height() > 0) region_ = region_.subtracted(QRegion(hole_.ToQRect()));
+    built_ = true;
+  }
+  return region_;
 }
 
 // ------------------------------------------------------------------- pens

@@ -84,14 +84,19 @@ inline TRect Rect(int left, int top, int right, int bottom) { return {left, top,
 class TRegion {
  public:
   TRegion() = default;
-  explicit TRegion(const TRect& r) : region_(r.ToQRect()) {}
+  explicit TRegion(const TRect& r) : outer_(r), hole_{} {}
   static TRegion Difference(const TRect& outer, const TRect& hole);
-  bool IsEmpty() const { return region_.isEmpty(); }
-  bool Contains(int x, int y) const { return region_.contains(QPoint(x, y)); }
-  const QRegion& qt() const { return region_; }
+  bool IsEmpty() const { return qt().isEmpty(); }
+  bool Contains(int x, int y) const { return outer_.Contains(x, y) && !hole_.Contains(x, y); }
+  // Built when first asked for: a chart rescales far more often than it
+  // paints, and only a paint needs the region itself.
+  const QRegion& qt() const;
 
  private:
-  QRegion region_;
+  TRect outer_{};
+  TRect hole_{};  // empty for a plain rectangle
+  mutable QRegion region_;
+  mutable bool built_ = false;
 };
 
 // ------------------------------------------------------------------- pens
