@@ -1,0 +1,181 @@
+// The replay of a long journal in the window, offscreen, with the page
+// "mesure 1" shown; and the receive handler with one poll's worth of bytes
+// at 115,200 bits per second.
+//
+//   bench_replay --benchmark_filter=Replay    (25k, 50k and 100k lines)
+//
+// Targets: 100,000 lines in under 2 s, the cost of a line not growing with
+// the length of the file; one poll's block (576 bytes) in under 10 ms.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/TForm1.h"
+#include "platform/comport/memory_byte_port.h"
+#include "platform/vcl/widgets/dialogs.h"
+#include "platform/vcl/widgets/repaint.h"
+
+namespace {
+
+QApplication& app() {
+  static int argc = 1;
+  static char name[] = "bench_replay";
+  static char* argv[] = {name, nullptr};
+  static QApplication* a = [] {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    return new QApplication(argc, argv);
+  }();
+  return *a;
+}
+
+std::string two(int v) {
+  char b[8];
+  std::snprintf(b, sizeof b, "%02d", v);
+  return b;
+}
+
+// A flight as the TNC gives it, one second after the other: a GGA fix and
+// two telemetry frames a second, an APRS report every 30 s. Positions climb
+// and drift, the measures wander. The lines carry no time stamp when `stamped`
+// is false (what the radio sends), and the journal's stamp otherwise.
+class Flight {
+ public:
+  explicit Flight(bool stamped) : stamped_(stamped) {}
+
+  std::string next_line() {
+    if (queue_.empty()) {
+      ++second_;
+      queue_ = {gga(), telemetry(), telemetry()};
+      if (second_ % 30 == 0) queue_.push_back(aprs());
+    }
+    std::string line = stamp() + queue_.front();
+    queue_.erase(queue_.begin());
+    return line;
+  }
+
+ private:
+  std::string stamp() const {
+    if (!stamped_) return {};
+    const int t = 11 * 3600 + 15 * 60 + second_;
+    return two(t / 3600 % 24) + ":" + two(t / 60 % 60) + ":" + two(t % 60) + " ";
+  }
+  std::string gga() {
+    const int t = 10 * 3600 + 15 * 60 + second_;
+    const double lat_min = 51.2345 + second_ * 0.0024;
+    const double lon_min = 21.5678 + second_ * 0.0042;
+    char b[128];
+    std::snprintf(b, sizeof b, "$GPGGA,%02d%02d%02d.00,48%07.4f,N,002%07.4f,E,1,08,1.1,%.1f,M,47.3,M,,*65",
+                  t / 3600 % 24, t / 60 % 60, t % 60, std::fmod(lat_min, 60.0), std::fmod(lon_min, 60.0),
+                  140.7 + second_ * 5.1);
+    return b;
+  }
+  std::string telemetry() {
+    std::string s = "{{A1 ";
+    for (int i = 0; i < 8; ++i) {
+      char b[8];
+      std::snprintf(b, sizeof b, "%03X", int(raw_(gen_)));
+      s += b;
+      s += i < 7 ? "  " : " OK";
+    }
+    return s;
+  }
+  std::string aprs() const {
+    char b[96];
+    std::snprintf(b, sizeof b, "F6XYZ-11>APRS:!4851.35N/00221.78EO050/012/A=%06d", 545 + second_ * 16);
+    return b;
+  }
+
+  bool stamped_;
+  int second_ = 0;
+  std::vector<std::string> queue_;
+  std::mt19937 gen_{42};
+  std::uniform_int_distribution<int> raw_{0x200, 0xE00};
+};
+
+std::string write_journal(const std::string& path, long lines) {
+  std::ofstream out(path, std::ios::binary);
+  out << "Fichier de telemesure  station sol VORN\r\n";
+  Flight flight(true);
+  for (long i = 0; i < lines; ++i) out << flight.next_line() << "\r\n";
+  return path;
+}
+
+struct Window {
+  Window() {
+    app();
+    QDir::setCurrent(dir.path());
+    QFile::copy(QStringLiteral(VORN_DATA_DIR "/Equation.txt"), dir.filePath(QStringLiteral("Equation.txt")));
+    vcl::set_dialogs(std::unique_ptr<vcl::DialogAnswerer>(dialogs = new vcl::ScriptedDialogs));
+    form = std::make_unique<vorn::TForm1>(comport::memory_port_factory(line));
+    form->PageControl1->SetActivePage(form->pages[0]);
+    form->resize(1366, 740);
+    form->show();
+    QApplication::processEvents();
+    dialogs->messages.clear();
+  }
+  ~Window() {
+    form.reset();
+    vcl::set_dialogs(nullptr);
+  }
+  QTemporaryDir dir;
+  std::shared_ptr<comport::MemoryLine> line = std::make_shared<comport::MemoryLine>();
+  vcl::ScriptedDialogs* dialogs = nullptr;
+  std::unique_ptr<vorn::TForm1> form;
+};
+
+void BM_Replay(benchmark::State& state) {
+  Window w;
+  const long lines = state.range(0);
+  const std::string path = write_journal(w.dir.filePath(QStringLiteral("flight.1")).toStdString(), lines);
+  for (auto _ : state) {
+    w.dialogs->file_answers.push_back({true, path});
+    w.form->Button_start->Click();
+    vcl::flush_all();
+    QApplication::processEvents();  // the last state is painted
+  }
+  if (!w.dialogs->messages.empty()) state.SkipWithError(w.dialogs->messages.back().text.c_str());
+  state.SetItemsProcessed(state.iterations() * lines);
+  // Seconds a line ("u" for microseconds).
+  state.counters["per_line"] =
+      benchmark::Counter(double(lines), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["tlm"] = w.form->etat.nb_trames_TLM;
+  state.counters["fixes"] = w.form->etat.nb_trames_GPGGA_valides;
+  state.counters["aprs"] = w.form->etat.nb_trames_APRS;
+}
+BENCHMARK(BM_Replay)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// One poll's worth at 115,200 bits per second (50 ms, 10 bits a byte: 576
+// bytes) of the radio's lines, through the receive handler with a journal open.
+void BM_ReceiveOnePoll(benchmark::State& state) {
+  Window w;
+  w.form->Button_ouverture_port_serie->Click();  // the journal of the connection
+  Flight flight(false);
+  std::string stream;
+  while (stream.size() < 4u << 20) stream += flight.next_line() + "\r";
+  constexpr std::size_t kBlock = 576;
+  std::size_t at = 0;
+  for (auto _ : state) {
+    if (at + kBlock > stream.size()) at = 0;
+    w.form->CommPortDriverReceiveData(w.form->CommPortDriver, stream.data() + at, int(kBlock));
+    at += kBlock;
+  }
+  state.SetBytesProcessed(state.iterations() * long(kBlock));
+  state.counters["tlm"] = w.form->etat.nb_trames_TLM;
+  state.counters["fixes"] = w.form->etat.nb_trames_GPGGA_valides;
+}
+BENCHMARK(BM_ReceiveOnePoll)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+}  // namespace
+
+BENCHMARK_MAIN();
