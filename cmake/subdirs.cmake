@@ -16,13 +16,16 @@ function(vorn_add_subdirs_in dir)
 endfunction()
 
 # vorn_gtest(NAME SOURCES... LIBS...): one GoogleTest executable, registered with ctest.
-# Widget tests run on Qt's offscreen platform; every test pins locale and time zone.
+# Every test program pins the locale (C.UTF-8), the time zone (UTC) and Qt's
+# offscreen platform itself (cmake/test_environment.cpp), and knows the
+# source folder (VORN_SOURCE_DIR) for its data.
 function(vorn_gtest name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
+  add_executable(${name} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/cmake/test_environment.cpp)
+  target_compile_definitions(${name} PRIVATE VORN_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;TZ=UTC;VORN_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
     DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -258,6 +258,7 @@ TEST_F(FlightPathTest, AConversionErrorEndsTheSentenceButNotTheLineOrTheBlock) {
   EXPECT_EQ(f.series(19)->Count(), 2u);
   EXPECT_EQ(f.series(17)->Count(), 2u);
   EXPECT_EQ(xy_points(), 3u) << "the track point comes before the altitude";
+  pump(60);  // repaints are folded: the paint follows within the fold time
   EXPECT_GT(f.XYChart1->PaintCount(), painted);
   EXPECT_EQ(f.Label_distance_totale_parcourue->Caption(), "Distance totale parcourue:    76.4 metres");
   EXPECT_EQ(f.etat.nb_trames_APRS, 2);

@@ -60,6 +60,7 @@ TEST_F(XyPageTest, ResetButtonShowsTheTrackOrTheFixedFrame) {
   EXPECT_EQ(c.AutoRange(), arNone);
   const long paints = c.PaintCount();
   f.Button_reset->Click();
+  pump(60);  // repaints are folded: the paint follows within the fold time
   EXPECT_GT(c.PaintCount(), paints);
   EXPECT_EQ(c.MinX(), 0);
   EXPECT_EQ(c.MaxX(), 100);
@@ -117,6 +118,7 @@ TEST_F(XyPageTest, MenuItemsFlipTheirMarkAndWriteTheSetting) {
   EXPECT_TRUE(f.AutoGap1->Checked());
   EXPECT_TRUE(f.AutoGap1->action()->isChecked()) << "the mark the operator sees";
   EXPECT_EQ(c.AutoGap(), agBoth);
+  pump(60);  // repaints are folded: the paint follows within the fold time
   EXPECT_GT(c.PaintCount(), paints) << "the write rescales and repaints";
   choose(f.AutoGap1);
   EXPECT_FALSE(f.AutoGap1->Checked());
@@ -130,6 +132,7 @@ TEST_F(XyPageTest, MenuItemsFlipTheirMarkAndWriteTheSetting) {
   choose(f.AutoRange1);
   EXPECT_EQ(c.AutoRange(), arBoth);
   EXPECT_TRUE(f.AutoRange1->action()->isChecked());
+  pump(60);  // repaints are folded: the paint follows within the fold time
   EXPECT_GT(c.PaintCount(), paints);
   choose(f.AutoRange1);
   EXPECT_EQ(c.AutoRange(), arNone);
