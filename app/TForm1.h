@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/journal.h"
+#include "tools/track-export/track_export.h"
 #include "app/station_state.h"
 #include "platform/vcl/widgets/controls.h"
 #include "platform/vcl/widgets/memo.h"
@@ -191,6 +192,12 @@ class TForm1 : public QMainWindow {
   void AutoGap1Click();
   void AutoRange1Click();
   void XYChart1MouseMove(int X, int Y);
+  // The track as the XY page shows it, saved as GPX or KML.
+  vcl::TButton* Button_export = nullptr;
+  void Exporter_trace_XY();
+  // Every fix fed to the XY plot, with its signs, UTC time and altitude (for
+  // the export; kept like the plot's own points).
+  std::vector<track::TrackPoint> trace_XY;
 
   // ---- Page "Commandes"
   void Button9Click();

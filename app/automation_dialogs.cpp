@@ -36,4 +36,9 @@ bool AutomationDialogs::open_file(QWidget* parent, const vcl::OpenFileRequest& r
   return interactive_->open_file(parent, request, file_name);
 }
 
+bool AutomationDialogs::save_file(QWidget* parent, const vcl::OpenFileRequest& request, std::string& file_name) {
+  if (unattended_) return false;
+  return interactive_->save_file(parent, request, file_name);
+}
+
 }  // namespace vorn

@@ -21,6 +21,7 @@ class AutomationDialogs : public vcl::DialogAnswerer {
   bool input_query(QWidget* parent, const std::string& caption, const std::string& prompt,
                    std::string& value) override;
   bool open_file(QWidget* parent, const vcl::OpenFileRequest& request, std::string& file_name) override;
+  bool save_file(QWidget* parent, const vcl::OpenFileRequest& request, std::string& file_name) override;
 
  private:
   std::unique_ptr<vcl::DialogAnswerer> interactive_;

@@ -1,6 +1,9 @@
 // The GGA sentence decoder's shell, and the steps it calls in their fixed
 // order: elapsed time, XY plot feed, start point, vertical speed, UTM
 // projection, distances.
+#include <QDateTime>
+#include <QTimeZone>
+
 #include "app/TForm1.h"
 #include "gps/flight_path.h"
 #include "gps/gga.h"
@@ -10,6 +13,11 @@ namespace vorn {
 namespace {
 
 gps::FixGroup& fix(StationState& etat) { return etat; }
+
+// Seconds from 1970 to today's midnight, UTC: the fixes carry the time of day only.
+double utc_today_seconds() {
+  return static_cast<double>(QDateTime(QDate::currentDate(), QTime(0, 0), QTimeZone::utc()).toSecsSinceEpoch());
+}
 
 }  // namespace
 
@@ -51,6 +59,7 @@ void TForm1::Lecture_trame_GPGGA() {
   series(23)->AddY(longitude, valides, teechart::clRed);
 
   ajout_point_XYchart(longitude, latitude);
+  trace_XY.push_back({signed_latitude(*f), signed_longitude(*f), std::nullopt, utc_today_seconds() + t});
   etat.long_point_courant = signed_longitude(*f);
   Label_Long_Point_courant->SetCaption(texts::Label_Long_Point_courant(*f));
   conversion_XY_metres();
@@ -62,6 +71,7 @@ void TForm1::Lecture_trame_GPGGA() {
   const std::optional<double> altitude = altitude_metres(f->altitude);
   if (!altitude) return;
   series(20)->AddY(*altitude, valides, teechart::clRed);
+  trace_XY.back().altitude = *altitude;
 
   {
     VerticalSpeedStep step = vertical_speed_step(fix(etat), t, *altitude);

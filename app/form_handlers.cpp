@@ -10,6 +10,7 @@ void TForm1::connect_handlers() {
   Button_start->OnClick = [this] { start_click(); };
   Button_ouverture_port_serie->OnClick = [this] { Button_ouverture_port_serieClick(); };
   Button_reset->OnClick = [this] { Button_resetClick(); };
+  Button_export->OnClick = [this] { Exporter_trace_XY(); };
   PopupMenu1->OnPopup = [this] { PopupMenu1Popup(); };
   properties1->OnClick = [this] { properties1Click(); };
   AutoGap1->OnClick = [this] { AutoGap1Click(); };

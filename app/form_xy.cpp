@@ -53,6 +53,10 @@ void TForm1::build_xy_page() {
   for (vcl::TLabel* l : {Label_point_courant, Label_lat_point_courant, Label_Long_Point_courant}) side->addWidget(l->widget());
   side->addSpacing(24);
   for (vcl::TLabel* l : {Label_sourie, Label_lat_XYChart, Label_long_XYChart}) side->addWidget(l->widget());
+  side->addSpacing(24);
+  Button_export = add_button(p, "Button_export", "Exporter la trajectoire...");
+  Button_export->SetHint("Enregistre la trajectoire en GPX ou en KML");
+  side->addWidget(Button_export->widget());
   side->addStretch(1);
   for (vcl::TLabel* l : {Label_point_courant, Label_lat_point_courant, Label_Long_Point_courant, Label_sourie,
                          Label_lat_XYChart, Label_long_XYChart})

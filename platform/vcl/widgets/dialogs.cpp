@@ -63,6 +63,24 @@ class QtDialogs : public DialogAnswerer {
     file_name.assign(chosen.constData(), static_cast<std::size_t>(chosen.size()));
     return true;
   }
+
+  bool save_file(QWidget* parent, const OpenFileRequest& request, std::string& file_name) override {
+    QFileDialog dialog(parent, qt_text(request.title), qt_text(request.initial_dir));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    QStringList filters;
+    for (const auto& [name, patterns] : request.filters) {
+      QString p = qt_text(patterns);
+      p.replace(QLatin1Char(';'), QLatin1Char(' '));
+      filters << qt_text(name) + QStringLiteral(" (") + p + QStringLiteral(")");
+    }
+    if (!filters.isEmpty()) dialog.setNameFilters(filters);
+    dialog.selectFile(QString::fromLocal8Bit(file_name.c_str()));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    QByteArray chosen = dialog.selectedFiles().first().toLocal8Bit();
+    file_name.assign(chosen.constData(), static_cast<std::size_t>(chosen.size()));
+    return true;
+  }
 };
 
 std::unique_ptr<DialogAnswerer>& current() {
@@ -100,6 +118,10 @@ bool InputQuery(const std::string& caption, const std::string& prompt, std::stri
   return dialogs().input_query(active_window(), caption, prompt, value);
 }
 
+bool SaveFileDialog(const OpenFileRequest& request, std::string& file_name) {
+  return dialogs().save_file(active_window(), request, file_name);
+}
+
 void ShowException(const std::string& message) {
   std::string text = message;
   if (text.empty() || text.back() != '.') text.push_back('.');
@@ -127,6 +149,10 @@ bool ScriptedDialogs::open_file(QWidget*, const OpenFileRequest& request, std::s
   file_answers.erase(file_answers.begin());
   if (ok) file_name = answer;
   return ok;
+}
+
+bool ScriptedDialogs::save_file(QWidget* parent, const OpenFileRequest& request, std::string& file_name) {
+  return open_file(parent, request, file_name);
 }
 
 }  // namespace vcl

@@ -35,6 +35,8 @@ class DialogAnswerer {
                            std::string& value) = 0;
   // The open-file dialog; true with the chosen file's full name in `file_name`.
   virtual bool open_file(QWidget* parent, const OpenFileRequest& request, std::string& file_name) = 0;
+  // The save-file dialog (`file_name` holds the proposed name on entry).
+  virtual bool save_file(QWidget* parent, const OpenFileRequest& request, std::string& file_name) = 0;
 };
 
 // The answerer in use (never null).
@@ -48,6 +50,8 @@ void ShowMessage(const std::string& text);  // information box, application titl
 void MessageDlg(const std::string& text, MsgDlgType type);
 void WarningBox(const std::string& caption, const std::string& text);
 bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value);
+// The save-file dialog; true with the chosen name in `file_name`.
+bool SaveFileDialog(const OpenFileRequest& request, std::string& file_name);
 // The window's default error handler: an error box with the application title as
 // caption and the error's message followed by a full stop (unless it ends with one).
 void ShowException(const std::string& message);
@@ -72,6 +76,8 @@ class ScriptedDialogs : public DialogAnswerer {
   void message(QWidget*, MsgDlgType type, const std::string& caption, const std::string& text) override;
   bool input_query(QWidget*, const std::string& caption, const std::string& prompt, std::string& value) override;
   bool open_file(QWidget*, const OpenFileRequest& request, std::string& file_name) override;
+  // Answered from file_answers too.
+  bool save_file(QWidget*, const OpenFileRequest& request, std::string& file_name) override;
 };
 
 }  // namespace vcl
