@@ -132,6 +132,10 @@ void TForm1::port_perdu(const std::string& reason) {
   // The device went away (adapter pulled out, TNC switched off): say so at
   // once and open the same device again every 2 s; the connection then goes
   // on with the same journal and without any reset.
+  // The line the loss cut short ends here: what was received stays in the
+  // journal and on the displays, and what arrives after the reopening starts
+  // a line of its own instead of being glued to it.
+  if (!ligne_en_cours_.empty()) CommPortDriverReceiveData(CommPortDriver, "\r", 1);
   texte_panneau2_avant_perte_ = StatusBar->Text(2);
   StatusBar->SetText(1, vcl::ansi(u8"fermé"));
   StatusBar->SetText(2, vcl::ansi(u8"Port perdu: ") + reason);

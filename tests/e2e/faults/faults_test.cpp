@@ -51,13 +51,16 @@ const std::string& last_gga(const std::vector<std::string>& lines) {
 }
 
 // Every line sent was decoded: the counters of the session and the last fix.
-void expect_all_decoded(const QJsonObject& d, const std::vector<std::string>& sent) {
+// `cut`: the part of a line that a lost link cut short, ended as a line of
+// its own (a GGA sentence's start is counted as received, and decodes to nothing).
+void expect_all_decoded(const QJsonObject& d, const std::vector<std::string>& sent, const std::string& cut = {}) {
   const DownlinkCounts c = count_kinds(sent);
+  const int cut_gga = cut.rfind("$GPGGA", 0) == 0 ? 1 : 0;
   ASSERT_GT(c.telemetry, 0);
   ASSERT_GT(c.gga, 0);
   ASSERT_GT(c.aprs, 0);
   EXPECT_EQ(counter(d, "nb_trames_TLM"), double(c.telemetry));
-  EXPECT_EQ(counter(d, "nb_trames_GPGGA_recues"), double(c.gga));
+  EXPECT_EQ(counter(d, "nb_trames_GPGGA_recues"), double(c.gga + cut_gga));
   EXPECT_EQ(counter(d, "nb_trames_GPGGA_valides"), double(c.gga));
   EXPECT_EQ(counter(d, "nb_trames_APRS"), double(c.aprs));
   EXPECT_EQ(label(d, "Label_heure_GPS"), gps_time_label(last_gga(sent)));
@@ -134,16 +137,17 @@ TEST_F(LinkLoss, TheStationSaysSoAndKeepsEveryCompletedLine) {
   EXPECT_NE(reason.find("COM1"), std::string::npos) << reason;
   EXPECT_NE(reason.find(link_), std::string::npos) << reason;
 
-  // Journal: every whole line, once, in order; the cut line is not one.
+  // Journal: every whole line, once, in order, then what the loss cut short,
+  // ended there as a line of its own: every byte received is kept.
   const Journal j = parse_journal(read_file(journal_));
   ASSERT_EQ(j.problem, "");
-  EXPECT_EQ(difference(j.lines, lines), "");
+  EXPECT_EQ(difference(j.lines, joined(lines, {cut})), "");
   EXPECT_EQ(dir_.journals().size(), 1u);
 
   // Displays: every line decoded; the memo (emptied after each hundred lines)
-  // shows the last fifty and the cut line as the partial row.
-  expect_all_decoded(d, lines);
-  EXPECT_EQ(memo_rows(d), joined(slice(lines, 200, 250), {cut}));
+  // shows the last fifty and the cut line, ended.
+  expect_all_decoded(d, lines, cut);
+  EXPECT_EQ(memo_rows(d), joined(slice(lines, 200, 250), {cut, ""}));
 }
 
 TEST_F(LinkLoss, TheStationOpensTheDeviceAgainAndGoesOnWithTheSameJournal) {
@@ -178,16 +182,17 @@ TEST_F(LinkLoss, TheStationOpensTheDeviceAgainAndGoesOnWithTheSameJournal) {
   EXPECT_EQ(status_panel(d, 2), "");  // the text of before the loss (RS232.cfg was read)
 
   // One journal, no second header, the lines of both sides of the loss in
-  // order; the cut line is neither kept nor glued to the first line after.
+  // order; the part of the line that the loss cut short is kept as a line of
+  // its own, not glued to the first line after.
   EXPECT_EQ(dir_.journals().size(), 1u);
   const Journal j = parse_journal(read_file(journal_));
   ASSERT_EQ(j.problem, "");
-  EXPECT_EQ(difference(j.lines, joined(before, after)), "");
+  EXPECT_EQ(difference(j.lines, joined(joined(before, {cut}), after)), "");
   EXPECT_EQ(latin1(d[QStringLiteral("state")].toObject()[QStringLiteral("nom_fichier_TLM")].toString()),
             dir_.journals()[0]);
 
   // No reset: the counters run over both sides of the loss.
-  expect_all_decoded(d, joined(before, after));
+  expect_all_decoded(d, joined(before, after), cut);
   const std::vector<std::string> rows = memo_rows(d);
   ASSERT_FALSE(rows.empty());
   EXPECT_EQ(rows.back(), "");

@@ -342,15 +342,16 @@ TEST_F(LinkTest, ALostDeviceIsReopenedWithTheSameJournalAndNoReset) {
 
   line->feed("-way\r");
   pump(120);
-  EXPECT_EQ(f.etat.trame, "half-way") << "the partial line survives the loss";
+  EXPECT_EQ(f.etat.trame, "-way") << "the line the loss cut short ended there";
   EXPECT_EQ(f.etat.nom_fichier_TLM, journal);
   EXPECT_FALSE(vcl::file_exists(journal_name(2)));
   EXPECT_EQ(f.Label_heure_debut->Caption(), started);
   EXPECT_EQ(f.etat.nb_trames_TLM, 1);
   EXPECT_EQ(dialogs->messages.size(), 1u) << "only the missing RS232.cfg warning";
-  ASSERT_EQ(f.Memo_RX->Count(), 4);
+  ASSERT_EQ(f.Memo_RX->Count(), 5);
   EXPECT_EQ(f.Memo_RX->Line(1), "before");
-  EXPECT_EQ(f.Memo_RX->Line(2), "half-way");
+  EXPECT_EQ(f.Memo_RX->Line(2), "half");
+  EXPECT_EQ(f.Memo_RX->Line(3), "-way");
 
   const std::string text = read_file(journal);
   const auto header = std::string("Fichier de telemesure  station sol VORN\r\n");
@@ -362,7 +363,8 @@ TEST_F(LinkTest, ALostDeviceIsReopenedWithTheSameJournalAndNoReset) {
     records.push_back(text.substr(at + 9, end - at - 9));
     at = end + 2;
   }
-  EXPECT_EQ(records, (std::vector<std::string>{"{{A1 800  CEE  D53  8D3  390  261  65C  BD9 OK", "before", "half-way"}));
+  EXPECT_EQ(records,
+            (std::vector<std::string>{"{{A1 800  CEE  D53  8D3  390  261  65C  BD9 OK", "before", "half", "-way"}));
 }
 
 TEST_F(LinkTest, AClickWhileTheDeviceIsLostStartsANewConnection) {
