@@ -196,8 +196,16 @@ class TForm1 : public QMainWindow {
   vcl::TButton* Button_export = nullptr;
   void Exporter_trace_XY();
   // Every fix fed to the XY plot, with its signs, UTC time and altitude (for
-  // the export; kept like the plot's own points).
-  std::vector<track::TrackPoint> trace_XY;
+  // the export; kept like the plot's own points), in 24 bytes a fix.
+  struct PointTrace {
+    double latitude;        // decimal degrees, north positive
+    double longitude;       // decimal degrees, east positive
+    float altitude;         // metres; NaN when the sentence's altitude did not convert
+    std::uint32_t centis;   // UTC time of day, hundredths of a second
+  };
+  std::vector<PointTrace> trace_XY;
+  std::int64_t trace_jour0 = 0;  // UTC day (days since 1970) of the first fix of the trace
+  std::vector<track::TrackPoint> trace_pour_export() const;
 
   // ---- Page "Commandes"
   void Button9Click();

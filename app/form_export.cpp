@@ -20,6 +20,23 @@ bool ends_with_kml(const std::string& s) {
 
 }  // namespace
 
+// The trace as track points: the day moves on when the time of day falls
+// back by more than twelve hours (a flight across midnight UTC).
+std::vector<track::TrackPoint> TForm1::trace_pour_export() const {
+  std::vector<track::TrackPoint> points;
+  points.reserve(trace_XY.size());
+  std::int64_t day = trace_jour0;
+  std::uint32_t previous = trace_XY.empty() ? 0 : trace_XY.front().centis;
+  for (const PointTrace& p : trace_XY) {
+    if (p.centis + 12u * 3600u * 100u < previous) ++day;
+    previous = p.centis;
+    track::TrackPoint t{p.latitude, p.longitude, std::nullopt, static_cast<double>(day) * 86400.0 + p.centis / 100.0};
+    if (p.altitude == p.altitude) t.altitude = static_cast<double>(p.altitude);
+    points.push_back(t);
+  }
+  return points;
+}
+
 // A name ending in ".kml" gives KML, any other GPX. A file that cannot be
 // written raises the input/output error, shown at the handler boundary.
 void TForm1::Exporter_trace_XY() {
@@ -35,10 +52,11 @@ void TForm1::Exporter_trace_XY() {
 
   std::ofstream out(name, std::ios::binary | std::ios::trunc);
   if (!out) throw vcl::EInOutError("Impossible d'ouvrir \"" + name + "\"");
+  const std::vector<track::TrackPoint> points = trace_pour_export();
   if (ends_with_kml(name))
-    track::write_kml(out, trace_XY, {}, "VORN");
+    track::write_kml(out, points, {}, "VORN");
   else
-    track::write_gpx(out, trace_XY, "vorn-station", "VORN");
+    track::write_gpx(out, points, "vorn-station", "VORN");
   out.close();
   if (!out) throw vcl::EInOutError(vcl::ansi(u8"Erreur d'écriture \"") + name + "\"");
   vcl::ShowMessage(std::to_string(trace_XY.size()) + vcl::ansi(u8" points exportés dans ") + name);

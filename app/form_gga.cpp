@@ -4,7 +4,10 @@
 #include <QDateTime>
 #include <QTimeZone>
 
+#include <limits>
+
 #include "app/TForm1.h"
+#include "platform/vcl/text/number_text.h"
 #include "gps/flight_path.h"
 #include "gps/gga.h"
 #include "gps/utm.h"
@@ -14,10 +17,8 @@ namespace {
 
 gps::FixGroup& fix(StationState& etat) { return etat; }
 
-// Seconds from 1970 to today's midnight, UTC: the fixes carry the time of day only.
-double utc_today_seconds() {
-  return static_cast<double>(QDateTime(QDate::currentDate(), QTime(0, 0), QTimeZone::utc()).toSecsSinceEpoch());
-}
+// Today, UTC, in days since 1970: the fixes carry the time of day only.
+std::int64_t utc_today() { return QDateTime::currentDateTimeUtc().date().toJulianDay() - QDate(1970, 1, 1).toJulianDay(); }
 
 }  // namespace
 
@@ -59,7 +60,9 @@ void TForm1::Lecture_trame_GPGGA() {
   series(23)->AddY(longitude, valides, teechart::clRed);
 
   ajout_point_XYchart(longitude, latitude);
-  trace_XY.push_back({signed_latitude(*f), signed_longitude(*f), std::nullopt, utc_today_seconds() + t});
+  if (trace_XY.empty()) trace_jour0 = utc_today();
+  trace_XY.push_back({signed_latitude(*f), signed_longitude(*f), std::numeric_limits<float>::quiet_NaN(),
+                      static_cast<std::uint32_t>(vcl::round_to_integer(t * 100))});
   etat.long_point_courant = signed_longitude(*f);
   Label_Long_Point_courant->SetCaption(texts::Label_Long_Point_courant(*f));
   conversion_XY_metres();
@@ -71,7 +74,7 @@ void TForm1::Lecture_trame_GPGGA() {
   const std::optional<double> altitude = altitude_metres(f->altitude);
   if (!altitude) return;
   series(20)->AddY(*altitude, valides, teechart::clRed);
-  trace_XY.back().altitude = *altitude;
+  trace_XY.back().altitude = static_cast<float>(*altitude);
 
   {
     VerticalSpeedStep step = vertical_speed_step(fix(etat), t, *altitude);

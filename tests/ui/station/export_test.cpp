@@ -56,6 +56,17 @@ TEST_F(ExportTest, SouthernWesternFixesAndKml) {
   EXPECT_NE(kml.find("absolute"), std::string::npos);
 }
 
+TEST_F(ExportTest, AFlightAcrossMidnightUtcMovesToTheNextDay) {
+  TForm1& f = form();
+  receive("$GPGGA,235959.00,4851.2345,N,00221.5678,E,1,07,1.2,135.6,M,47.3,M,,*6D\r"
+          "$GPGGA,000001.00,4851.2400,N,00221.5700,E,1,07,1.2,136.6,M,47.3,M,,*6D\r");
+  const std::vector<track::TrackPoint> points = f.trace_pour_export();
+  ASSERT_EQ(points.size(), 2u);
+  ASSERT_TRUE(points[0].time && points[1].time);
+  EXPECT_DOUBLE_EQ(*points[1].time - *points[0].time, 2.0);
+  EXPECT_NEAR(*points[0].altitude, 135.6, 1e-4);
+}
+
 TEST_F(ExportTest, NothingToExportAndCancel) {
   TForm1& f = form();
   dialogs->messages.clear();
