@@ -270,8 +270,9 @@ TEST_F(StationE2eTest, TheFarSideClosingAndComingBackKeepsTheConnection) {
 
   EXPECT_EQ(f.etat.nom_fichier_TLM, journal);
   EXPECT_EQ(without_time_digits(read_file(journal)),
-            std::string(kHeader) + "hh:hh:hh before\r\nhh:hh:hh half-way\r\nhh:hh:hh after\r\n");
-  EXPECT_EQ(f.Memo_RX->Lines(), (std::vector<std::string>{"before", "half-way", "after", ""}));
+            std::string(kHeader) + "hh:hh:hh before\r\nhh:hh:hh half\r\nhh:hh:hh -way\r\nhh:hh:hh after\r\n")
+      << "the line the loss cut short ends there, the next one is not glued to it";
+  EXPECT_EQ(f.Memo_RX->Lines(), (std::vector<std::string>{"before", "half", "-way", "after", ""}));
   EXPECT_EQ(dialogs_->messages.size(), 2u) << "the two start-up warnings, nothing for the loss";
   // Commands go to the new far side.
   QTest::keyClicks(f.Edit1->edit(), QStringLiteral("MELQ4"));
