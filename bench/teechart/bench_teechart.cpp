@@ -10,6 +10,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/teechart/tchart.h"
 
@@ -82,6 +83,63 @@ void BM_BytesPerPoint(benchmark::State& state) {
   state.counters["bytes_per_point"] = bytes / static_cast<double>(n);
 }
 BENCHMARK(BM_BytesPerPoint)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The labels the station's series get, straight into a store (no chart).
+enum Feed { kCounter, kNullCounter, kInterleaved, kEasting };
+
+std::string feed_label(Feed feed, std::size_t i) {
+  char label[24];
+  int len = 0;
+  switch (feed) {
+    case kCounter:
+    case kNullCounter:
+      len = std::snprintf(label, sizeof label, "%zu", i + 1);
+      break;
+    case kInterleaved:  // two counters by turns, as fix qualities and frames on one chart
+      len = std::snprintf(label, sizeof label, "%zu", i / 2 + 1);
+      break;
+    case kEasting:
+      len = std::snprintf(label, sizeof label, "%7.2f", 448000.0 + static_cast<double>(i % 100000) * 0.37);
+      break;
+  }
+  return std::string(label, static_cast<std::size_t>(len));
+}
+
+void add(teechart::PointStore& store, Feed feed, double y, std::string_view label) {
+  if (feed == kNullCounter)
+    store.append_null(label, teechart::clRed);
+  else
+    store.append(y, label, teechart::clRed);
+}
+
+// Append cost per point (labels and values made beforehand), and the bytes a
+// point takes once 1M are held.
+void BM_StoreAppend(benchmark::State& state) {
+  const auto feed = static_cast<Feed>(state.range(0));
+  constexpr std::size_t kPoints = 1000000;
+  std::vector<std::string> labels(kPoints);
+  std::vector<double> values(kPoints);
+  for (std::size_t k = 0; k < kPoints; ++k) {
+    labels[k] = feed_label(feed, k);
+    values[k] = wave(k);
+  }
+  teechart::PointStore store;
+  std::size_t i = 0;
+  for (auto _ : state) {
+    add(store, feed, values[i], labels[i]);
+    if (++i == kPoints) {
+      state.PauseTiming();
+      store.clear();
+      i = 0;
+      state.ResumeTiming();
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+  teechart::PointStore full;
+  for (std::size_t k = 0; k < kPoints; ++k) add(full, feed, values[k], labels[k]);
+  state.counters["bytes_per_point_1M"] = static_cast<double>(full.bytes_used()) / static_cast<double>(kPoints);
+}
+BENCHMARK(BM_StoreAppend)->ArgName("counter0_null1_interleaved2_easting3")->DenseRange(0, 3);
 
 // One new point, then a paint of the whole chart into an image: what a
 // repaint of the page costs while points arrive.

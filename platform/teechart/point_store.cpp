@@ -1,18 +1,20 @@
 #include "platform/teechart/point_store.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 
 namespace teechart {
 
 namespace {
 
-// The label word. Bit 63: null point. Bit 62: the label is in the side table,
-// bits 0-61 its index. Otherwise a packed number text: bits 0-52 the digits as
-// an integer, bits 53-56 the number of decimals, bit 57 a minus sign, bits
-// 58-61 the number of blanks before it.
-constexpr std::uint64_t kNullBit = std::uint64_t{1} << 63;
+// A label word in its long form. Bit 62: the label is in the side table, bits
+// 0-61 its index. Otherwise a packed number text: bits 0-52 the digits as an
+// integer, bits 53-56 the number of decimals, bit 57 a minus sign, bits 58-61
+// the number of blanks before it.
 constexpr std::uint64_t kSideBit = std::uint64_t{1} << 62;
 constexpr int kDecimalsShift = 53;
 constexpr int kMinusShift = 57;
@@ -20,24 +22,64 @@ constexpr int kBlanksShift = 58;
 constexpr std::uint64_t kMantissaLimit = std::uint64_t{1} << kDecimalsShift;
 constexpr std::uint64_t kIndexMask = kSideBit - 1;
 
-std::string packed_text(std::uint64_t word) {
+// The short form of a packed number text, when it fits: bits 0-26 the digits,
+// 27-28 the decimals, 29 the minus sign, 30-31 the blanks. Counters up to
+// 134 million and the station's eastings with two decimals fit.
+constexpr int kShortDecimalsShift = 27;
+constexpr int kShortMinusShift = 29;
+constexpr int kShortBlanksShift = 30;
+constexpr std::uint64_t kShortMantissaLimit = std::uint64_t{1} << kShortDecimalsShift;
+
+bool short_of(std::uint64_t word, std::uint32_t& out) {
+  if (word & kSideBit) return false;
   const std::uint64_t mantissa = word & (kMantissaLimit - 1);
-  const int decimals = static_cast<int>((word >> kDecimalsShift) & 15);
+  const std::uint64_t decimals = (word >> kDecimalsShift) & 15;
+  const std::uint64_t minus = (word >> kMinusShift) & 1;
+  const std::uint64_t blanks = (word >> kBlanksShift) & 15;
+  if (mantissa >= kShortMantissaLimit || decimals > 3 || blanks > 3) return false;
+  out = static_cast<std::uint32_t>(mantissa | (decimals << kShortDecimalsShift) | (minus << kShortMinusShift) |
+                                   (blanks << kShortBlanksShift));
+  return true;
+}
+
+std::uint64_t long_of(std::uint32_t s) {
+  const std::uint64_t w = s;
+  return (w & (kShortMantissaLimit - 1)) | (((w >> kShortDecimalsShift) & 3) << kDecimalsShift) |
+         (((w >> kShortMinusShift) & 1) << kMinusShift) | (((w >> kShortBlanksShift) & 3) << kBlanksShift);
+}
+
+// The text of a packed number word, written to buf (48 bytes are enough);
+// returns its length.
+std::size_t packed_chars(std::uint64_t word, char* buf) {
+  const std::uint64_t mantissa = word & (kMantissaLimit - 1);
+  const auto decimals = static_cast<std::size_t>((word >> kDecimalsShift) & 15);
   const bool minus = (word >> kMinusShift) & 1;
-  const int blanks = static_cast<int>((word >> kBlanksShift) & 15);
-  char buf[24];
-  const auto res = std::to_chars(buf, buf + sizeof buf, mantissa);
-  std::string digits(buf, res.ptr);
-  if (decimals > 0) {
-    // At least one digit before the point: 5 with two decimals is "0.05".
-    const std::size_t need = static_cast<std::size_t>(decimals) + 1;
-    if (digits.size() < need) digits.insert(0, need - digits.size(), '0');
-    digits.insert(digits.size() - static_cast<std::size_t>(decimals), 1, '.');
+  const auto blanks = static_cast<std::size_t>((word >> kBlanksShift) & 15);
+  char digits[24];
+  std::size_t n = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, mantissa).ptr - digits);
+  std::size_t len = 0;
+  for (std::size_t b = 0; b < blanks; ++b) buf[len++] = ' ';
+  if (minus) buf[len++] = '-';
+  if (decimals == 0) {
+    std::memcpy(buf + len, digits, n);
+    return len + n;
   }
-  std::string out(static_cast<std::size_t>(blanks), ' ');
-  if (minus) out += '-';
-  out += digits;
-  return out;
+  // At least one digit before the point: 5 with two decimals is "0.05".
+  char padded[24];
+  const std::size_t width = std::max(n, decimals + 1);
+  std::memset(padded, '0', width - n);
+  std::memcpy(padded + (width - n), digits, n);
+  const std::size_t whole = width - decimals;
+  std::memcpy(buf + len, padded, whole);
+  len += whole;
+  buf[len++] = '.';
+  std::memcpy(buf + len, padded + whole, decimals);
+  return len + decimals;
+}
+
+std::string packed_text(std::uint64_t word) {
+  char buf[48];
+  return std::string(buf, packed_chars(word, buf));
 }
 
 // The packed word of a number text, or 0 with ok false when the text does not
@@ -73,15 +115,38 @@ std::uint64_t pack_number(std::string_view s, bool& ok) {
                              (static_cast<std::uint64_t>(std::max(decimals, 0)) << kDecimalsShift) |
                              (static_cast<std::uint64_t>(minus) << kMinusShift) |
                              (static_cast<std::uint64_t>(blanks) << kBlanksShift);
-  if (packed_text(word) != s) return 0;
+  char buf[48];
+  if (std::string_view(buf, packed_chars(word, buf)) != s) return 0;
   ok = true;
   return word;
 }
+
+// The number of a counter text: "0", or at most 18 digits without a leading
+// zero (the text std::to_string gives back).
+bool counter_value(std::string_view s, std::uint64_t& v) {
+  if (s.empty() || s.size() > 18 || (s[0] == '0' && s.size() > 1)) return false;
+  v = 0;
+  for (const char c : s) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  return true;
+}
+
+// How many points in a row must follow one counter before they are held as a
+// run: fewer would cut two interleaved counters into runs of a point or two.
+constexpr std::size_t kRunLength = 8;
+
+// The null point's value: a quiet NaN with a payload that arithmetic does not
+// make.
+constexpr std::uint64_t kNullBits = 0x7FF84E554C4C5054;
 
 }  // namespace
 
 PointStore::PointStore() = default;
 PointStore::~PointStore() = default;
+
+double PointStore::null_value() { return std::bit_cast<double>(kNullBits); }
 
 bool PointStore::packs(std::string_view label) {
   bool ok = false;
@@ -89,21 +154,103 @@ bool PointStore::packs(std::string_view label) {
   return ok;
 }
 
-std::uint64_t PointStore::encode_label(std::string_view label) {
-  bool ok = false;
-  const std::uint64_t word = pack_number(label, ok);
-  if (ok) return word;
-  side_.emplace_back(label);
-  return kSideBit | ((side_.size() - 1) & kIndexMask);
+void PointStore::push_word(Block& b, std::uint64_t word) {
+  if (!b.wide) {
+    std::uint32_t s = 0;
+    if (short_of(word, s)) {
+      b.narrow.push_back(s);
+      return;
+    }
+    // This label needs the long form: the block's words take it from now on.
+    b.words.reserve(std::max<std::size_t>(2 * b.narrow.size(), 8));
+    for (const std::uint32_t n : b.narrow) b.words.push_back(long_of(n));
+    std::vector<std::uint32_t>().swap(b.narrow);
+    b.wide = true;
+  }
+  b.words.push_back(word);
 }
 
-void PointStore::push(double y, std::uint64_t word, TColor color) {
+void PointStore::push_label(std::size_t i, std::string_view label) {
+  Block& b = blocks_.back();
+  const auto off = static_cast<std::uint32_t>(i & (kBlock - 1));
+  std::uint64_t v = 0;
+  const bool counter = counter_value(label, v);
+  const std::int64_t k = counter ? static_cast<std::int64_t>(v) - static_cast<std::int64_t>(i) : 0;
+  if (!counter)
+    streak_ = 0;
+  else if (streak_ > 0 && k == streak_k_)
+    ++streak_;
+  else {
+    streak_k_ = k;
+    streak_ = 1;
+  }
+
+  Segment* last = b.segments.empty() ? nullptr : &b.segments.back();
+  if (counter && last && last->word == kRun && last->k == k) return;  // the run goes on
+  if (counter && streak_ >= kRunLength) {
+    if (!last || last->word == kRun) {
+      b.segments.push_back({off, kRun, k});
+      return;
+    }
+    // The last points of the block's labels words follow this counter too:
+    // they join the run.
+    const std::uint32_t held = off - last->start;
+    const auto t = static_cast<std::uint32_t>(std::min<std::size_t>(streak_ - 1, held));
+    if (b.wide)
+      b.words.resize(b.words.size() - t);
+    else
+      b.narrow.resize(b.narrow.size() - t);
+    if (t == held) {
+      last->word = kRun;
+      last->k = k;
+    } else {
+      b.segments.push_back({off - t, kRun, k});
+    }
+    return;
+  }
+
+  bool ok = false;
+  std::uint64_t word = 0;
+  if (counter && v < kMantissaLimit) {
+    word = v;
+    ok = true;
+  } else {
+    word = pack_number(label, ok);
+  }
+  if (!ok) {
+    side_.emplace_back(label);
+    word = kSideBit | ((side_.size() - 1) & kIndexMask);
+  }
+  if (!last || last->word == kRun) {
+    const std::size_t held = b.wide ? b.words.size() : b.narrow.size();
+    b.segments.push_back({off, static_cast<std::uint32_t>(held), 0});
+  }
+  push_word(b, word);
+}
+
+void PointStore::push_value(std::size_t i, double y, bool null) {
+  Block& b = blocks_.back();
+  const std::size_t off = i & (kBlock - 1);
+  if (null) {
+    if (b.y) b.y[off] = null_value();
+    return;
+  }
+  if (!b.y) {
+    b.y = std::make_unique_for_overwrite<double[]>(kBlock);
+    std::fill_n(b.y.get(), off, null_value());
+  }
+  b.y[off] = y;
+  if (std::bit_cast<std::uint64_t>(y) == kNullBits) nan_like_null_.push_back(i);
+}
+
+void PointStore::push(double y, std::string_view label, bool null, TColor color) {
   const std::size_t i = size_;
-  if ((i >> kChunkBits) == chunks_.size()) chunks_.push_back(std::make_unique_for_overwrite<Point[]>(kChunk));
-  chunks_[i >> kChunkBits][i & (kChunk - 1)] = Point{y, word};
+  if ((i >> kBlockBits) == blocks_.size()) blocks_.emplace_back();
+  push_value(i, y, null);
+  push_label(i, label);
   ++size_;
 
-  const bool drawn = !(word & kNullBit) && std::isfinite(y);
+  const bool drawn = !null && std::isfinite(y);
   if (!drawn) {
     if (!gaps_.empty() && gaps_.back().second == i)
       gaps_.back().second = i + 1;
@@ -133,17 +280,16 @@ void PointStore::push(double y, std::uint64_t word, TColor color) {
   }
 }
 
-void PointStore::append(double y, std::string_view label, TColor color) {
-  push(y, encode_label(label), color);
-}
+void PointStore::append(double y, std::string_view label, TColor color) { push(y, label, false, color); }
 
-void PointStore::append_null(std::string_view label, TColor color) {
-  push(0.0, encode_label(label) | kNullBit, color);
-}
+void PointStore::append_null(std::string_view label, TColor color) { push(0.0, label, true, color); }
 
 void PointStore::clear() {
-  std::vector<std::unique_ptr<Point[]>>().swap(chunks_);
+  std::vector<Block>().swap(blocks_);
   size_ = 0;
+  streak_k_ = 0;
+  streak_ = 0;
+  std::vector<std::size_t>().swap(nan_like_null_);
   std::vector<std::string>().swap(side_);
   std::vector<std::pair<std::size_t, std::size_t>>().swap(gaps_);
   std::vector<std::pair<std::size_t, TColor>>().swap(colors_);
@@ -151,12 +297,23 @@ void PointStore::clear() {
   all_ = MinMax{};
 }
 
-bool PointStore::is_null(std::size_t i) const { return (at(i).word & kNullBit) != 0; }
+bool PointStore::is_null(std::size_t i) const {
+  return std::bit_cast<std::uint64_t>(raw(i)) == kNullBits &&
+         !std::binary_search(nan_like_null_.begin(), nan_like_null_.end(), i);
+}
 
-double PointStore::value(std::size_t i) const { return at(i).y; }
+double PointStore::value(std::size_t i) const { return is_null(i) ? 0.0 : raw(i); }
+
+bool PointStore::drawn(std::size_t i) const { return std::isfinite(raw(i)); }  // a null is a NaN
 
 std::string PointStore::label(std::size_t i) const {
-  const std::uint64_t word = at(i).word & ~kNullBit;
+  const Block& b = blocks_[i >> kBlockBits];
+  const auto off = static_cast<std::uint32_t>(i & (kBlock - 1));
+  const auto seg = std::prev(std::upper_bound(b.segments.begin(), b.segments.end(), off,
+                                              [](std::uint32_t o, const Segment& s) { return o < s.start; }));
+  if (seg->word == kRun) return std::to_string(static_cast<std::uint64_t>(static_cast<std::int64_t>(i) + seg->k));
+  const std::size_t w = seg->word + (off - seg->start);
+  const std::uint64_t word = b.wide ? b.words[w] : long_of(b.narrow[w]);
   if (word & kSideBit) return side_[word & kIndexMask];
   return packed_text(word);
 }
@@ -168,24 +325,38 @@ TColor PointStore::color(std::size_t i) const {
   return default_color_;
 }
 
+void PointStore::raw_min_max(std::size_t first, std::size_t last, MinMax& r) const {
+  while (first < last) {
+    const std::size_t block = first >> kBlockBits;
+    const std::size_t end = std::min(last, (block + 1) << kBlockBits);
+    if (const double* y = blocks_[block].y.get()) {
+      for (std::size_t i = first; i < end; ++i) {
+        const double v = y[i & (kBlock - 1)];
+        if (std::isfinite(v)) r.add(v);
+      }
+    }
+    first = end;
+  }
+}
+
 MinMax PointStore::min_max(std::size_t first, std::size_t last) const {
   MinMax r;
   last = std::min(last, size_);
-  auto raw = [&](std::size_t i) {
-    const Point& p = at(i);
-    if (!(p.word & kNullBit) && std::isfinite(p.y)) r.add(p.y);
-  };
-  while (first < last && (first & (kLeaf - 1)) != 0) raw(first++);
-  while (first < last && (last & (kLeaf - 1)) != 0) raw(--last);
-  std::size_t lo = first >> kLeafBits;
+  if (first >= last) return r;
+  std::size_t lo = (first + kLeaf - 1) >> kLeafBits;  // whole leaves [lo, hi)
   std::size_t hi = last >> kLeafBits;
+  if (lo >= hi) {
+    raw_min_max(first, last, r);
+    return r;
+  }
+  raw_min_max(first, lo << kLeafBits, r);
+  raw_min_max(hi << kLeafBits, last, r);
   for (std::size_t k = 0; lo < hi; ++k, lo >>= 1, hi >>= 1) {
     if (lo & 1) r.add(levels_[k][lo++]);
     if (hi & 1) r.add(levels_[k][--hi]);
   }
   return r;
 }
-
 bool PointStore::has_gap(std::size_t first, std::size_t last) const {
   auto it = std::partition_point(gaps_.begin(), gaps_.end(),
                                  [first](const auto& run) { return run.second <= first; });
@@ -197,10 +368,6 @@ Polylines PointStore::decimate(int columns) const {
   const std::size_t n = size_;
   if (n == 0) return out;
   const std::size_t w = static_cast<std::size_t>(std::max(columns, 1));
-  auto drawn = [this](std::size_t i) {
-    const Point& p = at(i);
-    return !(p.word & kNullBit) && std::isfinite(p.y);
-  };
   bool open = false;  // whether out.back() is the line being drawn
   auto line = [&]() -> std::vector<Vertex>& {
     if (!open) {
@@ -214,7 +381,7 @@ Polylines PointStore::decimate(int columns) const {
   if (n <= 2 * w) {
     for (std::size_t i = 0; i < n; ++i) {
       if (drawn(i))
-        line().push_back({static_cast<double>(i), at(i).y});
+        line().push_back({static_cast<double>(i), raw(i)});
       else
         end_line();
     }
@@ -246,11 +413,18 @@ Polylines PointStore::decimate(int columns) const {
 }
 
 std::size_t PointStore::bytes_used() const {
-  std::size_t bytes = chunks_.size() * kChunk * sizeof(Point) + chunks_.capacity() * sizeof(chunks_[0]);
+  std::size_t bytes = blocks_.capacity() * sizeof(Block);
+  for (const Block& b : blocks_) {
+    if (b.y) bytes += kBlock * sizeof(double);
+    bytes += b.segments.capacity() * sizeof(Segment) + b.narrow.capacity() * sizeof(std::uint32_t) +
+             b.words.capacity() * sizeof(std::uint64_t);
+  }
+  bytes += nan_like_null_.capacity() * sizeof(std::size_t);
   bytes += side_.capacity() * sizeof(std::string);
   for (const auto& s : side_)
     if (s.capacity() > std::string().capacity()) bytes += s.capacity() + 1;
   bytes += gaps_.capacity() * sizeof(gaps_[0]) + colors_.capacity() * sizeof(colors_[0]);
+  bytes += levels_.capacity() * sizeof(levels_[0]);
   for (const auto& level : levels_) bytes += level.capacity() * sizeof(MinMax);
   return bytes;
 }

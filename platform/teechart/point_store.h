@@ -1,18 +1,24 @@
 #pragma once
 // The compact point store behind a strip chart series.
 //
-// A point is a value and a label; its X is implicit (its index). A point takes
-// 16 bytes: the value (8) and a label word (8). Labels are nearly always the
-// decimal text of a counter ("1", "2", ...) or a fixed-point number text
-// ("448251.90", "  12.5"); such texts are packed into the label word. Any other
-// text is kept exactly, byte for byte, in a side table and the word holds its
-// index. A null point (no value: X advances, nothing is drawn) is a flag of the
-// label word.
+// A point is a value and a label; its X is implicit (its index). The value
+// takes 8 bytes; a null point (no value: X advances, nothing is drawn) is a
+// NaN with a payload of its own, and a block of points that are all null holds
+// no values at all.
+//
+// Labels are nearly always the decimal text of a counter that steps with the
+// index ("1", "2", ... : label = index + k). Such stretches are kept as runs,
+// one (first point, k) for the whole stretch, so that the label of a point
+// that continues a run costs nothing. Other labels are kept per block of
+// points: a number text ("448251.90", "  12.5", a counter out of step) is
+// packed into a word of 4 bytes, or of 8 once a label of the block needs more;
+// any other text is kept exactly, byte for byte, in a side table and the word
+// holds its index.
 //
 // Minima and maxima of blocks of points are kept up to date as points arrive
-// (a pyramid of blocks of 32, 64, 128, ... points, about 1 byte a point), so
-// that the minimum and maximum of any index range cost O(log n) and a paint
-// never walks all points.
+// (a pyramid of blocks of 128, 256, 512, ... points, a quarter of a byte a
+// point), so that the minimum and maximum of any index range cost O(log n) and
+// a paint never walks all points.
 //
 // No Qt here.
 #include <cstddef>
@@ -103,33 +109,61 @@ class PointStore {
   // column holding a gap is drawn on its own.
   Polylines decimate(int columns) const;
 
-  // Bytes held for the points (store, side table, pyramid, colour list).
+  // Bytes held for the points (values, labels, side table, pyramid, colour
+  // list, gaps).
   std::size_t bytes_used() const;
 
-  // How a label text is held: packed in the point or in the side table.
+  // Whether a label text that is not part of a run packs into a label word
+  // (otherwise it goes to the side table).
   static bool packs(std::string_view label);
 
  private:
-  struct Point {
-    double y;
-    std::uint64_t word;
-  };
-  static_assert(sizeof(Point) == 16);
-  static constexpr std::size_t kChunkBits = 12;  // 4096 points, 64 KiB a chunk
-  static constexpr std::size_t kChunk = std::size_t{1} << kChunkBits;
-  static constexpr std::size_t kLeafBits = 5;  // pyramid level 0: blocks of 32
+  static constexpr std::size_t kBlockBits = 12;  // 4096 points a block
+  static constexpr std::size_t kBlock = std::size_t{1} << kBlockBits;
+  static constexpr std::size_t kLeafBits = 7;  // pyramid level 0: blocks of 128
   static constexpr std::size_t kLeaf = std::size_t{1} << kLeafBits;
+  static constexpr std::uint32_t kRun = 0xFFFFFFFF;
 
-  const Point& at(std::size_t i) const { return chunks_[i >> kChunkBits][i & (kChunk - 1)]; }
-  void push(double y, std::uint64_t word, TColor color);
-  std::uint64_t encode_label(std::string_view label);
+  // Points of a block, from `start` to the next segment's start (or the end),
+  // whose labels are held the same way: a run (word == kRun, label = decimal
+  // text of index + k), or label words from block.words[word] on.
+  struct Segment {
+    std::uint32_t start;
+    std::uint32_t word;
+    std::int64_t k;
+  };
+  struct Block {
+    std::unique_ptr<double[]> y;          // nullptr while every point of the block is null
+    std::vector<Segment> segments;        // by start; the first one starts at 0
+    std::vector<std::uint32_t> narrow;    // label words, short form (while !wide)
+    std::vector<std::uint64_t> words;     // label words, long form (once wide)
+    bool wide = false;
+  };
 
-  std::vector<std::unique_ptr<Point[]>> chunks_;
+  // The value of point i as held (the null NaN for a null point).
+  double raw(std::size_t i) const {
+    const double* y = blocks_[i >> kBlockBits].y.get();
+    return y ? y[i & (kBlock - 1)] : null_value();
+  }
+  static double null_value();
+  void push(double y, std::string_view label, bool null, TColor color);
+  void push_value(std::size_t i, double y, bool null);
+  void push_label(std::size_t i, std::string_view label);
+  void push_word(Block& b, std::uint64_t word);
+  void raw_min_max(std::size_t first, std::size_t last, MinMax& r) const;
+  bool drawn(std::size_t i) const;
+
+  std::vector<Block> blocks_;
   std::size_t size_ = 0;
-  std::vector<std::string> side_;                          // labels that do not pack
+  // The points up to the last one whose labels are the decimal text of
+  // index + streak_k_, and how many they are (0: the last label is no counter).
+  std::int64_t streak_k_ = 0;
+  std::size_t streak_ = 0;
+  std::vector<std::size_t> nan_like_null_;                  // values appended with the null NaN's bits
+  std::vector<std::string> side_;                           // labels that do not pack
   std::vector<std::pair<std::size_t, std::size_t>> gaps_;   // runs [first, last) of gaps
   std::vector<std::pair<std::size_t, TColor>> colors_;      // points of another colour, by index
-  std::vector<std::vector<MinMax>> levels_;                 // level k: blocks of 32 << k points
+  std::vector<std::vector<MinMax>> levels_;                 // level k: blocks of 128 << k points
   MinMax all_;
   TColor default_color_ = clRed;
 };

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdio>
+#include <functional>
 #include <random>
 #include <string>
 
@@ -100,6 +103,227 @@ TEST(PointStore, CounterLabelledPointsStayCompact) {
   EXPECT_EQ(s.label(n - 1), std::to_string(n));
 }
 
+// Labels as the station's series get them: counters in step with the index
+// (held as runs), broken, resumed, interleaved, repeated, restarted, beside
+// number texts and texts of any bytes. Each case is a list of appends; every
+// label, null flag and value must come back.
+struct Append {
+  std::string label;
+  bool null = false;
+};
+using Feed = std::vector<Append>;
+
+// count labels "first", "first + 1", ...
+Feed counter(std::size_t count, std::size_t first, bool null = false) {
+  Feed f;
+  for (std::size_t i = 0; i < count; ++i) f.push_back({std::to_string(first + i), null});
+  return f;
+}
+
+Feed operator+(Feed a, const Feed& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+void check_feed(const PointStore& s, const Feed& feed) {
+  ASSERT_EQ(s.size(), feed.size());
+  for (std::size_t i = 0; i < feed.size(); ++i) {
+    ASSERT_EQ(s.label(i), feed[i].label) << "point " << i;
+    ASSERT_EQ(s.is_null(i), feed[i].null) << "point " << i;
+    ASSERT_EQ(s.value(i), feed[i].null ? 0.0 : static_cast<double>(i % 1000)) << "point " << i;
+  }
+}
+
+void append_feed(PointStore& s, const Feed& feed) {
+  for (const Append& a : feed) {
+    if (a.null)
+      s.append_null(a.label, clRed);
+    else
+      s.append(static_cast<double>(s.size() % 1000), a.label, clRed);
+  }
+}
+
+TEST(PointStore, LabelsComeBackWhateverTheirPattern) {
+  struct Case {
+    const char* name;
+    Feed feed;
+  };
+  Feed interleaved;  // two counters by turns, the second one now and then twice
+  for (std::size_t t = 1, g = 1; interleaved.size() < 20000; ++t) {
+    interleaved.push_back({std::to_string(t)});
+    interleaved.push_back({std::to_string(g++)});
+    if (t % 50 == 0) interleaved.push_back({std::to_string(g++)});
+  }
+  Feed nulls_in_runs;  // a counter over values and nulls, nulls in stretches
+  for (std::size_t i = 0; i < 20000; ++i) nulls_in_runs.push_back({std::to_string(i + 1), (i / 700) % 3 == 1 || i % 11 == 0});
+  Feed repeats;  // a counter that stays, steps, and starts again
+  for (std::size_t i = 0, v = 1; i < 12000; ++i) {
+    repeats.push_back({std::to_string(v)});
+    if (i % 5 != 2) ++v;
+    if (i == 6000) v = 1;
+  }
+  Feed almost_runs;  // 7 in step, then one out, again and again
+  for (std::size_t i = 0; i < 10000; ++i) almost_runs.push_back({i % 8 == 7 ? "x" : std::to_string(i + 1)});
+  Feed odd_texts = counter(100, 1);
+  for (const char* t : {"007", "", " ", "\xff\x80\xe9", "12 ", "-1", "+7", "1.5", "  7", "0"})
+    odd_texts = odd_texts + Feed{{t}} + counter(20, odd_texts.size() + 2);
+  Feed wide_then_short = counter(100, 1) + Feed{{"123456789.123"}, {"4503599627370495"}} + counter(3000, 5) +
+                         Feed{{"448251.90"}, {"  12.50"}};
+  Feed number_shapes;  // each text opens a block of its own, after a short label
+  for (const char* t : {"0.05", "-0.00", "   7", "    7.25", "               7", "1.234", "1.2345", "-  1", "134217727",
+                        "134217728", "13421772.8", "-0", "0.000000000000001"})
+    number_shapes = number_shapes + Feed{{"5"}, {t}} + counter(4094, 1);
+  Feed eastings;
+  for (std::size_t i = 0; i < 9000; ++i) {
+    char text[24];
+    std::snprintf(text, sizeof text, "%7.2f", (i % 3 == 0 ? -1.0 : 1.0) * static_cast<double>(i) * 51.37);
+    eastings.push_back({text});
+  }
+  const std::vector<Case> cases = {
+      {"a counter from 1 over several blocks", counter(20000, 1)},
+      {"a counter from 0, and one far from the index", counter(5000, 0) + counter(5000, 900000000)},
+      {"broken by a text, then resumed", counter(5, 1) + Feed{{"x"}} + counter(5000, 7)},
+      {"a label 1 at index 5, then the counter again", counter(5, 1) + Feed{{"1"}} + counter(5000, 7)},
+      {"a break on each side of a block's end", counter(4095, 1) + Feed{{"a"}} + Feed{{"b"}} + counter(9000, 4098)},
+      {"resumed just before a block's end", counter(4000, 1) + Feed{{"a"}} + counter(5000, 4002)},
+      {"counters of 18 digits and beyond", counter(20, 999999999999999990) + counter(20, 4503599627370490) +
+                                               Feed{{"9999999999999999999"}, {"18446744073709551616"}} + counter(20, 1)},
+      {"two counters interleaved", interleaved},
+      {"nulls within runs", nulls_in_runs},
+      {"only nulls", counter(9000, 1, true)},
+      {"a counter that repeats and restarts", repeats},
+      {"never long enough in step", almost_runs},
+      {"texts that are no counter amid a counter", odd_texts},
+      {"a block whose words grow long, then short labels", wide_then_short},
+      {"number texts of every shape", number_shapes},
+      {"eastings", eastings},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PointStore s;
+    append_feed(s, c.feed);
+    check_feed(s, c.feed);
+  }
+}
+
+// Random mixtures of the same, against the labels appended.
+TEST(PointStore, RandomLabelMixturesComeBack) {
+  for (unsigned seed = 1; seed <= 20; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> kind(0, 99);
+    std::uniform_int_distribution<int> len(1, 40);
+    Feed feed;
+    std::size_t k = 1;
+    while (feed.size() < 15000) {
+      const int n = len(rng);
+      const int what = kind(rng);
+      for (int j = 0; j < n; ++j) {
+        const bool null = kind(rng) < 10;
+        const std::size_t i = feed.size();
+        if (what < 60)
+          feed.push_back({std::to_string(i + k), null});
+        else if (what < 75)
+          feed.push_back({std::to_string(i / 2 + k), null});
+        else if (what < 85)
+          feed.push_back({std::to_string(kind(rng)), null});
+        else if (what < 95)
+          feed.push_back({"  " + std::to_string(kind(rng)) + ".5", null});
+        else
+          feed.push_back({std::string(1, static_cast<char>(kind(rng) + 150)), null});
+      }
+      if (kind(rng) < 30) k = static_cast<std::size_t>(kind(rng)) * 1000;
+    }
+    PointStore s;
+    append_feed(s, feed);
+    check_feed(s, feed);
+  }
+}
+
+TEST(PointStore, ClearThenTheCounterStartsAgainAtOne) {
+  PointStore s;
+  append_feed(s, counter(10000, 1));
+  s.clear();
+  EXPECT_EQ(s.bytes_used(), 0u);
+  const Feed again = counter(3, 1) + Feed{{"x"}} + counter(6000, 5);
+  append_feed(s, again);
+  check_feed(s, again);
+}
+
+// What a point costs once a million are held, by the labels it gets.
+TEST(PointStore, BytesPerPointAtAMillionPoints) {
+  struct Case {
+    const char* name;
+    std::function<std::string(std::size_t)> label;
+    bool null;
+    double max_bytes;
+  };
+  const std::vector<Case> cases = {
+      {"a counter in step (a measure chart)", [](std::size_t i) { return std::to_string(i + 1); }, false, 9.0},
+      {"a counter in step on nulls (a chart without measure)", [](std::size_t i) { return std::to_string(i + 1); },
+       true, 0.5},
+      {"two counters interleaved (fix qualities among frames)", [](std::size_t i) { return std::to_string(i / 2 + 1); },
+       false, 13.0},
+      {"eastings", [](std::size_t i) {
+         char text[24];
+         std::snprintf(text, sizeof text, "%7.2f", 448000.0 + static_cast<double>(i % 100000) * 0.37);
+         return std::string(text);
+       }, false, 13.0},
+      {"counter texts too long to pack short", [](std::size_t i) { return std::to_string(3 * i + 1000000000); }, false,
+       16.5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PointStore s;
+    const std::size_t n = 1000000;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (c.null)
+        s.append_null(c.label(i), clRed);
+      else
+        s.append(std::sin(static_cast<double>(i) * 0.01), c.label(i), clRed);
+    }
+    EXPECT_LE(static_cast<double>(s.bytes_used()) / static_cast<double>(n), c.max_bytes);
+    EXPECT_EQ(s.label(n - 1), c.label(n - 1));
+    EXPECT_EQ(s.label(n / 2), c.label(n / 2));
+  }
+}
+
+// Values that are not finite are kept as given (they are no null point), NaN
+// payloads included, wherever they stand in a block.
+TEST(PointStore, NonFiniteValuesAreKeptBitForBit) {
+  const std::vector<std::uint64_t> bits = {
+      0x7FF8000000000000,  // the usual quiet NaN
+      0xFFF8000000000000,  // with its sign
+      0x7FF0000000000001,  // signalling
+      0x7FF84E554C4C5054,  // the NaN that null points are held as
+      0x7FFFFFFFFFFFFFFF,
+      0x7FF0000000000000,  // +inf
+      0xFFF0000000000000,  // -inf
+  };
+  PointStore s;
+  for (int round = 0; round < 2; ++round) {
+    for (std::size_t i = 0; i < 5000; ++i) s.append_null(std::to_string(s.size() + 1), clRed);  // a block of nulls first
+    for (const std::uint64_t b : bits) s.append(std::bit_cast<double>(b), std::to_string(s.size() + 1), clRed);
+    s.append_null("n", clRed);
+  }
+  std::size_t checked = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const std::size_t r = i % (5000 + bits.size() + 1);
+    if (r < 5000 || r == 5000 + bits.size()) {
+      ASSERT_TRUE(s.is_null(i)) << i;
+      ASSERT_EQ(s.value(i), 0.0) << i;
+      continue;
+    }
+    ASSERT_FALSE(s.is_null(i)) << i;
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(s.value(i)), bits[r - 5000]) << i;
+    ++checked;
+  }
+  EXPECT_EQ(checked, 2 * bits.size());
+  EXPECT_TRUE(s.all().empty());  // none of them is a value to scale on
+  EXPECT_TRUE(s.has_gap(5000, 5001));
+  EXPECT_TRUE(s.decimate(800).empty());
+}
+
 TEST(PointStore, ColoursOtherThanTheSeriesColourAreKept) {
   PointStore s;
   const TColor blue = 0xFF0000;
@@ -146,7 +370,7 @@ MinMax brute(const std::vector<double>& values, const std::vector<bool>& drawn, 
 TEST(PointStore, RangeMinimaAndMaximaMatchBruteForce) {
   std::vector<double> values;
   std::vector<bool> drawn;
-  for (std::size_t n : {1u, 31u, 32u, 33u, 1000u, 65537u}) {
+  for (std::size_t n : {1u, 31u, 32u, 33u, 127u, 128u, 129u, 1000u, 4097u, 65537u}) {
     PointStore s;
     fill_random(s, n, static_cast<unsigned>(n), values, drawn);
     std::mt19937 rng(7);
@@ -172,6 +396,47 @@ TEST(PointStore, RangeMinimaAndMaximaMatchBruteForce) {
       EXPECT_EQ(s.all().max, all.max);
     }
   }
+}
+
+// Whole blocks of nulls hold no values: ranges across them, and a value that
+// arrives in the middle of a block after nulls, still give the right answers.
+TEST(PointStore, RangesAcrossBlocksOfNulls) {
+  PointStore s;
+  std::vector<double> values;
+  std::vector<bool> drawn;
+  auto add = [&](bool null, double v) {
+    if (null)
+      s.append_null(std::to_string(s.size() + 1), clRed);
+    else
+      s.append(v, std::to_string(s.size() + 1), clRed);
+    values.push_back(null ? 0.0 : v);
+    drawn.push_back(!null);
+  };
+  for (std::size_t i = 0; i < 3000; ++i) add(false, std::cos(static_cast<double>(i)));
+  for (std::size_t i = 0; i < 10000; ++i) add(true, 0);  // blocks with no value at all
+  add(false, 42.0);                                      // the first value of a block, mid-block
+  for (std::size_t i = 0; i < 700; ++i) add(true, 0);
+  for (std::size_t i = 0; i < 5000; ++i) add(false, -std::sin(static_cast<double>(i)));
+  const std::size_t n = s.size();
+  for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(s.is_null(i), !drawn[i]) << i;
+  std::mt19937 rng(3);
+  std::uniform_int_distribution<std::size_t> pos(0, n);
+  for (int q = 0; q < 2000; ++q) {
+    std::size_t a = pos(rng), b = pos(rng);
+    if (a > b) std::swap(a, b);
+    const MinMax got = s.min_max(a, b);
+    const MinMax want = brute(values, drawn, a, b);
+    ASSERT_EQ(got.empty(), want.empty()) << "[" << a << "," << b << ")";
+    if (!want.empty()) {
+      ASSERT_EQ(got.min, want.min) << "[" << a << "," << b << ")";
+      ASSERT_EQ(got.max, want.max) << "[" << a << "," << b << ")";
+    }
+  }
+  const Polylines lines = s.decimate(100);
+  double peak = 0;
+  for (const auto& line : lines)
+    for (const Vertex& v : line) peak = std::max(peak, v.y);
+  EXPECT_EQ(peak, 42.0);
 }
 
 // Decimated, every pixel column still shows its minimum and maximum, and the
