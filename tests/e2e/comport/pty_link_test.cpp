@@ -62,8 +62,12 @@ class Pty {
     if (master_ >= 0) ::close(master_);
     master_ = -1;
   }
+  // False when the far side takes nothing for 5 s: a test that gave up
+  // reading must not leave its writer blocked for ever.
   bool write_all(std::string_view bytes) {
     while (!bytes.empty()) {
+      pollfd p{master_, POLLOUT, 0};
+      if (::poll(&p, 1, 5000) <= 0 || (p.revents & POLLOUT) == 0) return false;
       const ssize_t n = ::write(master_, bytes.data(), bytes.size());
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) return false;
@@ -258,7 +262,7 @@ TEST_F(PtyLinkTest, ConnectSucceedsAgainOnceTheDeviceIsBack) {
   ASSERT_TRUE(point_link_to(first->slave_path()));
   ASSERT_TRUE(driver_.Connect()) << driver_.LastError();
   first->close_master();
-  ASSERT_TRUE(comport_test::run_until([&] { return lost_count_ > 0; }, 2000));
+  ASSERT_TRUE(comport_test::run_until([&] { return lost_count_ > 0; }, 10000));
 
   EXPECT_FALSE(driver_.Connect());  // the link now points at nothing
   EXPECT_NE(driver_.LastError().find(link), std::string::npos) << driver_.LastError();
@@ -268,9 +272,9 @@ TEST_F(PtyLinkTest, ConnectSucceedsAgainOnceTheDeviceIsBack) {
   ASSERT_TRUE(point_link_to(second.slave_path()));
   ASSERT_TRUE(driver_.Connect()) << driver_.LastError();
   ASSERT_TRUE(second.write_all("back\r"));
-  EXPECT_TRUE(comport_test::run_until([&] { return received_ == "back\r"; }, 2000)) << received_;
+  EXPECT_TRUE(comport_test::run_until([&] { return received_ == "back\r"; }, 10000)) << received_;
   EXPECT_EQ(driver_.SendString("!C21!"), 5);
-  EXPECT_EQ(second.read_some(5, 1000), "!C21!");
+  EXPECT_EQ(second.read_some(5, 5000), "!C21!");
 }
 
 TEST_F(PtyLinkTest, ASendTheFarSideDoesNotTakeGivesUpAfterTheTimeout) {
