@@ -54,4 +54,25 @@ struct UtmDistanceStep {
 };
 UtmDistanceStep utm_distance_step(FixGroup state);
 
+// The arithmetic of the three steps alone, on the fix group in place and
+// without their texts, for decoding without a window. The steps above are
+// built on these, so both give the same numbers.
+
+// The elapsed-time step's values: heure_debut (when taken) and temps_ecoule.
+// True when the start time was taken.
+bool elapsed_time_values(FixGroup& state, double t);
+
+// The vertical-speed step's values: heure_point_precedent and
+// altitude_point_precedent; gives vitesse_verticale.
+double vertical_speed_values(FixGroup& state, double t, double altitude);
+
+// The UTM and distance step's values: the start point (first fix), the
+// previous point and distance_totale_parcourue.
+struct UtmDistances {
+  double distance_du_point_de_depart = 0;  // metres
+  double distance_point_precedent = 0;     // metres
+  bool start_point = false;                // this fix became the start point
+};
+UtmDistances utm_distance_values(FixGroup& state);
+
 }  // namespace gps

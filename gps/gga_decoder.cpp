@@ -103,4 +103,48 @@ GgaDecoding decode_gga(FixGroup s, std::string_view trame, int debut_GPGGA) {
   return finish(GgaEnd::Complete);
 }
 
+GgaValues decode_gga_values(FixGroup& s, std::string_view trame, int debut_GPGGA) {
+  GgaValues v;
+  s.nb_trames_GPGGA_recues += 1;
+  const std::optional<GgaFields> fields = gga_fields(trame, debut_GPGGA);
+  if (!fields) return v;  // Rejected
+  v.fields = *fields;
+  const GgaFields& f = v.fields;
+  s.nb_trames_GPGGA_conformes += 1;
+
+  const std::optional<int> quality = fix_quality(f.q);
+  if (!quality) {
+    v.end = GgaEnd::QualityNotANumber;
+    return v;
+  }
+  v.quality = *quality;
+  if (f.q == '0') {
+    v.end = GgaEnd::NoFix;
+    return v;
+  }
+  if (f.q == '1') s.nb_trames_GPGGA_valides += 1;
+
+  v.time = gga_time(f);
+  v.start_time_taken = elapsed_time_values(s, v.time);
+  v.latitude = gga_latitude(f);
+  s.lat_point_courant = signed_latitude(f);
+  v.longitude = gga_longitude(f);
+  s.long_point_courant = signed_longitude(f);
+
+  const std::optional<double> altitude = altitude_metres(f.altitude);
+  if (!altitude) {
+    v.end = GgaEnd::AltitudeNotANumber;
+    return v;
+  }
+  v.altitude = *altitude;
+  v.vitesse_verticale = vertical_speed_values(s, v.time, v.altitude);
+  v.utm = calcul_UTM_values(s);
+  const UtmDistances d = utm_distance_values(s);
+  v.start_point = d.start_point;
+  v.distance_du_point_de_depart = d.distance_du_point_de_depart;
+  v.distance_point_precedent = d.distance_point_precedent;
+  v.end = GgaEnd::Complete;
+  return v;
+}
+
 }  // namespace gps

@@ -102,12 +102,17 @@ UtmPoint utm_project(double lat_deg, double lon_deg) {
   return p;
 }
 
+UtmPoint calcul_UTM_values(FixGroup& state) {
+  const UtmPoint p = utm_project(state.lat_point_courant, state.long_point_courant);
+  state.long_UTM = p.easting;
+  state.lat_UTM = p.northing;
+  state.lettre_UTM = p.band;
+  return p;
+}
+
 UtmStep calcul_UTM(FixGroup state) {
   UtmStep step;
-  step.point = utm_project(state.lat_point_courant, state.long_point_courant);
-  state.long_UTM = step.point.easting;
-  state.lat_UTM = step.point.northing;
-  state.lettre_UTM = step.point.band;
+  step.point = calcul_UTM_values(state);
   step.state = state;
   step.Label_Long_UTM = texts::Label_Long_UTM(step.point);
   step.Label_Lat_UTM = texts::Label_Lat_UTM(step.point);

@@ -46,6 +46,10 @@ struct UtmStep {
 };
 UtmStep calcul_UTM(FixGroup state);
 
+// Calcul_UTM's values alone, on the fix group in place and without the
+// texts: the projection of the last accepted fix, stored as above.
+UtmPoint calcul_UTM_values(FixGroup& state);
+
 namespace texts {
 std::string Label_Long_UTM(const UtmPoint& p);
 std::string Label_Lat_UTM(const UtmPoint& p);
