@@ -107,11 +107,16 @@ void TextReader::read_line(std::string& out) {
   out.clear();
   for (;;) {
     if (peek() < 0) return;
-    // Copy the run of ordinary bytes in the buffer at once.
-    std::size_t start = pos_;
-    std::size_t end = start;
-    while (end < buffer_.size() && buffer_[end] != '\r' && buffer_[end] != static_cast<char>(kEndOfFileByte)) ++end;
-    out.append(buffer_, start, end - start);
+    // Copy the run of ordinary bytes in the buffer at once: up to the first
+    // CR, or the first byte 26 before it.
+    const std::size_t start = pos_;
+    const char* const from = buffer_.data() + start;
+    std::size_t len = buffer_.size() - start;
+    if (const void* cr = std::memchr(from, '\r', len)) len = static_cast<std::size_t>(static_cast<const char*>(cr) - from);
+    if (const void* eof = std::memchr(from, kEndOfFileByte, len))
+      len = static_cast<std::size_t>(static_cast<const char*>(eof) - from);
+    const std::size_t end = start + len;
+    out.append(from, len);
     pos_ = end;
     if (pos_ < buffer_.size()) break;  // stopped at CR or byte 26
   }
