@@ -1,8 +1,7 @@
 #include "tools/vorn-decode/decoder.h"
 
 #include "app/frame_classifier.h"
-#include "gps/flight_path.h"
-#include "gps/gga.h"
+#include "gps/gga_decoder.h"
 #include "platform/vcl/text/text_file.h"
 
 namespace vorn::decode {
@@ -24,8 +23,9 @@ double degrees(std::string_view deg, std::string_view min, std::string_view hund
 
 std::string_view journal_time_of(std::string_view line) {
   if (line.size() < 9 || line[8] != ' ' || line[2] != ':' || line[5] != ':') return {};
-  for (int i : {0, 1, 3, 4, 6, 7})
-    if (!digit(line[i])) return {};
+  if (!digit(line[0]) || !digit(line[1]) || !digit(line[3]) || !digit(line[4]) || !digit(line[6]) ||
+      !digit(line[7]))
+    return {};
   return line.substr(0, 8);
 }
 
@@ -110,69 +110,44 @@ void Decoder::telemetry(const FrameInfo& info) {
 }
 
 // The window's GGA decoder step for step, with the values kept instead of
-// shown: the same core calls in the same order on the same fix group.
+// shown: the GGA core's value-only sequence, on the same fix group.
 void Decoder::gga(const FrameInfo& info) {
-  using namespace gps;
-  FixGroup& s = etat_;
-  ++s.nb_trames_GPGGA_recues;
-  const std::optional<GgaFields> f = gga_fields(etat_.trame, etat_.debut_GPGGA);
-  if (!f) {
-    ++summary_.gga_rejected;
-    return;
+  gps::FixGroup& s = etat_;
+  const gps::GgaValues v = gps::decode_gga_values(s, etat_.trame, etat_.debut_GPGGA);
+  switch (v.end) {
+    case gps::GgaEnd::Rejected:
+    case gps::GgaEnd::QualityNotANumber: ++summary_.gga_rejected; return;
+    case gps::GgaEnd::NoFix: ++summary_.gga_no_fix; return;
+    case gps::GgaEnd::AltitudeNotANumber:
+    case gps::GgaEnd::Complete: break;
   }
-  ++s.nb_trames_GPGGA_conformes;
-  if (!fix_quality(f->q)) {
-    ++summary_.gga_rejected;
-    return;
-  }
-  if (f->q == '0') {
-    ++summary_.gga_no_fix;
-    return;
-  }
-  if (f->q == '1') ++s.nb_trames_GPGGA_valides;
-
+  const gps::GgaFields& f = v.fields;
   GgaFix fix;
-  fix.quality = f->q;
-  fix.hh = f->hh;
-  fix.mm = f->mm;
-  fix.ss = f->ss;
-  fix.cc = f->cc;
-  const double t = gga_time(*f);
-  fix.utc_seconds = t;
-  s = elapsed_time_step(s, *f, t).state;
+  fix.quality = f.q;
+  fix.hh = f.hh;
+  fix.mm = f.mm;
+  fix.ss = f.ss;
+  fix.cc = f.cc;
+  fix.utc_seconds = v.time;
   fix.temps_ecoule = s.temps_ecoule;
-
-  s.lat_point_courant = signed_latitude(*f);
-  s.long_point_courant = signed_longitude(*f);
   fix.latitude = s.lat_point_courant;
   fix.longitude = s.long_point_courant;
   // conversion_XY_metres: the first valid fix is the start point.
   fix.start_point = s.nb_trames_GPGGA_valides == 1;
-  fix.satellites = f->sats;
-  fix.hdop = f->hdop;
+  fix.satellites = f.sats;
+  fix.hdop = f.hdop;
   fix.nb_trames_GPGGA_valides = s.nb_trames_GPGGA_valides;
-
-  fix.altitude = altitude_metres(f->altitude);
-  if (!fix.altitude) {
+  if (v.end == gps::GgaEnd::AltitudeNotANumber) {
     ++summary_.gga_no_altitude;
     sink_.gga(info, fix);
     return;
   }
-
-  VerticalSpeedStep vertical = vertical_speed_step(s, t, *fix.altitude);
-  s = vertical.state;
-  fix.vitesse_verticale = vertical.vitesse_verticale;
-
-  UtmStep utm = calcul_UTM(s);
-  s = utm.state;
-  fix.utm = utm.point;
-
-  UtmDistanceStep distance = utm_distance_step(s);
-  s = distance.state;
-  fix.distance_du_point_de_depart = distance.distance_du_point_de_depart;
-  fix.distance_point_precedent = distance.distance_point_precedent;
+  fix.altitude = v.altitude;
+  fix.vitesse_verticale = v.vitesse_verticale;
+  fix.utm = v.utm;
+  fix.distance_du_point_de_depart = v.distance_du_point_de_depart;
+  fix.distance_point_precedent = v.distance_point_precedent;
   fix.distance_totale_parcourue = s.distance_totale_parcourue;
-
   ++summary_.gga_decoded;
   sink_.gga(info, fix);
 }

@@ -1,7 +1,9 @@
 #include "tools/vorn-decode/output.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -75,61 +77,144 @@ void append_json_string(std::string& out, std::string_view s) {
 }
 
 
-char* write_uint(char* p, unsigned long long v) {
-  char tmp[24];
-  int n = 0;
-  do {
-    tmp[n++] = static_cast<char>('0' + v % 10);
-    v /= 10;
-  } while (v != 0);
-  while (n > 0) *p++ = tmp[--n];
-  return p;
+// Number texts. Every writer may store up to 8 bytes past the text it
+// writes (the rows make room for that); what follows overwrites them.
+//
+// The digits are built in a 64-bit word, the first digit in the lowest byte,
+// and stored at once; the count of digits and of trailing zeros comes from
+// the word's bits rather than from a loop, whose exit would depend on the
+// digits.
+
+// Two decimal digits of every value 0..99.
+constexpr char kDigitPairs[] =
+    "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243444546474849"
+    "5051525354555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
+
+constexpr std::uint64_t kZeros = 0x3030303030303030ULL;  // eight '0'
+
+[[gnu::always_inline]] inline std::uint64_t pair_word(std::uint32_t v) {  // v < 100
+  std::uint16_t w;
+  std::memcpy(&w, kDigitPairs + 2 * v, 2);
+  if constexpr (std::endian::native == std::endian::big) w = static_cast<std::uint16_t>((w >> 8) | (w << 8));
+  return w;
 }
 
-char* write_int(char* p, long long v) {
-  if (v < 0) {
-    *p++ = '-';
-    return write_uint(p, 0ULL - static_cast<unsigned long long>(v));
+// The N digits (N <= 8) of v < 10^N, zero-filled, first digit in the lowest
+// byte. The halves are split apart first, so that their divisions do not
+// wait on each other.
+template <int N>
+[[gnu::always_inline]] inline std::uint64_t digits_word(std::uint32_t v) {
+  static_assert(N >= 0 && N <= 8);
+  if constexpr (N == 0) {
+    return 0;
+  } else if constexpr (N == 1) {
+    return '0' + v;
+  } else if constexpr (N == 2) {
+    return pair_word(v);
+  } else {
+    constexpr int kLow = N / 2;
+    constexpr std::uint32_t kSplit = static_cast<std::uint32_t>(kPow10[kLow]);
+    return digits_word<N - kLow>(v / kSplit) | digits_word<kLow>(v % kSplit) << (8 * (N - kLow));
   }
-  return write_uint(p, static_cast<unsigned long long>(v));
 }
 
-// Digits of v, which is below 10^digits, zero-filled to `digits` digits.
-template <int Digits>
-char* write_fraction(char* p, unsigned long long v) {
-  for (int i = Digits - 1; i >= 0; --i) {
-    p[i] = static_cast<char>('0' + v % 10);
-    v /= 10;
+// The first `n` bytes of w, lowest first, stored at p (8 bytes written).
+[[gnu::always_inline]] inline char* store(char* p, std::uint64_t w, int n) {
+  if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+  std::memcpy(p, &w, 8);
+  return p + n;
+}
+
+// Number of decimal digits of v (1 for 0).
+[[gnu::always_inline]] inline int digit_count(std::uint32_t v) {
+  static constexpr std::uint32_t kPow10_32[] = {1,      10,      100,      1000,      10000,
+                                                100000, 1000000, 10000000, 100000000, 1000000000};
+  v |= 1;  // the same count, and never 0 (no power of ten above 1 is odd)
+  const int t = (std::bit_width(v) * 1233) >> 12;  // floor(log10(2^bit_width)), to within one
+  return t + (v >= kPow10_32[t] ? 1 : 0);
+}
+
+// v < 10^8 without leading zeros.
+[[gnu::always_inline]] inline char* write_below_1e8(char* p, std::uint32_t v) {
+  const int n = digit_count(v);
+  return store(p, digits_word<8>(v) >> (8 * (8 - n)), n);
+}
+
+// v of 9 digits or more: the digits above the last eight, then those eight
+// zero-filled.
+[[gnu::noinline]] char* write_large_uint(char* p, unsigned long long v) {
+  const unsigned long long high = v / 100000000;
+  p = high < 100000000 ? write_below_1e8(p, static_cast<std::uint32_t>(high)) : write_large_uint(p, high);
+  return store(p, digits_word<8>(static_cast<std::uint32_t>(v - high * 100000000)), 8);
+}
+
+[[gnu::always_inline]] inline char* write_uint(char* p, unsigned long long v) {
+  if (v < 100000000) return write_below_1e8(p, static_cast<std::uint32_t>(v));
+  return write_large_uint(p, v);
+}
+
+[[gnu::always_inline]] inline char* write_int(char* p, long long v) {
+  *p = '-';
+  p += v < 0 ? 1 : 0;
+  return write_uint(p, v < 0 ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v));
+}
+
+// The D decimals of frac (0 < frac < 10^D) after the point, trailing zeros
+// dropped.
+template <int D>
+[[gnu::always_inline]] inline char* write_decimals(char* p, std::uint32_t frac) {
+  static_assert(D >= 1 && D <= 9);
+  if constexpr (D == 9) {
+    // The first decimal, then eight in a word.
+    *p++ = static_cast<char>('0' + frac / 100000000);
+    const std::uint64_t w = digits_word<8>(frac % 100000000);
+    const std::uint64_t nonzero = w ^ kZeros;
+    if (nonzero == 0) return p;  // the first decimal is the last that is not 0
+    return store(p, w, (std::bit_width(nonzero) + 7) / 8);
+  } else {
+    const std::uint64_t w = digits_word<D>(frac);
+    const std::uint64_t nonzero = (w ^ kZeros) & (~0ULL >> (64 - 8 * D));  // never 0: frac is not
+    return store(p, w, (std::bit_width(nonzero) + 7) / 8);
   }
-  return p + Digits;
+}
+
+// x rounded to the nearest integer, halves away from zero, for |x| < 2^53:
+// the part after the point, x minus its truncation, is exact.
+[[gnu::always_inline]] inline long long round_half_away(double x) {
+  const auto t = static_cast<long long>(x);
+  const double rest = x - static_cast<double>(t);
+  return t + (rest >= 0.5 ? 1 : 0) - (rest <= -0.5 ? 1 : 0);
 }
 
 // v rounded to D decimals, trailing zeros dropped; at most 40 characters.
+// The rounding is that of the product v * 10^D (as a double) to the nearest
+// integer, halves away from zero.
 template <int D>
-char* write_fixed(char* p, double v) {
+[[gnu::always_inline]] inline char* write_fixed(char* p, double v) {
   constexpr unsigned long long kScale = kPow10[D];
   const double scaled = v * static_cast<double>(kScale);
-  if (!std::isfinite(scaled) || std::fabs(scaled) >= 9.0e15) {
+  if (!(std::fabs(scaled) < 9.0e15)) {
     if (!std::isfinite(v)) return p;  // no number: an empty field
     return std::to_chars(p, p + 40, v).ptr;
   }
-  const long long n = std::llround(scaled);
+  const long long n = round_half_away(scaled);
   if (n == 0) {
     *p++ = '0';
     return p;
   }
+  *p = '-';
+  p += n < 0 ? 1 : 0;
   const unsigned long long u = n < 0 ? 0ULL - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
-  if (n < 0) *p++ = '-';
-  p = write_uint(p, u / kScale);
   if constexpr (D > 0) {
-    unsigned long long frac = u % kScale;
+    const unsigned long long whole = u / kScale;
+    p = write_uint(p, whole);
+    const auto frac = static_cast<std::uint32_t>(u - whole * kScale);
     if (frac == 0) return p;
     *p++ = '.';
-    char* end = write_fraction<D>(p, frac);
-    while (end[-1] == '0') --end;
-    return end;
+    return write_decimals<D>(p, frac);
+  } else {
+    return write_uint(p, u);
   }
-  return p;
 }
 
 char* write_number(char* p, double v, int decimals) {
@@ -147,18 +232,150 @@ char* write_number(char* p, double v, int decimals) {
   }
 }
 
+// Writing into the row buffer through a pointer held in a local variable
+// (a byte stored through a member pointer could be any member, so the
+// compiler would reload the position after every byte).
+char* put(char* p, std::string_view s) {
+  std::memcpy(p, s.data(), s.size());
+  return p + s.size();
+}
+char* put_commas(char* p, int n) {
+  std::memset(p, ',', static_cast<std::size_t>(n));
+  return p + n;
+}
+
+// True when a text needs no escaping in either format: ASCII, no quote,
+// comma, backslash or control character.
+bool plain_text(std::string_view s) {
+  for (char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c >= 0x80 || c < 0x20 || c == ',' || c == '"' || c == '\\') return false;
+  }
+  return true;
+}
+
+// A text through its escaper (at most six bytes out for one in, plus the
+// quotes); the common text that needs no escaping is copied, in quotes for
+// JSON.
+char* put_text(char* p, std::string_view s, bool json, std::string& scratch) {
+  if (plain_text(s)) {
+    if (json) *p++ = '"';
+    p = put(p, s);
+    if (json) *p++ = '"';
+    return p;
+  }
+  scratch.clear();
+  if (json) append_json_string(scratch, s);
+  else append_csv_text(scratch, s);
+  return put(p, scratch);
+}
+
+char* put_utc_time(char* p, const GgaFix& f) {
+  p = put(p, f.hh);
+  *p++ = ':';
+  p = put(p, f.mm);
+  *p++ = ':';
+  p = put(p, f.ss);
+  *p++ = '.';
+  return put(p, f.cc);
+}
+
+// The texts of a frame's numbers, each written once and then copied.
+//
+// A measure's value is a function of its raw value, a number of three
+// hexadecimal digits: a journal holds at most 8 x 4096 different values,
+// and writing them again at every frame is most of the time of a telemetry
+// row. The text of each is kept by measure and raw value, with the bits of
+// the double it was written from; an entry serves only that very double, so
+// the text is always the one the number writer gives.
+class FrameTexts {
+ public:
+  static constexpr int kRawValues = 4096;  // three hexadecimal digits
+
+  FrameTexts() : raws_(kRawValues), values_(static_cast<std::size_t>(kTelemetryMeasures) * kRawValues) {
+    for (int r = 0; r < kRawValues; ++r) {
+      Text& t = raws_[static_cast<std::size_t>(r)];
+      char buf[32];
+      const auto size = static_cast<std::size_t>(write_uint(buf, static_cast<unsigned>(r)) - buf);
+      std::memcpy(t.text, buf, size);
+      t.size = static_cast<std::uint8_t>(size);
+    }
+  }
+
+  // Asks for the entries of a frame's values ahead of their use: they are
+  // spread over a table larger than the nearest caches.
+  void prefetch(const TelemetryFrame& f) const {
+    for (int i = 0; i < kTelemetryMeasures; ++i) {
+      const auto r = static_cast<unsigned>(f.raw[static_cast<std::size_t>(i)]);
+      if (r < static_cast<unsigned>(kRawValues)) __builtin_prefetch(&values_[index(i, r)]);
+    }
+  }
+
+  char* raw(char* p, int r) const {
+    if (static_cast<unsigned>(r) >= static_cast<unsigned>(kRawValues)) return write_int(p, r);
+    return copy(p, raws_[static_cast<std::size_t>(r)]);
+  }
+
+  // The value v of measure `measure` (0-based) from raw value r, D decimals.
+  template <int D>
+  char* value(char* p, int measure, int r, double v) {
+    if (static_cast<unsigned>(r) >= static_cast<unsigned>(kRawValues) ||
+        static_cast<unsigned>(measure) >= static_cast<unsigned>(kTelemetryMeasures))
+      return write_fixed<D>(p, v);
+    Value& e = values_[index(measure, static_cast<unsigned>(r))];
+    const auto bits = std::bit_cast<std::uint64_t>(v);
+    if (e.text.size != 0 && e.bits == bits) return copy(p, e.text);
+    char* const end = write_fixed<D>(p, v);
+    const auto size = static_cast<std::size_t>(end - p);
+    if (size >= 1 && size <= Text::kCapacity) {  // else written each time
+      std::memcpy(e.text.text, p, size);
+      e.text.size = static_cast<std::uint8_t>(size);
+      e.bits = bits;
+    }
+    return end;
+  }
+
+ private:
+  struct Text {
+    static constexpr std::size_t kCapacity = 15;
+    char text[kCapacity] = {};
+    std::uint8_t size = 0;  // 0: not written yet
+  };
+  static_assert(sizeof(Text) == 16);
+  struct Value {
+    std::uint64_t bits = 0;  // of the double the text was written from
+    Text text;
+  };
+
+  static std::size_t index(int measure, unsigned r) {
+    return static_cast<std::size_t>(measure) * kRawValues + r;
+  }
+  // The text, copied as one block of 16 bytes (the bytes past its size are
+  // overwritten by what follows).
+  static char* copy(char* p, const Text& t) {
+    std::memcpy(p, &t, 16);
+    return p + t.size;
+  }
+
+  std::vector<Text> raws_;
+  std::vector<Value> values_;
+};
+
 // Writes rows into a buffer handed to the stream in large pieces. Each row
-// first makes room for all it can write (row()), then writes unchecked.
+// first makes room for all it can write (row()), then writes unchecked
+// through the pointer row() gives, and hands the end back to end_row().
 class Buffered : public FrameSink {
  protected:
   explicit Buffered(std::ostream& out) : out_(out), buf_(kFlushAt + 4096) {}
   // Room for a row whose variable texts have `text_bytes` bytes in all.
-  void row(std::size_t text_bytes) {
+  char* row(std::size_t text_bytes) {
     const std::size_t need = 1024 + journal_.size() + 6 * text_bytes;
     if (buf_.size() - n_ < need) flush();
     if (buf_.size() < need) buf_.resize(need);
+    return buf_.data() + n_;
   }
-  void end_row() {
+  void end_row(char* p) {
+    n_ = static_cast<std::size_t>(p - buf_.data());
     if (n_ >= kFlushAt) flush();
   }
   void flush() {
@@ -169,56 +386,21 @@ class Buffered : public FrameSink {
     flush();
     out_.flush();
   }
-  char* at() { return buf_.data() + n_; }
-  void moved_to(char* p) { n_ = static_cast<std::size_t>(p - buf_.data()); }
-  void put(char c) { buf_[n_++] = c; }
-  void put(std::string_view s) {
-    std::memcpy(at(), s.data(), s.size());
-    n_ += s.size();
+  // A line of text outside the rows (the CSV header).
+  void put_line(std::string_view s) {
+    char* p = row(s.size());
+    p = put(p, s);
+    end_row(p);
   }
-  void put_int(long long v) { moved_to(write_int(at(), v)); }
-  void put_number(double v, int decimals) { moved_to(write_number(at(), v, decimals)); }
-  void put_commas(int n) {
-    std::memset(at(), ',', static_cast<std::size_t>(n));
-    n_ += static_cast<std::size_t>(n);
-  }
-  // A text through its escaper; the common text that needs no escaping
-  // (ASCII, no quote, comma, backslash or control) is copied, in quotes for
-  // JSON.
-  void put_text(std::string_view s, void (*escape)(std::string&, std::string_view)) {
-    const bool json = escape == append_json_string;
-    bool plain = true;
-    for (char c : s)
-      if (static_cast<unsigned char>(c) >= 0x80 || c == ',' || c == '"' || c == '\\' ||
-          static_cast<unsigned char>(c) < 0x20)
-        plain = false;
-    if (plain) {
-      if (json) put('"');
-      put(s);
-      if (json) put('"');
-      return;
-    }
-    scratch_.clear();
-    escape(scratch_, s);
-    put(scratch_);
-  }
-  void put_csv(std::string_view s) { put_text(s, append_csv_text); }
-  void put_json(std::string_view s) { put_text(s, append_json_string); }
-  void put_utc_time(const GgaFix& f) {
-    put(f.hh);
-    put(':');
-    put(f.mm);
-    put(':');
-    put(f.ss);
-    put('.');
-    put(f.cc);
-  }
+  char* put_csv(char* p, std::string_view s) { return put_text(p, s, false, scratch_); }
+  char* put_json(char* p, std::string_view s) { return put_text(p, s, true, scratch_); }
 
   std::ostream& out_;
   std::vector<char> buf_;
   std::size_t n_ = 0;
   std::string scratch_;
   std::string journal_;  // the journal's name as the format writes it
+  FrameTexts texts_;
 };
 
 // ---------------------------------------------------------------- CSV
@@ -240,106 +422,106 @@ constexpr int kAprsColumns = 6;
 class CsvSink : public Buffered {
  public:
   explicit CsvSink(std::ostream& out) : Buffered(out) {
-    put(kCsvHeader);
-    put("\r\n");
+    put_line(kCsvHeader);
+    put_line("\r\n");
   }
   void begin_journal(const JournalInfo& info) override {
     journal_.clear();
     append_csv_text(journal_, info.name);
   }
   void telemetry(const FrameInfo& info, const TelemetryFrame& f) override {
-    start(info, "TLM", f.status().size());
+    texts_.prefetch(f);
+    char* p = start(info, "TLM", f.status().size());
     for (int r : f.raw) {
-      put(',');
-      put_int(r);
+      *p++ = ',';
+      p = texts_.raw(p, r);
     }
-    for (double v : f.value) {
-      put(',');
-      put_number(v, kValueDecimals);
+    for (int i = 0; i < kTelemetryMeasures; ++i) {
+      *p++ = ',';
+      p = texts_.value<kValueDecimals>(p, i, f.raw[i], f.value[i]);
     }
-    put(',');
-    put_csv(f.status());
-    empty(kGgaColumns + kAprsColumns);
-    end();
+    *p++ = ',';
+    p = put_csv(p, f.status());
+    p = put_commas(p, kGgaColumns + kAprsColumns);
+    end(p);
   }
   void gga(const FrameInfo& info, const GgaFix& f) override {
-    start(info, "GGA", f.hdop.size());
-    empty(kTlmColumns);
-    put(',');
-    put_csv(std::string_view(&f.quality, 1));
-    put(',');
-    put_utc_time(f);
-    put(',');
-    put_number(f.utc_seconds, 2);
-    put(',');
-    put_number(f.latitude, kDegreeDecimals);
-    put(',');
-    put_number(f.longitude, kDegreeDecimals);
-    put(',');
-    put(f.satellites);
-    put(',');
-    put_csv(f.hdop);
-    put(',');
-    if (f.altitude) put_number(*f.altitude, kValueDecimals);
-    put(',');
-    put_number(f.temps_ecoule, 2);
+    char* p = start(info, "GGA", f.hdop.size());
+    p = put_commas(p, kTlmColumns);
+    *p++ = ',';
+    p = put_csv(p, std::string_view(&f.quality, 1));
+    *p++ = ',';
+    p = put_utc_time(p, f);
+    *p++ = ',';
+    p = write_fixed<2>(p, f.utc_seconds);
+    *p++ = ',';
+    p = write_fixed<kDegreeDecimals>(p, f.latitude);
+    *p++ = ',';
+    p = write_fixed<kDegreeDecimals>(p, f.longitude);
+    *p++ = ',';
+    p = put(p, f.satellites);
+    *p++ = ',';
+    p = put_csv(p, f.hdop);
+    *p++ = ',';
+    if (f.altitude) p = write_fixed<kValueDecimals>(p, *f.altitude);
+    *p++ = ',';
+    p = write_fixed<2>(p, f.temps_ecoule);
     if (f.altitude) {
-      put(',');
-      put_number(f.vitesse_verticale, kValueDecimals);
-      put(',');
-      put_int(f.utm.zone);
-      put(',');
-      put(f.utm.band);
-      put(',');
-      put_number(f.utm.easting, 1);
-      put(',');
-      put_number(f.utm.northing, 1);
-      put(',');
-      put_number(f.distance_du_point_de_depart, kValueDecimals);
-      put(',');
-      put_number(f.distance_point_precedent, kValueDecimals);
-      put(',');
-      put_number(f.distance_totale_parcourue, kValueDecimals);
+      *p++ = ',';
+      p = write_fixed<kValueDecimals>(p, f.vitesse_verticale);
+      *p++ = ',';
+      p = write_int(p, f.utm.zone);
+      *p++ = ',';
+      *p++ = f.utm.band;
+      *p++ = ',';
+      p = write_fixed<1>(p, f.utm.easting);
+      *p++ = ',';
+      p = write_fixed<1>(p, f.utm.northing);
+      *p++ = ',';
+      p = write_fixed<kValueDecimals>(p, f.distance_du_point_de_depart);
+      *p++ = ',';
+      p = write_fixed<kValueDecimals>(p, f.distance_point_precedent);
+      *p++ = ',';
+      p = write_fixed<kValueDecimals>(p, f.distance_totale_parcourue);
     } else {
-      empty(8);  // the station stops before the steps that need the altitude
+      p = put_commas(p, 8);  // the station stops before the steps that need the altitude
     }
-    put(f.start_point ? ",1" : ",");
-    empty(kAprsColumns);
-    end();
+    p = put(p, f.start_point ? std::string_view(",1") : std::string_view(","));
+    p = put_commas(p, kAprsColumns);
+    end(p);
   }
-  void aprs(const FrameInfo& info, const AprsPosition& p) override {
-    start(info, "APRS", 0);
-    empty(kTlmColumns + kGgaColumns);
-    put(',');
-    if (p.latitude) put_number(*p.latitude, kDegreeDecimals);
-    put(',');
-    if (p.longitude) put_number(*p.longitude, kDegreeDecimals);
-    put(',');
-    put_int(p.report->course);
-    put(',');
-    put_int(p.report->speed);
-    put(',');
-    put_int(p.report->altitude_ft);
-    put(',');
-    put_number(p.report->altitude_m, kValueDecimals);
-    end();
+  void aprs(const FrameInfo& info, const AprsPosition& a) override {
+    char* p = start(info, "APRS", 0);
+    p = put_commas(p, kTlmColumns + kGgaColumns);
+    *p++ = ',';
+    if (a.latitude) p = write_fixed<kDegreeDecimals>(p, *a.latitude);
+    *p++ = ',';
+    if (a.longitude) p = write_fixed<kDegreeDecimals>(p, *a.longitude);
+    *p++ = ',';
+    p = write_int(p, a.report->course);
+    *p++ = ',';
+    p = write_int(p, a.report->speed);
+    *p++ = ',';
+    p = write_int(p, a.report->altitude_ft);
+    *p++ = ',';
+    p = write_fixed<kValueDecimals>(p, a.report->altitude_m);
+    end(p);
   }
 
  private:
-  void start(const FrameInfo& info, std::string_view kind, std::size_t text_bytes) {
-    row(text_bytes);
-    put(journal_);
-    put(',');
-    put_int(info.line);
-    put(',');
-    put(kind);
-    put(',');
-    put(info.journal_time);
+  char* start(const FrameInfo& info, std::string_view kind, std::size_t text_bytes) {
+    char* p = row(text_bytes);
+    p = put(p, journal_);
+    *p++ = ',';
+    p = write_int(p, info.line);
+    *p++ = ',';
+    p = put(p, kind);
+    *p++ = ',';
+    return put(p, info.journal_time);
   }
-  void empty(int n) { put_commas(n); }
-  void end() {
-    put("\r\n");
-    end_row();
+  void end(char* p) {
+    p = put(p, "\r\n");
+    end_row(p);
   }
 };
 
@@ -353,102 +535,104 @@ class JsonlSink : public Buffered {
     append_json_string(journal_, info.name);
   }
   void telemetry(const FrameInfo& info, const TelemetryFrame& f) override {
-    start(info, "TLM", f.status().size());
-    put(",\"raw\":[");
+    texts_.prefetch(f);
+    char* p = start(info, "TLM", f.status().size());
+    p = put(p, ",\"raw\":[");
     for (int i = 0; i < kTelemetryMeasures; ++i) {
-      if (i) put(',');
-      put_int(f.raw[i]);
+      if (i) *p++ = ',';
+      p = texts_.raw(p, f.raw[i]);
     }
-    put("],\"measures\":[");
+    p = put(p, "],\"measures\":[");
     for (int i = 0; i < kTelemetryMeasures; ++i) {
-      if (i) put(',');
-      put_number(f.value[i], kValueDecimals);
+      if (i) *p++ = ',';
+      p = texts_.value<kValueDecimals>(p, i, f.raw[i], f.value[i]);
     }
-    put("],\"status\":");
-    put_json(f.status());
-    end();
+    p = put(p, "],\"status\":");
+    p = put_json(p, f.status());
+    end(p);
   }
   void gga(const FrameInfo& info, const GgaFix& f) override {
-    start(info, "GGA", f.hdop.size());
-    put(",\"quality\":");
-    put_json(std::string_view(&f.quality, 1));
-    put(",\"utc_time\":\"");
-    put_utc_time(f);
-    put("\",\"utc_seconds\":");
-    put_number(f.utc_seconds, 2);
-    put(",\"latitude\":");
-    put_number(f.latitude, kDegreeDecimals);
-    put(",\"longitude\":");
-    put_number(f.longitude, kDegreeDecimals);
-    put(",\"satellites\":");
-    put_json(f.satellites);
-    put(",\"hdop\":");
-    put_json(f.hdop);
-    put(",\"elapsed_s\":");
-    put_number(f.temps_ecoule, 2);
+    char* p = start(info, "GGA", f.hdop.size());
+    p = put(p, ",\"quality\":");
+    p = put_json(p, std::string_view(&f.quality, 1));
+    p = put(p, ",\"utc_time\":\"");
+    p = put_utc_time(p, f);
+    p = put(p, "\",\"utc_seconds\":");
+    p = write_fixed<2>(p, f.utc_seconds);
+    p = put(p, ",\"latitude\":");
+    p = write_fixed<kDegreeDecimals>(p, f.latitude);
+    p = put(p, ",\"longitude\":");
+    p = write_fixed<kDegreeDecimals>(p, f.longitude);
+    p = put(p, ",\"satellites\":");
+    p = put_json(p, f.satellites);
+    p = put(p, ",\"hdop\":");
+    p = put_json(p, f.hdop);
+    p = put(p, ",\"elapsed_s\":");
+    p = write_fixed<2>(p, f.temps_ecoule);
     if (f.altitude) {
-      put(",\"altitude_m\":");
-      put_number(*f.altitude, kValueDecimals);
-      put(",\"vertical_speed_m_s\":");
-      put_number(f.vitesse_verticale, kValueDecimals);
-      put(",\"utm_zone\":");
-      put_int(f.utm.zone);
-      put(",\"utm_band\":");
-      put_json(std::string_view(&f.utm.band, 1));
-      put(",\"utm_easting\":");
-      put_number(f.utm.easting, 1);
-      put(",\"utm_northing\":");
-      put_number(f.utm.northing, 1);
-      put(",\"distance_start_m\":");
-      put_number(f.distance_du_point_de_depart, kValueDecimals);
-      put(",\"distance_previous_m\":");
-      put_number(f.distance_point_precedent, kValueDecimals);
-      put(",\"distance_total_m\":");
-      put_number(f.distance_totale_parcourue, kValueDecimals);
+      p = put(p, ",\"altitude_m\":");
+      p = write_fixed<kValueDecimals>(p, *f.altitude);
+      p = put(p, ",\"vertical_speed_m_s\":");
+      p = write_fixed<kValueDecimals>(p, f.vitesse_verticale);
+      p = put(p, ",\"utm_zone\":");
+      p = write_int(p, f.utm.zone);
+      p = put(p, ",\"utm_band\":");
+      p = put_json(p, std::string_view(&f.utm.band, 1));
+      p = put(p, ",\"utm_easting\":");
+      p = write_fixed<1>(p, f.utm.easting);
+      p = put(p, ",\"utm_northing\":");
+      p = write_fixed<1>(p, f.utm.northing);
+      p = put(p, ",\"distance_start_m\":");
+      p = write_fixed<kValueDecimals>(p, f.distance_du_point_de_depart);
+      p = put(p, ",\"distance_previous_m\":");
+      p = write_fixed<kValueDecimals>(p, f.distance_point_precedent);
+      p = put(p, ",\"distance_total_m\":");
+      p = write_fixed<kValueDecimals>(p, f.distance_totale_parcourue);
     }
-    if (f.start_point) put(",\"start_point\":true");
-    end();
+    if (f.start_point) p = put(p, ",\"start_point\":true");
+    end(p);
   }
-  void aprs(const FrameInfo& info, const AprsPosition& p) override {
-    start(info, "APRS", 0);
-    if (p.latitude) {
-      put(",\"latitude\":");
-      put_number(*p.latitude, kDegreeDecimals);
+  void aprs(const FrameInfo& info, const AprsPosition& a) override {
+    char* p = start(info, "APRS", 0);
+    if (a.latitude) {
+      p = put(p, ",\"latitude\":");
+      p = write_fixed<kDegreeDecimals>(p, *a.latitude);
     }
-    if (p.longitude) {
-      put(",\"longitude\":");
-      put_number(*p.longitude, kDegreeDecimals);
+    if (a.longitude) {
+      p = put(p, ",\"longitude\":");
+      p = write_fixed<kDegreeDecimals>(p, *a.longitude);
     }
-    put(",\"course_deg\":");
-    put_int(p.report->course);
-    put(",\"speed_kn\":");
-    put_int(p.report->speed);
-    put(",\"altitude_ft\":");
-    put_int(p.report->altitude_ft);
-    put(",\"altitude_m\":");
-    put_number(p.report->altitude_m, kValueDecimals);
-    end();
+    p = put(p, ",\"course_deg\":");
+    p = write_int(p, a.report->course);
+    p = put(p, ",\"speed_kn\":");
+    p = write_int(p, a.report->speed);
+    p = put(p, ",\"altitude_ft\":");
+    p = write_int(p, a.report->altitude_ft);
+    p = put(p, ",\"altitude_m\":");
+    p = write_fixed<kValueDecimals>(p, a.report->altitude_m);
+    end(p);
   }
 
  private:
-  void start(const FrameInfo& info, std::string_view kind, std::size_t text_bytes) {
-    row(text_bytes);
-    put("{\"journal\":");
-    put(journal_);
-    put(",\"line\":");
-    put_int(info.line);
-    put(",\"kind\":\"");
-    put(kind);
-    put('"');
+  char* start(const FrameInfo& info, std::string_view kind, std::size_t text_bytes) {
+    char* p = row(text_bytes);
+    p = put(p, "{\"journal\":");
+    p = put(p, journal_);
+    p = put(p, ",\"line\":");
+    p = write_int(p, info.line);
+    p = put(p, ",\"kind\":\"");
+    p = put(p, kind);
+    *p++ = '"';
     if (!info.journal_time.empty()) {
-      put(",\"journal_time\":\"");
-      put(info.journal_time);
-      put('"');
+      p = put(p, ",\"journal_time\":\"");
+      p = put(p, info.journal_time);
+      *p++ = '"';
     }
+    return p;
   }
-  void end() {
-    put("}\n");
-    end_row();
+  void end(char* p) {
+    p = put(p, "}\n");
+    end_row(p);
   }
 };
 
@@ -556,7 +740,7 @@ std::unique_ptr<FrameSink> make_sink(Format format, std::ostream& out) {
 }
 
 void append_number(std::string& out, double v, int decimals) {
-  char buf[48];
+  char buf[64];  // the text and the bytes a writer may store past it
   out.append(buf, write_number(buf, v, decimals));
 }
 

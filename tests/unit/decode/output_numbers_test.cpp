@@ -1,0 +1,190 @@
+// The number texts of the CSV and JSON outputs against a plain reading of
+// their rule, and the telemetry rows, whose measure texts are written once
+// per value and then reused.
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "decoders/telemetry.h"
+#include "tools/vorn-decode/decoder.h"
+#include "tools/vorn-decode/output.h"
+
+namespace {
+
+// The rule, written the slow way: the product v * 10^decimals (a double)
+// rounded to an integer with llround (halves away from zero), its digits with
+// the point put back, trailing zeros and a bare point dropped; beyond fixed
+// point the shortest text of the double; nothing for a non-number.
+std::string reference(double v, int decimals) {
+  static const double kPow10[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+  const double scaled = v * kPow10[decimals];
+  if (!std::isfinite(scaled) || std::fabs(scaled) >= 9.0e15) {
+    if (!std::isfinite(v)) return "";
+    char buf[64];
+    return std::string(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+  }
+  const long long n = std::llround(scaled);
+  if (n == 0) return "0";
+  std::string digits = std::to_string(n < 0 ? -n : n);
+  if (static_cast<int>(digits.size()) <= decimals)
+    digits.insert(0, static_cast<std::size_t>(decimals + 1) - digits.size(), '0');
+  std::string text = digits.substr(0, digits.size() - static_cast<std::size_t>(decimals));
+  std::string fraction = digits.substr(digits.size() - static_cast<std::size_t>(decimals));
+  while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+  if (!fraction.empty()) text += "." + fraction;
+  return (n < 0 ? "-" : "") + text;
+}
+
+std::string number(double v, int decimals) {
+  std::string out;
+  vorn::decode::append_number(out, v, decimals);
+  return out;
+}
+
+// A small deterministic generator.
+struct Lcg {
+  std::uint64_t s = 0x243F6A8885A308D3ULL;
+  std::uint64_t next() {
+    s = s * 6364136223846793005ULL + 1442695040888963407ULL;
+    return s;
+  }
+};
+
+// Values of every magnitude the outputs meet and around every boundary of
+// the writer: digit counts (9, 10, 99, ... on both sides), the 8-digit and
+// 32-bit groups, halves, the end of fixed point, and any bit pattern.
+TEST(NumberText, FollowsTheRoundingRuleOverEveryMagnitude) {
+  std::vector<double> values = {0.0, -0.0, 0.5, -0.5, 1.5, 2.5, 0.05, 0.005, 0.0000005, 1e-300, -1e-300,
+                                4.35, 0.35, 1.005, 2.675, 1234567.0500001, 9.0e15, 8.999999999999998e15,
+                                9.0e6, 9.0e9, 4294967295.0, 4294967296.0, 4294967296.5, 99999999.5, 1e8, 1e16,
+                                std::numeric_limits<double>::max(), std::numeric_limits<double>::denorm_min(),
+                                std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                                std::numeric_limits<double>::quiet_NaN()};
+  for (double p = 1; p < 1e17; p *= 10)
+    for (double d : {-1.0, -0.5, 0.0, 0.5, 1.0}) {
+      values.push_back(p + d);
+      values.push_back(-(p + d));
+      values.push_back((p + d) / 1e9);
+    }
+  Lcg rng;
+  for (int i = 0; i < 20000; ++i) {
+    // A mantissa of 1 to 17 digits, scaled by 10^-12 .. 10^6.
+    const double mantissa = static_cast<double>(rng.next() % 100000000000000000ULL >> (rng.next() % 57));
+    const double v = mantissa * std::pow(10.0, static_cast<int>(rng.next() % 19) - 12);
+    values.push_back(rng.next() % 2 ? v : -v);
+    // Halves of the last decimal kept, as decimals then as binary fractions.
+    const int d = static_cast<int>(rng.next() % 10);
+    values.push_back((static_cast<double>(rng.next() % 10000000) + 0.5) / std::pow(10.0, d));
+    values.push_back(static_cast<double>(rng.next() % 100000000) / 1024.0);
+  }
+  for (int i = 0; i < 2000; ++i) {
+    std::uint64_t bits = rng.next();
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    values.push_back(v);
+  }
+  int failures = 0;
+  for (double v : values)
+    for (int d = 0; d <= 9; ++d) {
+      const std::string want = reference(v, d);
+      const std::string got = number(v, d);
+      if (got != want && ++failures <= 20) ADD_FAILURE() << v << " with " << d << ": " << got << " for " << want;
+    }
+  EXPECT_EQ(failures, 0);
+}
+
+// The CSV measure columns of a frame built by hand.
+std::vector<std::string> csv_fields(const std::string& row) {
+  std::vector<std::string> out(1);
+  for (char c : row) {
+    if (c == ',') out.emplace_back();
+    else if (c != '\r' && c != '\n') out.back() += c;
+  }
+  return out;
+}
+
+vorn::TelemetryFrame frame(int raw, double value) {
+  vorn::TelemetryFrame f;
+  for (int i = 0; i < vorn::kTelemetryMeasures; ++i) {
+    f.raw[static_cast<std::size_t>(i)] = raw;
+    f.value[static_cast<std::size_t>(i)] = value;
+  }
+  f.status_chars = {'O', 'K'};
+  f.status_length = 2;
+  return f;
+}
+
+// Rows of frames handed to the CSV and JSON sinks one after the other: the
+// measure texts are those of the values as given, whatever raw value they
+// come with and whatever was written before for that raw value.
+TEST(TelemetryRows, MeasureTextsFollowTheValueWhateverCameBefore) {
+  struct Case {
+    const char* name;
+    int raw;
+    double value;
+  };
+  const double decoded = vorn::measure_value(1, 5);
+  const std::vector<Case> cases = {
+      {"a decoded value", 5, decoded},
+      {"the same raw value with another value", 5, 1.25},
+      {"the decoded value again", 5, decoded},
+      {"a value one bit away", 5, std::nextafter(decoded, 1e9)},
+      {"zero", 0, 0.0},
+      {"minus zero after zero", 0, -0.0},
+      {"a text longer than a kept one", 7, 123456789.123456},
+      {"the long text again", 7, 123456789.123456},
+      {"no number", 8, std::numeric_limits<double>::quiet_NaN()},
+      {"the raw value of a full digit field", 4095, vorn::measure_value(1, 4095)},
+      {"a raw value beyond three digits", 4096, 1.5},
+      {"a negative raw value", -5, -2.5},
+      {"a raw value of many digits", 123456789, 3.0},
+  };
+  std::ostringstream csv, jsonl;
+  {
+    auto c = vorn::decode::make_sink(vorn::decode::Format::Csv, csv);
+    auto j = vorn::decode::make_sink(vorn::decode::Format::Jsonl, jsonl);
+    c->begin_journal({0, "j", 0});
+    j->begin_journal({0, "j", 0});
+    long line = 0;
+    for (const Case& k : cases) {
+      const vorn::decode::FrameInfo info{++line, "11:15:30"};
+      c->telemetry(info, frame(k.raw, k.value));
+      j->telemetry(info, frame(k.raw, k.value));
+    }
+    c->finish();
+    j->finish();
+  }
+  std::istringstream csv_in(csv.str()), json_in(jsonl.str());
+  std::string row;
+  std::getline(csv_in, row);  // the header
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const std::string value = number(k.value, 6);
+    const std::string raw = std::to_string(k.raw);
+    ASSERT_TRUE(std::getline(csv_in, row));
+    const std::vector<std::string> f = csv_fields(row);
+    ASSERT_GE(f.size(), 21u);
+    for (int i = 0; i < vorn::kTelemetryMeasures; ++i) {
+      EXPECT_EQ(f[static_cast<std::size_t>(4 + i)], raw) << "raw" << i + 1;
+      EXPECT_EQ(f[static_cast<std::size_t>(12 + i)], value) << "measure" << i + 1;
+    }
+    EXPECT_EQ(f[20], "OK");
+    ASSERT_TRUE(std::getline(json_in, row));
+    std::string raws, values;
+    for (int i = 0; i < vorn::kTelemetryMeasures; ++i) {
+      raws += (i ? "," : "") + raw;
+      values += (i ? "," : "") + value;
+    }
+    EXPECT_NE(row.find("\"raw\":[" + raws + "]"), std::string::npos) << row;
+    EXPECT_NE(row.find("\"measures\":[" + values + "]"), std::string::npos) << row;
+  }
+}
+
+}  // namespace
