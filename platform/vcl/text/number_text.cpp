@@ -126,6 +126,12 @@ long long round_to_integer(double v, Rounding rounding) {
   constexpr double limit = 9.2e18;
   if (v >= limit) return std::numeric_limits<long long>::max();
   if (v <= -limit) return std::numeric_limits<long long>::min();
+  if (std::fabs(v) < 4503599627370496.0) {  // 2^52: the part after the point is exact
+    const auto whole = static_cast<long long>(v);  // toward zero
+    const double rest = std::fabs(v - static_cast<double>(whole));
+    const bool away = rest > 0.5 || (rest == 0.5 && (rounding == Rounding::HalfAwayFromZero || (whole & 1) != 0));
+    return away ? (v < 0 ? whole - 1 : whole + 1) : whole;
+  }
   u128 q = 0;
   scaled_round(v, 0, rounding, q);
   auto magnitude = static_cast<long long>(q);

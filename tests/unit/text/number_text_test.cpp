@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -92,3 +95,28 @@ TEST(SignificantFixedText, RoundsToSignificantDigitsThenWritesEveryDecimal) {
 }
 
 }  // namespace
+
+// The whole-number rounding against the exact rounding of fixed_text with no
+// decimals, on both sides of the halves, around the end of the exact
+// fractions (2^52) and for any bit pattern.
+TEST(RoundToInteger, AgreesWithTheExactTextOnEveryKindOfValue) {
+  std::vector<double> values = {0.0, -0.0, 0.5, -0.5, 1.5, -1.5, 2.5, -2.5, 0.49999999999999994,
+                                -0.49999999999999994, 4503599627370495.5, -4503599627370495.5, 4503599627370496.0,
+                                4503599627370497.0, 9007199254740993.0, 1e18, -1e18, 123456.5, 123457.5};
+  std::uint64_t s = 0x9E3779B97F4A7C15ULL;
+  for (int i = 0; i < 20000; ++i) {
+    s = s * 6364136223846793005ULL + 1442695040888963407ULL;
+    const double mantissa = static_cast<double>(s >> 11) / 9007199254740992.0;  // [0, 1)
+    const double v = mantissa * std::ldexp(1.0, static_cast<int>(s % 64));
+    values.push_back((s & 1) ? v : -v);
+    values.push_back(std::nextafter(std::floor(v) + 0.5, v));
+    values.push_back(std::floor(v) + 0.5);
+  }
+  for (double v : values)
+    for (vcl::Rounding r : {vcl::Rounding::HalfAwayFromZero, vcl::Rounding::HalfToEven}) {
+      if (std::fabs(v) >= 9.2e18) continue;
+      const std::string text = vcl::fixed_text(v, 0, 0, '.', r);
+      const long long want = std::stoll(text);
+      ASSERT_EQ(vcl::round_to_integer(v, r), want) << v << (r == vcl::Rounding::HalfToEven ? " to even" : "");
+    }
+}
