@@ -141,6 +141,22 @@ void BM_StoreAppend(benchmark::State& state) {
 }
 BENCHMARK(BM_StoreAppend)->ArgName("counter0_null1_interleaved2_easting3")->DenseRange(0, 3);
 
+// What a paint asks of the store: the vertices for 800 pixel columns.
+void BM_Decimate(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  teechart::PointStore store;
+  for (std::size_t i = 0; i < n; ++i) store.append(wave(i), std::to_string(i + 1), teechart::clRed);
+  std::size_t vertices = 0;
+  for (auto _ : state) {
+    const teechart::Polylines lines = store.decimate(800);
+    vertices = 0;
+    for (const auto& line : lines) vertices += line.size();
+    benchmark::DoNotOptimize(vertices);
+  }
+  state.counters["vertices"] = static_cast<double>(vertices);
+}
+BENCHMARK(BM_Decimate)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+
 // One new point, then a paint of the whole chart into an image: what a
 // repaint of the page costs while points arrive.
 void BM_Paint(benchmark::State& state) {

@@ -22,29 +22,38 @@ constexpr int kBlanksShift = 58;
 constexpr std::uint64_t kMantissaLimit = std::uint64_t{1} << kDecimalsShift;
 constexpr std::uint64_t kIndexMask = kSideBit - 1;
 
-// The short form of a packed number text, when it fits: bits 0-26 the digits,
-// 27-28 the decimals, 29 the minus sign, 30-31 the blanks. Counters up to
-// 134 million and the station's eastings with two decimals fit.
+// The short form of a packed number text, when it fits: bits 0-26 the digits
+// as an integer less the block's base, 27-28 the decimals, 29 the minus sign,
+// 30-31 the blanks. Counters and the station's eastings with two decimals fit
+// (the base follows them up).
 constexpr int kShortDecimalsShift = 27;
 constexpr int kShortMinusShift = 29;
 constexpr int kShortBlanksShift = 30;
 constexpr std::uint64_t kShortMantissaLimit = std::uint64_t{1} << kShortDecimalsShift;
 
-bool short_of(std::uint64_t word, std::uint32_t& out) {
+// The base of a block whose first label word is `word`: the digits of the
+// block's labels may then stray half the short range either way.
+std::uint64_t base_for(std::uint64_t word) {
+  if (word & kSideBit) return 0;
+  const std::uint64_t mantissa = word & (kMantissaLimit - 1);
+  return mantissa > kShortMantissaLimit / 2 ? mantissa - kShortMantissaLimit / 2 : 0;
+}
+
+bool short_of(std::uint64_t word, std::uint64_t base, std::uint32_t& out) {
   if (word & kSideBit) return false;
   const std::uint64_t mantissa = word & (kMantissaLimit - 1);
   const std::uint64_t decimals = (word >> kDecimalsShift) & 15;
   const std::uint64_t minus = (word >> kMinusShift) & 1;
   const std::uint64_t blanks = (word >> kBlanksShift) & 15;
-  if (mantissa >= kShortMantissaLimit || decimals > 3 || blanks > 3) return false;
-  out = static_cast<std::uint32_t>(mantissa | (decimals << kShortDecimalsShift) | (minus << kShortMinusShift) |
-                                   (blanks << kShortBlanksShift));
+  if (mantissa < base || mantissa - base >= kShortMantissaLimit || decimals > 3 || blanks > 3) return false;
+  out = static_cast<std::uint32_t>((mantissa - base) | (decimals << kShortDecimalsShift) |
+                                   (minus << kShortMinusShift) | (blanks << kShortBlanksShift));
   return true;
 }
 
-std::uint64_t long_of(std::uint32_t s) {
+std::uint64_t long_of(std::uint32_t s, std::uint64_t base) {
   const std::uint64_t w = s;
-  return (w & (kShortMantissaLimit - 1)) | (((w >> kShortDecimalsShift) & 3) << kDecimalsShift) |
+  return ((w & (kShortMantissaLimit - 1)) + base) | (((w >> kShortDecimalsShift) & 3) << kDecimalsShift) |
          (((w >> kShortMinusShift) & 1) << kMinusShift) | (((w >> kShortBlanksShift) & 3) << kBlanksShift);
 }
 
@@ -156,14 +165,18 @@ bool PointStore::packs(std::string_view label) {
 
 void PointStore::push_word(Block& b, std::uint64_t word) {
   if (!b.wide) {
+    if (!b.has_base) {
+      b.base = base_for(word);
+      b.has_base = true;
+    }
     std::uint32_t s = 0;
-    if (short_of(word, s)) {
+    if (short_of(word, b.base, s)) {
       b.narrow.push_back(s);
       return;
     }
     // This label needs the long form: the block's words take it from now on.
-    b.words.reserve(std::max<std::size_t>(2 * b.narrow.size(), 8));
-    for (const std::uint32_t n : b.narrow) b.words.push_back(long_of(n));
+    b.words.reserve(std::min(kBlock, std::max<std::size_t>(2 * b.narrow.size(), 8)));
+    for (const std::uint32_t n : b.narrow) b.words.push_back(long_of(n, b.base));
     std::vector<std::uint32_t>().swap(b.narrow);
     b.wide = true;
   }
@@ -192,8 +205,8 @@ void PointStore::push_label(std::size_t i, std::string_view label) {
       b.segments.push_back({off, kRun, k});
       return;
     }
-    // The last points of the block's labels words follow this counter too:
-    // they join the run.
+    // The last points of the block's explicit segment follow this counter
+    // too: their words go, and they join the run.
     const std::uint32_t held = off - last->start;
     const auto t = static_cast<std::uint32_t>(std::min<std::size_t>(streak_ - 1, held));
     if (b.wide)
@@ -313,7 +326,7 @@ std::string PointStore::label(std::size_t i) const {
                                               [](std::uint32_t o, const Segment& s) { return o < s.start; }));
   if (seg->word == kRun) return std::to_string(static_cast<std::uint64_t>(static_cast<std::int64_t>(i) + seg->k));
   const std::size_t w = seg->word + (off - seg->start);
-  const std::uint64_t word = b.wide ? b.words[w] : long_of(b.narrow[w]);
+  const std::uint64_t word = b.wide ? b.words[w] : long_of(b.narrow[w], b.base);
   if (word & kSideBit) return side_[word & kIndexMask];
   return packed_text(word);
 }
@@ -330,10 +343,19 @@ void PointStore::raw_min_max(std::size_t first, std::size_t last, MinMax& r) con
     const std::size_t block = first >> kBlockBits;
     const std::size_t end = std::min(last, (block + 1) << kBlockBits);
     if (const double* y = blocks_[block].y.get()) {
-      for (std::size_t i = first; i < end; ++i) {
-        const double v = y[i & (kBlock - 1)];
-        if (std::isfinite(v)) r.add(v);
+      // Without branches on the values (nulls and other non-finite values
+      // are left out by the mask).
+      double lo = r.min, hi = r.max;
+      const double* p = y + (first & (kBlock - 1));
+      const double* const e = p + (end - first);
+      for (; p != e; ++p) {
+        const double v = *p;
+        const bool finite = std::abs(v) <= std::numeric_limits<double>::max();
+        lo = finite && v < lo ? v : lo;
+        hi = finite && v > hi ? v : hi;
       }
+      r.min = lo;
+      r.max = hi;
     }
     first = end;
   }

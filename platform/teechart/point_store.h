@@ -11,14 +11,15 @@
 // one (first point, k) for the whole stretch, so that the label of a point
 // that continues a run costs nothing. Other labels are kept per block of
 // points: a number text ("448251.90", "  12.5", a counter out of step) is
-// packed into a word of 4 bytes, or of 8 once a label of the block needs more;
+// packed into a word of 4 bytes (its digits from a base of the block), or of 8
+// once a label of the block needs more;
 // any other text is kept exactly, byte for byte, in a side table and the word
 // holds its index.
 //
 // Minima and maxima of blocks of points are kept up to date as points arrive
-// (a pyramid of blocks of 128, 256, 512, ... points, a quarter of a byte a
-// point), so that the minimum and maximum of any index range cost O(log n) and
-// a paint never walks all points.
+// (a pyramid of blocks of 64, 128, 256, ... points, half a byte a point), so
+// that the minimum and maximum of any index range cost O(log n) and a paint
+// never walks all points.
 //
 // No Qt here.
 #include <cstddef>
@@ -120,7 +121,7 @@ class PointStore {
  private:
   static constexpr std::size_t kBlockBits = 12;  // 4096 points a block
   static constexpr std::size_t kBlock = std::size_t{1} << kBlockBits;
-  static constexpr std::size_t kLeafBits = 7;  // pyramid level 0: blocks of 128
+  static constexpr std::size_t kLeafBits = 6;  // pyramid level 0: blocks of 64
   static constexpr std::size_t kLeaf = std::size_t{1} << kLeafBits;
   static constexpr std::uint32_t kRun = 0xFFFFFFFF;
 
@@ -137,6 +138,8 @@ class PointStore {
     std::vector<Segment> segments;        // by start; the first one starts at 0
     std::vector<std::uint32_t> narrow;    // label words, short form (while !wide)
     std::vector<std::uint64_t> words;     // label words, long form (once wide)
+    std::uint64_t base = 0;               // added to the digits of the short form
+    bool has_base = false;                // set by the block's first label word
     bool wide = false;
   };
 
@@ -163,7 +166,7 @@ class PointStore {
   std::vector<std::string> side_;                           // labels that do not pack
   std::vector<std::pair<std::size_t, std::size_t>> gaps_;   // runs [first, last) of gaps
   std::vector<std::pair<std::size_t, TColor>> colors_;      // points of another colour, by index
-  std::vector<std::vector<MinMax>> levels_;                 // level k: blocks of 128 << k points
+  std::vector<std::vector<MinMax>> levels_;                 // level k: blocks of 64 << k points
   MinMax all_;
   TColor default_color_ = clRed;
 };

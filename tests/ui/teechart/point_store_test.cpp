@@ -173,6 +173,12 @@ TEST(PointStore, LabelsComeBackWhateverTheirPattern) {
   for (const char* t : {"0.05", "-0.00", "   7", "    7.25", "               7", "1.234", "1.2345", "-  1", "134217727",
                         "134217728", "13421772.8", "-0", "0.000000000000001"})
     number_shapes = number_shapes + Feed{{"5"}, {t}} + counter(4094, 1);
+  Feed from_a_base;  // large numbers, near the block's first one, then beyond
+  for (const Feed& f : {Feed{{"900000000"}, {"900000001"}, {"833000000"}, {"832000000"}},
+                        Feed{{"5400000.25"}, {"-5400100.75"}, {"0.05"}},
+                        Feed{{"967108863"}, {"1034217726"}, {"899999999"}, {"1034217727"}},
+                        Feed{{"967108863"}, {"899999998"}}})
+    from_a_base = from_a_base + f + counter(4096 - f.size(), 1);
   Feed eastings;
   for (std::size_t i = 0; i < 9000; ++i) {
     char text[24];
@@ -196,6 +202,7 @@ TEST(PointStore, LabelsComeBackWhateverTheirPattern) {
       {"texts that are no counter amid a counter", odd_texts},
       {"a block whose words grow long, then short labels", wide_then_short},
       {"number texts of every shape", number_shapes},
+      {"large numbers from a block's base", from_a_base},
       {"eastings", eastings},
   };
   for (const Case& c : cases) {
@@ -261,7 +268,7 @@ TEST(PointStore, BytesPerPointAtAMillionPoints) {
   const std::vector<Case> cases = {
       {"a counter in step (a measure chart)", [](std::size_t i) { return std::to_string(i + 1); }, false, 9.0},
       {"a counter in step on nulls (a chart without measure)", [](std::size_t i) { return std::to_string(i + 1); },
-       true, 0.5},
+       true, 0.6},
       {"two counters interleaved (fix qualities among frames)", [](std::size_t i) { return std::to_string(i / 2 + 1); },
        false, 13.0},
       {"eastings", [](std::size_t i) {
@@ -269,8 +276,9 @@ TEST(PointStore, BytesPerPointAtAMillionPoints) {
          std::snprintf(text, sizeof text, "%7.2f", 448000.0 + static_cast<double>(i % 100000) * 0.37);
          return std::string(text);
        }, false, 13.0},
-      {"counter texts too long to pack short", [](std::size_t i) { return std::to_string(3 * i + 1000000000); }, false,
-       16.5},
+      {"large counters out of step", [](std::size_t i) { return std::to_string(3 * i + 1000000000); }, false, 13.0},
+      // Beyond the station's labels: numbers that need the long form.
+      {"four decimals", [](std::size_t i) { return std::to_string(i % 10000) + ".2500"; }, false, 17.0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
