@@ -17,15 +17,16 @@ std::string DateToStr() { return DateToStr(QDate::currentDate()); }
 std::string DateToStr(const QDate& date) {
   // The locale's numeric short format, with one-letter day and month fields
   // widened so that the positions of the digits do not move with the date.
-  // Month names become numbers too, and day names go, so the text is made of
-  // digits and separators only (the journal names are built from it).
+  // The text is made of digits and separators only (the journal names are
+  // built from it).
   QString format = QLocale().dateFormat(QLocale::ShortFormat);
   static const QRegularExpression day_name(QStringLiteral("d{3,}[,.]?\\s*"));
   static const QRegularExpression month_name(QStringLiteral("M{3,}"));
   static const QRegularExpression single_day(QStringLiteral("(?<!d)d(?!d)"));
   static const QRegularExpression single_month(QStringLiteral("(?<!M)M(?!M)"));
-  format.replace(day_name, QString());
-  format.replace(month_name, QStringLiteral("MM"));
+  // A format that writes the month's name has no numeric form of its own:
+  // the day, month and year then take the usual numeric form.
+  if (format.contains(month_name) || format.contains(day_name)) format = QStringLiteral("dd/MM/yyyy");
   format.replace(single_day, QStringLiteral("dd"));
   format.replace(single_month, QStringLiteral("MM"));
   QString text = QLocale().toString(date, format);

@@ -27,7 +27,7 @@ TEST_P(ShortDate, IsNumericWithTwoDigitDaysAndMonths) {
 
 INSTANTIATE_TEST_SUITE_P(Locales, ShortDate,
                          testing::Values(DateCase{"fr_FR", "21/12/2026"}, DateCase{"en_US", "12/21/26"},
-                                         DateCase{"de_DE", "21.12.26"}, DateCase{"C", "21 12 2026"},
+                                         DateCase{"de_DE", "21.12.26"}, DateCase{"C", "21/12/2026"},
                                          DateCase{"ja_JP", "2026/12/21"}));
 
 TEST(Regional, TimeOfDayHasHoursMinutesSeconds) {
