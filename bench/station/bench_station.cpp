@@ -36,6 +36,9 @@ struct Setting {
     qputenv("VORN_STATION_SETTINGS", (dir.path() + QStringLiteral("/vorn-station.ini")).toLocal8Bit());
     vcl::set_dialogs(std::make_unique<vcl::ScriptedDialogs>());
   }
+  // Qt's own globals are gone by the time a static is destroyed at exit: the
+  // application is left to the end of the process.
+  ~Setting() { (void)app.release(); }
   int argc = 1;
   char name[16] = "bench_station";
   char* argv[2] = {name, nullptr};
