@@ -259,24 +259,24 @@ TColor TChart::BackWallColor() const {
   return tcolor(qt_->chart->plotAreaBackgroundBrush().color());
 }
 
-void TChart::SetFooterFont(const TFontSpec& spec) {
-  QFont font(latin1(spec.name), spec.size);
-  font.setItalic(spec.italic);
-  font.setBold(spec.bold);
+void TChart::SetFooterFont(const TFontSpec& font_spec) {
+  QFont font(latin1(font_spec.name), font_spec.size);
+  font.setItalic(font_spec.italic);
+  font.setBold(font_spec.bold);
   qt_->footer->setFont(font);
-  qt_->footer->setBrush(QBrush(qcolor(spec.color)));
+  qt_->footer->setBrush(QBrush(qcolor(font_spec.color)));
   Changed();
 }
 
 TFontSpec TChart::FooterFont() const {
   const QFont f = qt_->footer->font();
-  TFontSpec spec;
-  spec.name = bytes(f.family());
-  spec.color = tcolor(qt_->footer->brush().color());
-  spec.italic = f.italic();
-  spec.bold = f.bold();
-  spec.size = f.pointSize();
-  return spec;
+  TFontSpec font_spec;
+  font_spec.name = bytes(f.family());
+  font_spec.color = tcolor(qt_->footer->brush().color());
+  font_spec.italic = f.italic();
+  font_spec.bold = f.bold();
+  font_spec.size = f.pointSize();
+  return font_spec;
 }
 
 void TChart::ApplyStripChartLook() {
