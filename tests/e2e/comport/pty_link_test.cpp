@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/e2e/pty/pty_pair.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -41,58 +43,7 @@ double ms_between(Clock::time_point a, Clock::time_point b) {
   return std::chrono::duration<double, std::milli>(b - a).count();
 }
 
-// A pseudo-terminal pair; the test keeps the master, the station opens the slave by its path.
-class Pty {
- public:
-  Pty() {
-    int slave = -1;
-    char name[256] = {};
-    if (::openpty(&master_, &slave, name, nullptr, nullptr) != 0) return;
-    ::close(slave);  // the slave stays usable while the master is open
-    slave_path_ = name;
-  }
-  ~Pty() { close_master(); }
-  Pty(const Pty&) = delete;
-  Pty& operator=(const Pty&) = delete;
-
-  bool ok() const { return master_ >= 0 && !slave_path_.empty(); }
-  const std::string& slave_path() const { return slave_path_; }
-
-  void close_master() {
-    if (master_ >= 0) ::close(master_);
-    master_ = -1;
-  }
-  // False when the far side takes nothing for 5 s: a test that gave up
-  // reading must not leave its writer blocked for ever.
-  bool write_all(std::string_view bytes) {
-    while (!bytes.empty()) {
-      pollfd p{master_, POLLOUT, 0};
-      if (::poll(&p, 1, 5000) <= 0 || (p.revents & POLLOUT) == 0) return false;
-      const ssize_t n = ::write(master_, bytes.data(), bytes.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      bytes.remove_prefix(std::size_t(n));
-    }
-    return true;
-  }
-  // What the station sent, until `quiet_ms` pass with nothing new (or `want` bytes came).
-  std::string read_some(std::size_t want, int quiet_ms) {
-    std::string out;
-    char buf[65536];
-    while (out.size() < want) {
-      pollfd p{master_, POLLIN, 0};
-      if (::poll(&p, 1, quiet_ms) <= 0 || (p.revents & POLLIN) == 0) break;
-      const ssize_t n = ::read(master_, buf, std::min(sizeof buf, want - out.size()));
-      if (n <= 0) break;
-      out.append(buf, std::size_t(n));
-    }
-    return out;
-  }
-
- private:
-  int master_ = -1;
-  std::string slave_path_;
-};
+using pty_test::Pty;
 
 class PtyLinkTest : public ::testing::Test {
  protected:
@@ -251,11 +202,7 @@ TEST_F(PtyLinkTest, ConnectSucceedsAgainOnceTheDeviceIsBack) {
   // as a udev rule gives a USB adapter a stable name.
   const std::string link = path_in_dir("ttyVORN");
   map_com1(link);
-  auto point_link_to = [&](const std::string& target) {
-    const std::string tmp = link + ".new";
-    ::unlink(tmp.c_str());
-    return ::symlink(target.c_str(), tmp.c_str()) == 0 && ::rename(tmp.c_str(), link.c_str()) == 0;
-  };
+  auto point_link_to = [&](const std::string& target) { return pty_test::point_link_to(link, target); };
 
   auto first = std::make_unique<Pty>();
   ASSERT_TRUE(first->ok());

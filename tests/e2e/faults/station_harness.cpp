@@ -72,65 +72,6 @@ bool wait_until(const std::function<bool()>& done, int timeout_ms, int step_ms) 
   }
 }
 
-// ---------------------------------------------------------------- Pty
-
-Pty::Pty() {
-  int slave = -1;
-  char name[256] = {};
-  if (::openpty(&master_, &slave, name, nullptr, nullptr) != 0) {
-    master_ = -1;
-    return;
-  }
-  ::close(slave);  // the slave stays usable while the master is open
-  slave_path_ = name;
-  ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
-  // Not inherited by the station: a copy of the master in the station would
-  // keep the far side open after the test closed it.
-  ::fcntl(master_, F_SETFD, FD_CLOEXEC);
-}
-
-Pty::~Pty() { close_master(); }
-
-void Pty::close_master() {
-  if (master_ >= 0) ::close(master_);
-  master_ = -1;
-}
-
-bool Pty::raw() const {
-  // The master reads the terminal settings of its slave.
-  termios t{};
-  return master_ >= 0 && ::tcgetattr(master_, &t) == 0 && (t.c_lflag & ICANON) == 0 && (t.c_iflag & ICRNL) == 0;
-}
-
-bool Pty::wait_until_opened(int timeout_ms) const {
-  return wait_until([this] { return raw(); }, timeout_ms);
-}
-
-bool Pty::write_all(std::string_view bytes, int timeout_ms) {
-  auto since_progress = Clock::now();
-  while (!bytes.empty()) {
-    if (master_ < 0) return false;
-    const ssize_t n = ::write(master_, bytes.data(), std::min<std::size_t>(bytes.size(), 65536));
-    if (n > 0) {
-      bytes.remove_prefix(std::size_t(n));
-      since_progress = Clock::now();
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return false;
-    if (ms_since(since_progress) > timeout_ms) return false;
-    pollfd p{master_, POLLOUT, 0};
-    ::poll(&p, 1, 100);
-  }
-  return true;
-}
-
-bool point_link_to(const std::string& link, const std::string& target) {
-  const std::string tmp = link + ".new";
-  ::unlink(tmp.c_str());
-  return ::symlink(target.c_str(), tmp.c_str()) == 0 && ::rename(tmp.c_str(), link.c_str()) == 0;
-}
-
 // ---------------------------------------------------------------- StationDir
 
 StationDir::StationDir() {

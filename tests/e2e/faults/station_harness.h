@@ -4,6 +4,7 @@
 // the station opens the slave as COM1), the station works in a scratch
 // directory of its own, and the test reads back its journal, its standard
 // error and the display dump it writes when it ends.
+#include "tests/e2e/pty/pty_pair.h"
 #include <QJsonObject>
 #include <QProcess>
 #include <QString>
@@ -32,37 +33,8 @@ double ms_since(Clock::time_point t);
 // Runs `done` every few milliseconds until it holds or `timeout_ms` pass.
 bool wait_until(const std::function<bool()>& done, int timeout_ms, int step_ms = 5);
 
-// A pseudo-terminal pair; the test keeps the master (non-blocking), the
-// station opens the slave by its path.
-class Pty {
- public:
-  Pty();
-  ~Pty();
-  Pty(const Pty&) = delete;
-  Pty& operator=(const Pty&) = delete;
-
-  bool ok() const { return master_ >= 0 && !slave_path_.empty(); }
-  const std::string& slave_path() const { return slave_path_; }
-  int master() const { return master_; }
-
-  // The station opens a port in raw mode: until then the line discipline
-  // would turn carriage returns into line feeds and echo what is written.
-  bool raw() const;
-  bool wait_until_opened(int timeout_ms) const;
-
-  // Writes every byte, waiting for room; false when the master fails or no
-  // room comes within `timeout_ms`.
-  bool write_all(std::string_view bytes, int timeout_ms = 10000);
-  void close_master();
-
- private:
-  int master_ = -1;
-  std::string slave_path_;
-};
-
-// Points `link` at `target` in one rename, as a udev rule gives a device a
-// stable name.
-bool point_link_to(const std::string& link, const std::string& target);
+using pty_test::point_link_to;
+using pty_test::Pty;
 
 // A scratch working directory with the station's settings: COM1 is `device`,
 // RS232.cfg asks for COM1 at 9600 bits/s, 8N1.

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/e2e/pty/pty_pair.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -94,53 +96,7 @@ std::string without_time_digits(const std::string& journal) {
   return out;
 }
 
-// A pseudo-terminal pair; the test keeps the master.
-class Pty {
- public:
-  Pty() {
-    int slave = -1;
-    char name[256] = {};
-    if (::openpty(&master_, &slave, name, nullptr, nullptr) != 0) return;
-    ::close(slave);
-    slave_path_ = name;
-  }
-  ~Pty() { close_master(); }
-  bool ok() const { return master_ >= 0; }
-  const std::string& slave_path() const { return slave_path_; }
-  void close_master() {
-    if (master_ >= 0) ::close(master_);
-    master_ = -1;
-  }
-  bool write_all(std::string_view bytes) {
-    while (!bytes.empty()) {
-      const ssize_t n = ::write(master_, bytes.data(), bytes.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      bytes.remove_prefix(std::size_t(n));
-    }
-    return true;
-  }
-  // What arrived from the station so far, waiting up to `ms` for `want` bytes.
-  std::string read_for(std::size_t want, int ms) {
-    std::string out;
-    char buf[4096];
-    QElapsedTimer t;
-    t.start();
-    while (out.size() < want && t.elapsed() < ms) {
-      pollfd p{master_, POLLIN, 0};
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-      if (::poll(&p, 1, 5) <= 0 || (p.revents & POLLIN) == 0) continue;
-      const ssize_t n = ::read(master_, buf, sizeof buf);
-      if (n <= 0) break;
-      out.append(buf, std::size_t(n));
-    }
-    return out;
-  }
-
- private:
-  int master_ = -1;
-  std::string slave_path_;
-};
+using pty_test::Pty;
 
 // The lines of a short flight as the TNC gives them.
 std::vector<std::string> flight_lines() {
