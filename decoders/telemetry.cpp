@@ -8,25 +8,6 @@
 namespace vorn {
 namespace {
 
-constexpr double kCountsFactor = 4.883;  // first factor of every measure
-
-struct Conversion {
-  double factor;    // applied after kCountsFactor
-  double constant;  // added last
-};
-
-// A factor of 1 and a constant of 0 leave r x 4.883 unchanged bit for bit.
-constexpr std::array<Conversion, kTelemetryMeasures> kConversions{{
-    {0.32, 90.0},
-    {0.085, -231.0},
-    {0.085, -228.8},
-    {1.0, 0.0},
-    {0.085, -230.0},
-    {1.0, 0.0},
-    {1.0, 0.0},
-    {5.64, 0.0},
-}};
-
 // Value of an upper-case hexadecimal digit ('0'-'9', 'A'-'F'), -1 for every
 // other byte.
 constexpr std::array<signed char, 256> kHexDigit = [] {
@@ -40,11 +21,6 @@ constexpr std::size_t kStatusOffset = 44;
 
 }  // namespace
 
-double measure_value(int measure, int r) noexcept {
-  const Conversion& c = kConversions[static_cast<std::size_t>(measure - 1)];
-  return r * kCountsFactor * c.factor + c.constant;
-}
-
 std::optional<TelemetryFrame> decode_telemetry(std::string_view trame, int debut_TLM) noexcept {
   if (debut_TLM < 1) return std::nullopt;
   // The frame from offset 0 on; it must reach offset 42, the last digit of
@@ -54,8 +30,10 @@ std::optional<TelemetryFrame> decode_telemetry(std::string_view trame, int debut
   const std::string_view frame = trame.substr(start);
   TelemetryFrame f;
   int bad = 0;  // negative once any digit position holds something else
+#pragma GCC unroll 8
   for (std::size_t i = 1; i <= kTelemetryMeasures; ++i) {
     int r = 0;
+#pragma GCC unroll 3
     for (std::size_t j = 0; j < 3; ++j) {
       int v = kHexDigit[static_cast<unsigned char>(frame[5 * i + j])];
       bad |= v;
@@ -68,6 +46,7 @@ std::optional<TelemetryFrame> decode_telemetry(std::string_view trame, int debut
   for (std::size_t k = kStatusOffset; k < kStatusOffset + 2 && k < frame.size(); ++k) {
     f.status_chars[static_cast<std::size_t>(f.status_length++)] = frame[k];
   }
+#pragma GCC unroll 8
   for (int i = 1; i <= kTelemetryMeasures; ++i) {
     auto k = static_cast<std::size_t>(i - 1);
     f.value[k] = measure_value(i, f.raw[k]);

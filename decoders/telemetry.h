@@ -6,6 +6,7 @@
 // offsets 5i to 5i + 2, most significant first, and two status characters at
 // offsets 44 and 45. Everything else in the frame is not examined.
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,7 +40,7 @@ std::optional<TelemetryFrame> decode_telemetry(std::string_view trame, int debut
 //   2: r x 4.883 x 0.085 - 231    6: r x 4.883
 //   3: r x 4.883 x 0.085 - 228.8  7: r x 4.883
 //   4: r x 4.883                  8: r x 4.883 x 5.64
-double measure_value(int measure, int r) noexcept;
+inline double measure_value(int measure, int r) noexcept;
 
 // Text of a physical value of measure (1..8): one decimal, a point, rounded
 // half away from zero, filled on the left with blanks to 5 characters;
@@ -64,5 +65,34 @@ std::string telemetry_count_text(int nb_trames_TLM);
 // value of measures 1 to 8; nothing for charts 9 to 16, which the frame does
 // not feed (they get an empty point).
 std::optional<double> series_value(const TelemetryFrame& f, int series) noexcept;
+
+namespace telemetry_detail {
+
+inline constexpr double kCountsFactor = 4.883;  // first factor of every measure
+
+struct Conversion {
+  double factor;    // applied after kCountsFactor
+  double constant;  // added last
+};
+
+// A factor of 1 and a constant of 0 leave r x 4.883 unchanged bit for bit.
+inline constexpr std::array<Conversion, kTelemetryMeasures> kConversions{{
+    {0.32, 90.0},
+    {0.085, -231.0},
+    {0.085, -228.8},
+    {1.0, 0.0},
+    {0.085, -230.0},
+    {1.0, 0.0},
+    {1.0, 0.0},
+    {5.64, 0.0},
+}};
+
+}  // namespace telemetry_detail
+
+// Inline: the decoder and the writers of its values call it for every measure.
+inline double measure_value(int measure, int r) noexcept {
+  const telemetry_detail::Conversion& c = telemetry_detail::kConversions[static_cast<std::size_t>(measure - 1)];
+  return r * telemetry_detail::kCountsFactor * c.factor + c.constant;
+}
 
 }  // namespace vorn

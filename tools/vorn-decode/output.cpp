@@ -1,5 +1,6 @@
 #include "tools/vorn-decode/output.h"
 
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -235,9 +236,38 @@ char* write_number(char* p, double v, int decimals) {
 // Writing into the row buffer through a pointer held in a local variable
 // (a byte stored through a member pointer could be any member, so the
 // compiler would reload the position after every byte).
-char* put(char* p, std::string_view s) {
-  std::memcpy(p, s.data(), s.size());
-  return p + s.size();
+//
+// Texts of a size known only at run time are mostly short (a journal name,
+// a time stamp, a kind): they are copied by two overlapping loads and stores
+// of the widest size that fits, without a call and without reading past the
+// text.
+[[gnu::always_inline]] inline char* put_short(char* p, const char* s, std::size_t n) {
+  if (n >= 8) {
+    std::uint64_t a, b;
+    std::memcpy(&a, s, 8);
+    std::memcpy(&b, s + n - 8, 8);
+    std::memcpy(p, &a, 8);
+    std::memcpy(p + n - 8, &b, 8);
+  } else if (n >= 4) {
+    std::uint32_t a, b;
+    std::memcpy(&a, s, 4);
+    std::memcpy(&b, s + n - 4, 4);
+    std::memcpy(p, &a, 4);
+    std::memcpy(p + n - 4, &b, 4);
+  } else if (n != 0) {
+    p[0] = s[0];
+    p[n / 2] = s[n / 2];
+    p[n - 1] = s[n - 1];
+  }
+  return p + n;
+}
+[[gnu::always_inline]] inline char* put(char* p, std::string_view s) {
+  const std::size_t n = s.size();
+  if (__builtin_constant_p(n) || n > 16) {
+    std::memcpy(p, s.data(), n);
+    return p + n;
+  }
+  return put_short(p, s.data(), n);
 }
 char* put_commas(char* p, int n) {
   std::memset(p, ',', static_cast<std::size_t>(n));
@@ -285,14 +315,18 @@ char* put_utc_time(char* p, const GgaFix& f) {
 // A measure's value is a function of its raw value, a number of three
 // hexadecimal digits: a journal holds at most 8 x 4096 different values,
 // and writing them again at every frame is most of the time of a telemetry
-// row. The text of each is kept by measure and raw value, with the bits of
-// the double it was written from; an entry serves only that very double, so
-// the text is always the one the number writer gives.
+// row. The text of each is kept by measure and raw value; an entry serves a
+// value only when it is, bit for bit, the value the decoder gives for that
+// measure and raw value (measure_value, worked out again, which costs less
+// than a word of memory that would have to be read), so the text is always
+// the one the number writer gives for that very double. Measures whose
+// values are the same for every raw value share their texts, which keeps the
+// kept texts within the nearest caches.
 class FrameTexts {
  public:
   static constexpr int kRawValues = 4096;  // three hexadecimal digits
 
-  FrameTexts() : raws_(kRawValues), values_(static_cast<std::size_t>(kTelemetryMeasures) * kRawValues) {
+  FrameTexts() : raws_(kRawValues) {
     for (int r = 0; r < kRawValues; ++r) {
       Text& t = raws_[static_cast<std::size_t>(r)];
       char buf[32];
@@ -300,6 +334,20 @@ class FrameTexts {
       std::memcpy(t.text, buf, size);
       t.size = static_cast<std::uint8_t>(size);
     }
+    // A measure takes the table of the first measure before it whose values
+    // are the same as its own for every raw value, or a table of its own.
+    std::size_t tables = 0;
+    for (int m = 0; m < kTelemetryMeasures; ++m) {
+      table_of_[static_cast<std::size_t>(m)] = tables;
+      for (int earlier = 0; earlier < m; ++earlier) {
+        if (same_values(earlier, m)) {
+          table_of_[static_cast<std::size_t>(m)] = table_of_[static_cast<std::size_t>(earlier)];
+          break;
+        }
+      }
+      if (table_of_[static_cast<std::size_t>(m)] == tables) ++tables;
+    }
+    values_.resize(tables * kRawValues);
   }
 
   // Asks for the entries of a frame's values ahead of their use: they are
@@ -316,39 +364,57 @@ class FrameTexts {
     return copy(p, raws_[static_cast<std::size_t>(r)]);
   }
 
-  // The value v of measure `measure` (0-based) from raw value r, D decimals.
+  // The value v of measure `measure` (0-based) from raw value r, D decimals:
+  // the kept text when there is one, else value_written.
   template <int D>
-  char* value(char* p, int measure, int r, double v) {
-    if (static_cast<unsigned>(r) >= static_cast<unsigned>(kRawValues) ||
-        static_cast<unsigned>(measure) >= static_cast<unsigned>(kTelemetryMeasures))
-      return write_fixed<D>(p, v);
-    Value& e = values_[index(measure, static_cast<unsigned>(r))];
-    const auto bits = std::bit_cast<std::uint64_t>(v);
-    if (e.text.size != 0 && e.bits == bits) return copy(p, e.text);
+  [[gnu::always_inline]] char* value(char* p, int measure, int r, double v) {
+    if (static_cast<unsigned>(r) < static_cast<unsigned>(kRawValues) &&
+        static_cast<unsigned>(measure) < static_cast<unsigned>(kTelemetryMeasures) && decoded(measure, r, v)) {
+      const Text& e = values_[index(measure, static_cast<unsigned>(r))];
+      if (e.size != 0) return copy(p, e);
+    }
+    return value_written<D>(p, measure, r, v);
+  }
+
+ private:
+  // Whether v is, bit for bit, the value the decoder gives for measure
+  // `measure` (0-based) and raw value r.
+  [[gnu::always_inline]] static bool decoded(int measure, int r, double v) {
+    return std::bit_cast<std::uint64_t>(v) == std::bit_cast<std::uint64_t>(measure_value(measure + 1, r));
+  }
+
+  // The value written by the number writer, and kept when it is the decoded
+  // value of its measure and raw value.
+  template <int D>
+  [[gnu::noinline]] char* value_written(char* p, int measure, int r, double v) {
     char* const end = write_fixed<D>(p, v);
+    if (static_cast<unsigned>(r) >= static_cast<unsigned>(kRawValues) ||
+        static_cast<unsigned>(measure) >= static_cast<unsigned>(kTelemetryMeasures) || !decoded(measure, r, v))
+      return end;
+    Text& e = values_[index(measure, static_cast<unsigned>(r))];
     const auto size = static_cast<std::size_t>(end - p);
     if (size >= 1 && size <= Text::kCapacity) {  // else written each time
-      std::memcpy(e.text.text, p, size);
-      e.text.size = static_cast<std::uint8_t>(size);
-      e.bits = bits;
+      std::memcpy(e.text, p, size);
+      e.size = static_cast<std::uint8_t>(size);
     }
     return end;
   }
 
- private:
   struct Text {
     static constexpr std::size_t kCapacity = 15;
     char text[kCapacity] = {};
     std::uint8_t size = 0;  // 0: not written yet
   };
   static_assert(sizeof(Text) == 16);
-  struct Value {
-    std::uint64_t bits = 0;  // of the double the text was written from
-    Text text;
-  };
 
-  static std::size_t index(int measure, unsigned r) {
-    return static_cast<std::size_t>(measure) * kRawValues + r;
+  static bool same_values(int a, int b) {
+    for (int r = 0; r < kRawValues; ++r)
+      if (std::bit_cast<std::uint64_t>(measure_value(a + 1, r)) != std::bit_cast<std::uint64_t>(measure_value(b + 1, r)))
+        return false;
+    return true;
+  }
+  std::size_t index(int measure, unsigned r) const {
+    return table_of_[static_cast<std::size_t>(measure)] * kRawValues + r;
   }
   // The text, copied as one block of 16 bytes (the bytes past its size are
   // overwritten by what follows).
@@ -358,7 +424,8 @@ class FrameTexts {
   }
 
   std::vector<Text> raws_;
-  std::vector<Value> values_;
+  std::array<std::size_t, kTelemetryMeasures> table_of_{};
+  std::vector<Text> values_;
 };
 
 // Writes rows into a buffer handed to the stream in large pieces. Each row
@@ -432,10 +499,12 @@ class CsvSink : public Buffered {
   void telemetry(const FrameInfo& info, const TelemetryFrame& f) override {
     texts_.prefetch(f);
     char* p = start(info, "TLM", f.status().size());
+    #pragma GCC unroll 8
     for (int r : f.raw) {
       *p++ = ',';
       p = texts_.raw(p, r);
     }
+    #pragma GCC unroll 8
     for (int i = 0; i < kTelemetryMeasures; ++i) {
       *p++ = ',';
       p = texts_.value<kValueDecimals>(p, i, f.raw[i], f.value[i]);
@@ -538,11 +607,13 @@ class JsonlSink : public Buffered {
     texts_.prefetch(f);
     char* p = start(info, "TLM", f.status().size());
     p = put(p, ",\"raw\":[");
+    #pragma GCC unroll 8
     for (int i = 0; i < kTelemetryMeasures; ++i) {
       if (i) *p++ = ',';
       p = texts_.raw(p, f.raw[i]);
     }
     p = put(p, "],\"measures\":[");
+    #pragma GCC unroll 8
     for (int i = 0; i < kTelemetryMeasures; ++i) {
       if (i) *p++ = ',';
       p = texts_.value<kValueDecimals>(p, i, f.raw[i], f.value[i]);
