@@ -41,6 +41,11 @@ constexpr std::array<Position, 34> kLayout{{
 // The satellites, last of the tested positions.
 constexpr std::array<std::uint8_t, 2> kSatellites{44, 45};
 
+// What a byte may stand for, one bit for each Expect.
+constexpr unsigned bit(Expect e) { return 1u << static_cast<unsigned>(e); }
+
+constexpr std::size_t kSpan = 47;  // offsets 0 to 46, the farthest tested
+
 constexpr bool holds(int c, Expect e) {
   switch (e) {
     case Expect::Comma: return c == ',';
@@ -50,6 +55,24 @@ constexpr bool holds(int c, Expect e) {
   }
   return false;
 }
+
+// kHolds[c]: the Expect bits that byte c satisfies.
+constexpr std::array<unsigned, 256> kHolds = [] {
+  std::array<unsigned, 256> t{};
+  for (int c = 0; c < 256; ++c)
+    for (Expect e : {Expect::Comma, Expect::Digit, Expect::NorthSouth, Expect::EastWest})
+      if (holds(c, e)) t[static_cast<std::size_t>(c)] |= bit(e);
+  return t;
+}();
+
+// kExpected[k]: the Expect bit that offset k must satisfy, 0 when it is not
+// tested.
+constexpr std::array<unsigned, kSpan> kExpected = [] {
+  std::array<unsigned, kSpan> t{};
+  for (const Position& p : kLayout) t[p.offset] = bit(p.expect);
+  for (std::uint8_t offset : kSatellites) t[offset] = bit(Expect::Digit);
+  return t;
+}();
 
 // Value of a text of decimal digits (already checked).
 int digits_value(std::string_view digits) {
@@ -79,37 +102,38 @@ std::string seconds_text(std::string_view mmmm) {
 bool gga_layout_matches(std::string_view trame, int debut_GPGGA) {
   // Offset 46 is the farthest position tested: a sentence that does not reach
   // it fails one of the tests whatever their order, so the length is settled
-  // once and the positions are read directly.
-  if (debut_GPGGA < 0 || trame.size() < static_cast<std::size_t>(debut_GPGGA) + 47) return false;
-  const std::string_view s = trame.substr(static_cast<std::size_t>(debut_GPGGA), 47);
-  for (const Position& p : kLayout)
-    if (!holds(static_cast<unsigned char>(s[p.offset]), p.expect)) return false;
-  for (std::uint8_t offset : kSatellites)
-    if (!vcl::is_digit(static_cast<unsigned char>(s[offset]))) return false;
-  return true;
+  // once, and the order of the tests no longer changes the answer: every
+  // position is looked up in a table of what it may hold, without a branch.
+  if (debut_GPGGA < 0 || trame.size() < static_cast<std::size_t>(debut_GPGGA) + kSpan) return false;
+  const auto* s = reinterpret_cast<const unsigned char*>(trame.data()) + debut_GPGGA;
+  unsigned missing = 0;
+#pragma GCC unroll 47
+  for (std::size_t k = 0; k < kSpan; ++k) missing |= kExpected[k] & ~kHolds[s[k]];
+  return missing == 0;
 }
 
 std::optional<GgaFields> gga_fields(std::string_view trame, int debut_GPGGA) {
   if (!gga_layout_matches(trame, debut_GPGGA)) return std::nullopt;
   // The check has seen offsets 0 to 46 inside the line.
-  std::string_view s = trame.substr(static_cast<std::size_t>(debut_GPGGA));
+  const char* s = trame.data() + debut_GPGGA;
+  const auto at = [s](std::size_t offset, std::size_t size) { return std::string_view(s + offset, size); };
   GgaFields f;
   f.q = s[42];
-  f.hh = s.substr(7, 2);
-  f.mm = s.substr(9, 2);
-  f.ss = s.substr(11, 2);
-  f.cc = s.substr(14, 2);
-  f.lat_dd = s.substr(17, 2);
-  f.lat_mm = s.substr(19, 2);
-  f.lat_mmmm = s.substr(22, 4);
+  f.hh = at(7, 2);
+  f.mm = at(9, 2);
+  f.ss = at(11, 2);
+  f.cc = at(14, 2);
+  f.lat_dd = at(17, 2);
+  f.lat_mm = at(19, 2);
+  f.lat_mmmm = at(22, 4);
   f.lat_hemisphere = s[27];
-  f.lon_ddd = s.substr(29, 3);
-  f.lon_mm = s.substr(32, 2);
-  f.lon_mmmm = s.substr(35, 4);
+  f.lon_ddd = at(29, 3);
+  f.lon_mm = at(32, 2);
+  f.lon_mmmm = at(35, 4);
   f.lon_hemisphere = s[40];
-  f.sats = s.substr(44, 2);
+  f.sats = at(44, 2);
   // HDOP, then altitude: each up to the next ',' or the end of the line.
-  std::string_view rest = s.substr(47);
+  std::string_view rest = trame.substr(static_cast<std::size_t>(debut_GPGGA) + kSpan);
   std::size_t comma = rest.find(',');
   f.hdop = rest.substr(0, comma);
   if (comma != std::string_view::npos) {
