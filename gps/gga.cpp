@@ -74,11 +74,20 @@ constexpr std::array<unsigned, kSpan> kExpected = [] {
   return t;
 }();
 
-// Value of a text of decimal digits (already checked).
-int digits_value(std::string_view digits) {
-  int v = 0;
-  for (char c : digits) v = v * 10 + (c - '0');
-  return v;
+// Value of a text of decimal digits (already checked). The fields hold two
+// to four digits: those sizes are worked out without a loop.
+inline int digits_value(std::string_view digits) {
+  const char* d = digits.data();
+  switch (digits.size()) {
+    case 2: return (d[0] - '0') * 10 + (d[1] - '0');
+    case 3: return (d[0] - '0') * 100 + (d[1] - '0') * 10 + (d[2] - '0');
+    case 4: return (d[0] - '0') * 1000 + (d[1] - '0') * 100 + (d[2] - '0') * 10 + (d[3] - '0');
+    default: {
+      int v = 0;
+      for (char c : digits) v = v * 10 + (c - '0');
+      return v;
+    }
+  }
 }
 
 void append(std::string& s, std::initializer_list<std::string_view> parts) {

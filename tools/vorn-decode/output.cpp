@@ -276,7 +276,7 @@ char* put_commas(char* p, int n) {
 
 // True when a text needs no escaping in either format: ASCII, no quote,
 // comma, backslash or control character.
-bool plain_text(std::string_view s) {
+[[gnu::always_inline]] inline bool plain_text(std::string_view s) {
   for (char ch : s) {
     const auto c = static_cast<unsigned char>(ch);
     if (c >= 0x80 || c < 0x20 || c == ',' || c == '"' || c == '\\') return false;
@@ -287,17 +287,18 @@ bool plain_text(std::string_view s) {
 // A text through its escaper (at most six bytes out for one in, plus the
 // quotes); the common text that needs no escaping is copied, in quotes for
 // JSON.
-char* put_text(char* p, std::string_view s, bool json, std::string& scratch) {
-  if (plain_text(s)) {
-    if (json) *p++ = '"';
-    p = put(p, s);
-    if (json) *p++ = '"';
-    return p;
-  }
+[[gnu::noinline]] char* put_escaped(char* p, std::string_view s, bool json, std::string& scratch) {
   scratch.clear();
   if (json) append_json_string(scratch, s);
   else append_csv_text(scratch, s);
   return put(p, scratch);
+}
+[[gnu::always_inline]] inline char* put_text(char* p, std::string_view s, bool json, std::string& scratch) {
+  if (!plain_text(s)) return put_escaped(p, s, json, scratch);
+  if (json) *p++ = '"';
+  p = put(p, s);
+  if (json) *p++ = '"';
+  return p;
 }
 
 char* put_utc_time(char* p, const GgaFix& f) {
