@@ -135,9 +135,13 @@ template <int N>
   return t + (v >= kPow10_32[t] ? 1 : 0);
 }
 
-// v < 10^8 without leading zeros.
+// v < 10^8 without leading zeros. The digits of a small v are built in a
+// narrower word, with fewer divisions (the widths of a column change seldom,
+// so the choice is well predicted).
 [[gnu::always_inline]] inline char* write_below_1e8(char* p, std::uint32_t v) {
   const int n = digit_count(v);
+  if (n <= 2) return store(p, digits_word<2>(v) >> (8 * (2 - n)), n);
+  if (n <= 4) return store(p, digits_word<4>(v) >> (8 * (4 - n)), n);
   return store(p, digits_word<8>(v) >> (8 * (8 - n)), n);
 }
 
