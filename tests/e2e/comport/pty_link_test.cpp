@@ -210,6 +210,9 @@ TEST_F(PtyLinkTest, ConnectSucceedsAgainOnceTheDeviceIsBack) {
   ASSERT_TRUE(driver_.Connect()) << driver_.LastError();
   first->close_master();
   ASSERT_TRUE(comport_test::run_until([&] { return lost_count_ > 0; }, 10000));
+  // The device's name goes with it (as udev removes it); the freed pty number
+  // may meanwhile be given to a pty of another test running at the same time.
+  ::unlink(link.c_str());
 
   EXPECT_FALSE(driver_.Connect());  // the link now points at nothing
   EXPECT_NE(driver_.LastError().find(link), std::string::npos) << driver_.LastError();
