@@ -216,6 +216,9 @@ TEST_F(StationE2eTest, TheFarSideClosingAndComingBackKeepsTheConnection) {
   first->close_master();
   EXPECT_TRUE(run_until([&] { return f.StatusBar->Text(1) == vcl::ansi(u8"fermé"); }, 2000));
   EXPECT_NE(f.StatusBar->Text(2).find(link_), std::string::npos) << f.StatusBar->Text(2);
+  // The device's name goes with it: the freed pty number may be given to a
+  // pty of another test running at the same time.
+  ::unlink(link_.c_str());
 
   Pty second;
   ASSERT_TRUE(second.ok());
