@@ -19,16 +19,8 @@ using namespace std::string_literals;
 
 constexpr const char* kTelemetry = "{{A1 800  CEE  D53  8D3  390  261  65C  BD9 OK";
 
-class JournalTest : public StationTest {
+class JournalTest : public LinkedStationTest {
  protected:
-  TForm1& open_link() {
-    write_file("RS232.cfg", kRs232Cfg);
-    TForm1& f = form();
-    f.Button_ouverture_port_serieClick();
-    EXPECT_FALSE(f.etat.nom_fichier_TLM.empty());
-    dialogs->messages.clear();  // the start-up warning about the missing names file
-    return f;
-  }
   std::string journal() { return read_file(form().etat.nom_fichier_TLM); }
   std::string panel3() { return form().StatusBar->Text(3); }
 };

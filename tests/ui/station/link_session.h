@@ -18,6 +18,21 @@ namespace vorn::testing {
 
 inline constexpr const char* kRs232Cfg = "1\r\n9600\r\nN\r\n8\r\n1\r\n";
 
+// A window whose serial link the test opens as the operator does.
+class LinkedStationTest : public StationTest {
+ protected:
+  // Clicks "Port serie" with an RS232.cfg for COM1 at 9600 8N1; the journal
+  // is created and the start-up warning about the names file is forgotten.
+  TForm1& open_link() {
+    write_file("RS232.cfg", kRs232Cfg);
+    TForm1& f = form();
+    f.Button_ouverture_port_serieClick();
+    EXPECT_FALSE(f.etat.nom_fichier_TLM.empty());
+    dialogs->messages.clear();
+    return f;
+  }
+};
+
 // One record of a journal, cut at its CR LF.
 struct JournalRecord {
   std::string stamp;  // "hh:mm:ss"

@@ -10,17 +10,8 @@
 namespace vorn::testing {
 namespace {
 
-class ReceiveTest : public StationTest {
+class ReceiveTest : public LinkedStationTest {
  protected:
-  // Opens the serial link as the operator does; the journal is created.
-  TForm1& open_link() {
-    write_file("RS232.cfg", kRs232Cfg);
-    TForm1& f = form();
-    f.Button_ouverture_port_serieClick();
-    EXPECT_FALSE(f.etat.nom_fichier_TLM.empty());
-    dialogs->messages.clear();  // the start-up warning about the missing names file
-    return f;
-  }
   std::vector<std::string> journal_lines() { return record_lines(read_file(form().etat.nom_fichier_TLM)); }
   std::vector<std::string> memo_rows() { return form().Memo_RX->Lines(); }
 };

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/unit/gps/fix_group_expect.h"
+
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -67,26 +69,6 @@ const gps::GgaEffect* effect(const gps::GgaDecoding& d, std::string_view target)
   return nullptr;
 }
 
-void expect_same_fix_group(const gps::FixGroup& a, const gps::FixGroup& b, const std::string& where) {
-  SCOPED_TRACE(where);
-  EXPECT_EQ(a.nb_trames_GPGGA_recues, b.nb_trames_GPGGA_recues);
-  EXPECT_EQ(a.nb_trames_GPGGA_conformes, b.nb_trames_GPGGA_conformes);
-  EXPECT_EQ(a.nb_trames_GPGGA_valides, b.nb_trames_GPGGA_valides);
-  EXPECT_EQ(a.lat_point_courant, b.lat_point_courant);
-  EXPECT_EQ(a.long_point_courant, b.long_point_courant);
-  EXPECT_EQ(a.heure_debut, b.heure_debut);
-  EXPECT_EQ(a.temps_ecoule, b.temps_ecoule);
-  EXPECT_EQ(a.heure_point_precedent, b.heure_point_precedent);
-  EXPECT_EQ(a.altitude_point_precedent, b.altitude_point_precedent);
-  EXPECT_EQ(a.long_UTM, b.long_UTM);
-  EXPECT_EQ(a.lat_UTM, b.lat_UTM);
-  EXPECT_EQ(a.lettre_UTM, b.lettre_UTM);
-  EXPECT_EQ(a.long_UTM_debut, b.long_UTM_debut);
-  EXPECT_EQ(a.lat_UTM_debut, b.lat_UTM_debut);
-  EXPECT_EQ(a.long_UTM_precedent, b.long_UTM_precedent);
-  EXPECT_EQ(a.lat_UTM_precedent, b.lat_UTM_precedent);
-  EXPECT_EQ(a.distance_totale_parcourue, b.distance_totale_parcourue);
-}
 
 // Every GGA line of a recorded flight and of awkward sentences gives, line
 // after line, the same fix group as the GGA core's headless sequence, and the
@@ -122,7 +104,8 @@ TEST(Decoder, FixesMatchTheCoreSequenceLineByLine) {
     if (probe.flag_GPGGA != 1) continue;
     const gps::GgaDecoding d = gps::decode_gga(core, lines[i], probe.debut_GPGGA);
     core = d.state;
-    expect_same_fix_group(decoder.state(), core, "line " + std::to_string(i + 1));
+    SCOPED_TRACE("line " + std::to_string(i + 1));
+    gps::testing::expect_same_fix_group(decoder.state(), core);
     if (d.end != gps::GgaEnd::Complete && d.end != gps::GgaEnd::AltitudeNotANumber) continue;
     ASSERT_LT(fixes_seen, rec.fixes.size()) << "line " << i + 1;
     const GgaFix& f = rec.fixes[fixes_seen++].fix;

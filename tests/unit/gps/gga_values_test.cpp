@@ -3,6 +3,8 @@
 // label texts the labelled sequence shows.
 #include <gtest/gtest.h>
 
+#include "tests/unit/gps/fix_group_expect.h"
+
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -31,25 +33,6 @@ const gps::GgaEffect* find_kind(const gps::GgaDecoding& d, gps::GgaEffect::Kind 
   return nullptr;
 }
 
-void expect_same_fix_group(const gps::FixGroup& a, const gps::FixGroup& b) {
-  EXPECT_EQ(a.nb_trames_GPGGA_recues, b.nb_trames_GPGGA_recues);
-  EXPECT_EQ(a.nb_trames_GPGGA_conformes, b.nb_trames_GPGGA_conformes);
-  EXPECT_EQ(a.nb_trames_GPGGA_valides, b.nb_trames_GPGGA_valides);
-  EXPECT_EQ(a.lat_point_courant, b.lat_point_courant);
-  EXPECT_EQ(a.long_point_courant, b.long_point_courant);
-  EXPECT_EQ(a.heure_debut, b.heure_debut);
-  EXPECT_EQ(a.temps_ecoule, b.temps_ecoule);
-  EXPECT_EQ(a.heure_point_precedent, b.heure_point_precedent);
-  EXPECT_EQ(a.altitude_point_precedent, b.altitude_point_precedent);
-  EXPECT_EQ(a.long_UTM, b.long_UTM);
-  EXPECT_EQ(a.lat_UTM, b.lat_UTM);
-  EXPECT_EQ(a.lettre_UTM, b.lettre_UTM);
-  EXPECT_EQ(a.long_UTM_debut, b.long_UTM_debut);
-  EXPECT_EQ(a.lat_UTM_debut, b.lat_UTM_debut);
-  EXPECT_EQ(a.long_UTM_precedent, b.long_UTM_precedent);
-  EXPECT_EQ(a.lat_UTM_precedent, b.lat_UTM_precedent);
-  EXPECT_EQ(a.distance_totale_parcourue, b.distance_totale_parcourue);
-}
 
 // One sentence through both sequences, each from its own copy of the fix
 // group; both copies move on.
@@ -61,7 +44,7 @@ void expect_same_decoding(gps::FixGroup& labelled, gps::FixGroup& values, const 
   labelled = d.state;
   const gps::GgaValues v = gps::decode_gga_values(values, line, debut);
   EXPECT_EQ(v.end, d.end);
-  expect_same_fix_group(values, labelled);
+  gps::testing::expect_same_fix_group(values, labelled);
   if (d.end == gps::GgaEnd::Rejected || d.end == gps::GgaEnd::QualityNotANumber) return;
 
   EXPECT_EQ(v.quality, find(d, "Series3")->value);
