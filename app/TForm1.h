@@ -13,7 +13,7 @@
 
 #include "app/journal.h"
 #include "tools/track-export/track_export.h"
-#include "app/station_state.h"
+#include "station/station_core.h"
 #include "platform/vcl/widgets/controls.h"
 #include "platform/vcl/widgets/memo.h"
 #include "platform/vcl/widgets/menus.h"
@@ -39,7 +39,9 @@ class TForm1 : public QMainWindow {
   explicit TForm1(comport::BytePortFactory ports = {}, QWidget* parent = nullptr);
   ~TForm1() override;
 
-  StationState etat;
+  // The station core decodes every line once; the window shows its records.
+  station::StationCore core;
+  StationState& etat = core.etat;
 
   // ---- Controls outside the pages
   vcl::TGroupBox* GroupBox_mesures = nullptr;
@@ -162,11 +164,11 @@ class TForm1 : public QMainWindow {
   // ---- Serial receive path
   void CommPortDriverReceiveData(comport::TCommPortDriver* Sender, const char* DataPtr, int DataSize);
 
-  // ---- Decoders
-  void Lecture_trame_telemesures();
-  void Lecture_trame_GPGGA();
-  void Lecture_trame_APRS();
-  void Calcul_UTM();
+  // ---- Decoders: each shows the record the core made of its frame
+  void Lecture_trame_telemesures(const station::TelemetryRecord& r);
+  void Lecture_trame_GPGGA(const station::GgaRecord& r);
+  void Lecture_trame_APRS(const station::AprsRecord& r);
+  void Calcul_UTM(const station::GgaRecord& r);
   void ajout_point_XYchart(double longitude, double latitude);  // the XY plot feed, unsigned degrees
   void conversion_XY_metres();
   void reset_axes_XYchart();
@@ -225,8 +227,15 @@ class TForm1 : public QMainWindow {
   void build_command_page();
   void build_xy_page();
   void connect_handlers();
+  void brancher_flux();  // subscribes the journal writer and the display to the core
   vcl::TLabel* add_label(QWidget* parent, std::string name, std::string caption);
   vcl::TButton* add_button(QWidget* parent, std::string name, std::string caption);
+
+  // The window's two consumers of the core's stream.
+  class Affichage;        // shows each record
+  class Enregistrement;   // journals each line received on the link
+  std::unique_ptr<station::Consumer> affichage_;
+  std::unique_ptr<station::Consumer> enregistrement_;
 
   std::vector<std::unique_ptr<vcl::TControl>> owned_;
   QTimer reouverture_;  // opens a lost device again
@@ -239,6 +248,7 @@ class TForm1 : public QMainWindow {
   // True while the memo's last row shows ligne_en_cours_.
   bool memo_montre_ligne_ = false;
   std::size_t ligne_montree_ = 0;  // how much of ligne_en_cours_ that row shows
+  std::string ligne_rejouee_;      // the line a replay has just read
 };
 
 }  // namespace vorn

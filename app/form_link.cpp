@@ -68,8 +68,7 @@ void TForm1::Button_ouverture_port_serieClick() {
   conversion_H_M_S();
   Label_heure_debut->SetCaption(vcl::ansi(u8"heure début:  ") + etat.heure_trame);
   Label_temps_ecoule->SetCaption(vcl::ansi(u8"Temps ecoulé: 0 secondes"));
-  etat.nb_trames_TLM = 0;
-  etat.reset_for_new_session();
+  core.connection_opened();
   RAZ_courbes();
 
   auto cfg = vcl::TextReader::try_open("RS232.cfg");

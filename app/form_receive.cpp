@@ -2,7 +2,6 @@
 // carriage return; each completed line is shown, classified, time-stamped,
 // journalled and decoded, in that order.
 #include "app/TForm1.h"
-#include "app/frame_classifier.h"
 #include "platform/vcl/text/ansi.h"
 #include "platform/vcl/widgets/dialogs.h"
 #include "platform/vcl/widgets/regional.h"
@@ -52,13 +51,9 @@ TimeOfDay& time_of_day() {
 
 }  // namespace
 
-void TForm1::Type_de_trame() { classify_frame(etat); }
+void TForm1::Type_de_trame() { core.classify(); }
 
-void TForm1::decoder_trame() {
-  if (etat.flag_TLM == 1) Lecture_trame_telemesures();
-  if (etat.flag_GPGGA == 1) Lecture_trame_GPGGA();
-  if (etat.flag_APRS == 1) Lecture_trame_APRS();
-}
+void TForm1::decoder_trame() { core.dispatch(); }
 
 void TForm1::CommPortDriverReceiveData(comport::TCommPortDriver* /*Sender*/, const char* DataPtr, int DataSize) {
   Label1->SetCaption("nb ligne:");
@@ -82,19 +77,12 @@ void TForm1::CommPortDriverReceiveData(comport::TCommPortDriver* /*Sender*/, con
         Memo_RX->Add(ligne_en_cours_);
       Memo_RX->Add(std::string());
       memo_montre_ligne_ = true;
-      // 2. The line becomes trame.
-      etat.trame.swap(ligne_en_cours_);
-      ligne_en_cours_.clear();
       ligne_montree_ = 0;
       shown = 0;
-      // 3. Classification with all flags cleared.
-      etat.clear_flags();
-      Type_de_trame();
-      // 4-5. Time stamp and journal record, before any decoder runs.
-      etat.heure_trame = time_of_day().now();
-      journaliser(etat.heure_trame, etat.trame);
-      // 6. Decoders.
-      decoder_trame();
+      // 2-6. The core takes the line as trame, classifies it with all flags
+      // cleared, stamps it, hands it to the journal, then runs the decoders,
+      // whose records the window shows.
+      core.line_received(ligne_en_cours_, time_of_day().now());
       // 7. Row limit.
       if (Memo_RX->Count() > kMemoRowLimit) {
         Memo_RX->Clear();

@@ -8,23 +8,18 @@ namespace vorn {
 void TForm1::start_click() {
   Label1->SetCaption("nb ligne:");
   RAZ_courbes();
-  etat.nb_trames_TLM = 0;
-  etat.nb_trames_GPGGA_valides = 0;
-  etat.nb_trames_APRS = 0;
-  etat.distance_totale_parcourue = 0;
-  etat.clear_flags();
+  core.replay_started();
   if (!OpenDialog1->Execute(this)) return;
   StatusBar->SetText(3, "rejoue fichier :" + OpenDialog1->FileName);
   vcl::TextReader file(OpenDialog1->FileName);
   while (!file.seek_eof()) {
     if (Memo_RX->Count() > 100) Memo_RX->Clear();
     Label1->SetCaption("nb ligne Memo RX:" + std::to_string(Memo_RX->Count()));
-    file.read_line(etat.trame);
-    Memo_RX->Add(etat.trame);
+    file.read_line(ligne_rejouee_);
+    Memo_RX->Add(ligne_rejouee_);
     memo_montre_ligne_ = false;  // the memo's last row is a replayed line, not the link's
-    Type_de_trame();
-    decoder_trame();
-    etat.clear_flags();
+    // Classified, decoded and shown; the flags are cleared after.
+    core.line_replayed(ligne_rejouee_);
   }
 }
 

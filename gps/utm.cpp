@@ -110,15 +110,6 @@ UtmPoint calcul_UTM_values(FixGroup& state) {
   return p;
 }
 
-UtmStep calcul_UTM(FixGroup state) {
-  UtmStep step;
-  step.point = calcul_UTM_values(state);
-  step.state = state;
-  step.Label_Long_UTM = texts::Label_Long_UTM(step.point);
-  step.Label_Lat_UTM = texts::Label_Lat_UTM(step.point);
-  return step;
-}
-
 namespace texts {
 
 std::string Label_Long_UTM(const UtmPoint& p) {

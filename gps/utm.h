@@ -36,21 +36,12 @@ UtmPoint utm_project(double lat_deg, double lon_deg);
 double round_to_decimetre(double metres);
 
 // Calcul_UTM: the projection of the last accepted fix (lat_point_courant,
-// long_point_courant), stored in long_UTM, lat_UTM and lettre_UTM, and the two
-// label texts.
-struct UtmStep {
-  FixGroup state;
-  UtmPoint point;
-  std::string Label_Long_UTM;  // "long_UTM: " + zone + " " + easting, 2 decimals in 9
-  std::string Label_Lat_UTM;   // "Lat_UTM:     " + band + " " + northing, 2 decimals in 9
-};
-UtmStep calcul_UTM(FixGroup state);
-
-// Calcul_UTM's values alone, on the fix group in place and without the
-// texts: the projection of the last accepted fix, stored as above.
+// long_point_courant), stored in long_UTM, lat_UTM and lettre_UTM.
 UtmPoint calcul_UTM_values(FixGroup& state);
 
 namespace texts {
+// "long_UTM: " + zone + " " + easting, 2 decimals in 9
+// "Lat_UTM:     " + band + " " + northing, 2 decimals in 9
 std::string Label_Long_UTM(const UtmPoint& p);
 std::string Label_Lat_UTM(const UtmPoint& p);
 }  // namespace texts

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "app/TForm1.h"
-#include "app/frame_classifier.h"
+#include "station/frame_classifier.h"
 #include "platform/comport/memory_byte_port.h"
 #include "platform/vcl/text/text_file.h"
 #include "platform/vcl/widgets/dialogs.h"

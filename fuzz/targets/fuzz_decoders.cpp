@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/frame_classifier.h"
+#include "station/frame_classifier.h"
 #include "fuzz/targets/station_checks.h"
 #include "gps/gga.h"
 

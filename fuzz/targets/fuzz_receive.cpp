@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/frame_classifier.h"
+#include "station/frame_classifier.h"
 #include "fuzz/targets/station_checks.h"
 
 using namespace vorn;

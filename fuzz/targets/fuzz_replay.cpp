@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/frame_classifier.h"
+#include "station/frame_classifier.h"
 #include "fuzz/targets/station_checks.h"
 #include "fuzz/targets/text_model.h"
 #include "platform/vcl/text/text_file.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "app/frame_classifier.h"
+#include "station/frame_classifier.h"
 #include "gps/gga.h"
 
 namespace vorn::fuzz {

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/station_state.h"
+#include "station/station_state.h"
 #include "decoders/aprs.h"
 #include "decoders/telemetry.h"
 #include "gps/fix_group.h"

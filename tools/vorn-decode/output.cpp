@@ -305,7 +305,7 @@ char* put_commas(char* p, int n) {
   return p;
 }
 
-char* put_utc_time(char* p, const GgaFix& f) {
+char* put_utc_time(char* p, const gps::GgaFields& f) {
   p = put(p, f.hh);
   *p++ = ':';
   p = put(p, f.mm);
@@ -501,7 +501,9 @@ class CsvSink : public Buffered {
     journal_.clear();
     append_csv_text(journal_, info.name);
   }
-  void telemetry(const FrameInfo& info, const TelemetryFrame& f) override {
+  void telemetry(const station::TelemetryRecord& t) override {
+    const station::LineRecord& info = t.line;
+    const TelemetryFrame& f = t.frame;
     texts_.prefetch(f);
     char* p = start(info, "TLM", f.status().size());
     #pragma GCC unroll 8
@@ -519,28 +521,29 @@ class CsvSink : public Buffered {
     p = put_commas(p, kGgaColumns + kAprsColumns);
     end(p);
   }
-  void gga(const FrameInfo& info, const GgaFix& f) override {
-    char* p = start(info, "GGA", f.hdop.size());
+  void gga(const station::GgaRecord& f) override {
+    const station::LineRecord& info = f.line;
+    char* p = start(info, "GGA", f.fields.hdop.size());
     p = put_commas(p, kTlmColumns);
     *p++ = ',';
-    p = put_csv(p, std::string_view(&f.quality, 1));
+    p = put_csv(p, std::string_view(&f.fields.q, 1));
     *p++ = ',';
-    p = put_utc_time(p, f);
+    p = put_utc_time(p, f.fields);
     *p++ = ',';
-    p = write_fixed<2>(p, f.utc_seconds);
+    p = write_fixed<2>(p, f.time);
     *p++ = ',';
-    p = write_fixed<kDegreeDecimals>(p, f.latitude);
+    p = write_fixed<kDegreeDecimals>(p, f.signed_latitude);
     *p++ = ',';
-    p = write_fixed<kDegreeDecimals>(p, f.longitude);
+    p = write_fixed<kDegreeDecimals>(p, f.signed_longitude);
     *p++ = ',';
-    p = put(p, f.satellites);
+    p = put(p, f.fields.sats);
     *p++ = ',';
-    p = put_csv(p, f.hdop);
+    p = put_csv(p, f.fields.hdop);
     *p++ = ',';
-    if (f.altitude) p = write_fixed<kValueDecimals>(p, *f.altitude);
+    if (f.end == station::GgaEnd::Complete) p = write_fixed<kValueDecimals>(p, f.altitude);
     *p++ = ',';
-    p = write_fixed<2>(p, f.temps_ecoule);
-    if (f.altitude) {
+    p = write_fixed<2>(p, f.fix.temps_ecoule);
+    if (f.end == station::GgaEnd::Complete) {
       *p++ = ',';
       p = write_fixed<kValueDecimals>(p, f.vitesse_verticale);
       *p++ = ',';
@@ -556,15 +559,16 @@ class CsvSink : public Buffered {
       *p++ = ',';
       p = write_fixed<kValueDecimals>(p, f.distance_point_precedent);
       *p++ = ',';
-      p = write_fixed<kValueDecimals>(p, f.distance_totale_parcourue);
+      p = write_fixed<kValueDecimals>(p, f.fix.distance_totale_parcourue);
     } else {
       p = put_commas(p, 8);  // the station stops before the steps that need the altitude
     }
-    p = put(p, f.start_point ? std::string_view(",1") : std::string_view(","));
+    p = put(p, f.first_valid_fix() ? std::string_view(",1") : std::string_view(","));
     p = put_commas(p, kAprsColumns);
     end(p);
   }
-  void aprs(const FrameInfo& info, const AprsPosition& a) override {
+  void aprs(const station::AprsRecord& a) override {
+    const station::LineRecord& info = a.line;
     char* p = start(info, "APRS", 0);
     p = put_commas(p, kTlmColumns + kGgaColumns);
     *p++ = ',';
@@ -572,22 +576,22 @@ class CsvSink : public Buffered {
     *p++ = ',';
     if (a.longitude) p = write_fixed<kDegreeDecimals>(p, *a.longitude);
     *p++ = ',';
-    p = write_int(p, a.report->course);
+    p = write_int(p, a.report.course);
     *p++ = ',';
-    p = write_int(p, a.report->speed);
+    p = write_int(p, a.report.speed);
     *p++ = ',';
-    p = write_int(p, a.report->altitude_ft);
+    p = write_int(p, a.report.altitude_ft);
     *p++ = ',';
-    p = write_fixed<kValueDecimals>(p, a.report->altitude_m);
+    p = write_fixed<kValueDecimals>(p, a.report.altitude_m);
     end(p);
   }
 
  private:
-  char* start(const FrameInfo& info, std::string_view kind, std::size_t text_bytes) {
+  char* start(const station::LineRecord& info, std::string_view kind, std::size_t text_bytes) {
     char* p = row(text_bytes);
     p = put(p, journal_);
     *p++ = ',';
-    p = write_int(p, info.line);
+    p = write_int(p, info.session_line);
     *p++ = ',';
     p = put(p, kind);
     *p++ = ',';
@@ -608,7 +612,9 @@ class JsonlSink : public Buffered {
     journal_.clear();
     append_json_string(journal_, info.name);
   }
-  void telemetry(const FrameInfo& info, const TelemetryFrame& f) override {
+  void telemetry(const station::TelemetryRecord& t) override {
+    const station::LineRecord& info = t.line;
+    const TelemetryFrame& f = t.frame;
     texts_.prefetch(f);
     char* p = start(info, "TLM", f.status().size());
     p = put(p, ",\"raw\":[");
@@ -627,27 +633,28 @@ class JsonlSink : public Buffered {
     p = put_json(p, f.status());
     end(p);
   }
-  void gga(const FrameInfo& info, const GgaFix& f) override {
-    char* p = start(info, "GGA", f.hdop.size());
+  void gga(const station::GgaRecord& f) override {
+    const station::LineRecord& info = f.line;
+    char* p = start(info, "GGA", f.fields.hdop.size());
     p = put(p, ",\"quality\":");
-    p = put_json(p, std::string_view(&f.quality, 1));
+    p = put_json(p, std::string_view(&f.fields.q, 1));
     p = put(p, ",\"utc_time\":\"");
-    p = put_utc_time(p, f);
+    p = put_utc_time(p, f.fields);
     p = put(p, "\",\"utc_seconds\":");
-    p = write_fixed<2>(p, f.utc_seconds);
+    p = write_fixed<2>(p, f.time);
     p = put(p, ",\"latitude\":");
-    p = write_fixed<kDegreeDecimals>(p, f.latitude);
+    p = write_fixed<kDegreeDecimals>(p, f.signed_latitude);
     p = put(p, ",\"longitude\":");
-    p = write_fixed<kDegreeDecimals>(p, f.longitude);
+    p = write_fixed<kDegreeDecimals>(p, f.signed_longitude);
     p = put(p, ",\"satellites\":");
-    p = put_json(p, f.satellites);
+    p = put_json(p, f.fields.sats);
     p = put(p, ",\"hdop\":");
-    p = put_json(p, f.hdop);
+    p = put_json(p, f.fields.hdop);
     p = put(p, ",\"elapsed_s\":");
-    p = write_fixed<2>(p, f.temps_ecoule);
-    if (f.altitude) {
+    p = write_fixed<2>(p, f.fix.temps_ecoule);
+    if (f.end == station::GgaEnd::Complete) {
       p = put(p, ",\"altitude_m\":");
-      p = write_fixed<kValueDecimals>(p, *f.altitude);
+      p = write_fixed<kValueDecimals>(p, f.altitude);
       p = put(p, ",\"vertical_speed_m_s\":");
       p = write_fixed<kValueDecimals>(p, f.vitesse_verticale);
       p = put(p, ",\"utm_zone\":");
@@ -663,12 +670,13 @@ class JsonlSink : public Buffered {
       p = put(p, ",\"distance_previous_m\":");
       p = write_fixed<kValueDecimals>(p, f.distance_point_precedent);
       p = put(p, ",\"distance_total_m\":");
-      p = write_fixed<kValueDecimals>(p, f.distance_totale_parcourue);
+      p = write_fixed<kValueDecimals>(p, f.fix.distance_totale_parcourue);
     }
-    if (f.start_point) p = put(p, ",\"start_point\":true");
+    if (f.first_valid_fix()) p = put(p, ",\"start_point\":true");
     end(p);
   }
-  void aprs(const FrameInfo& info, const AprsPosition& a) override {
+  void aprs(const station::AprsRecord& a) override {
+    const station::LineRecord& info = a.line;
     char* p = start(info, "APRS", 0);
     if (a.latitude) {
       p = put(p, ",\"latitude\":");
@@ -679,23 +687,23 @@ class JsonlSink : public Buffered {
       p = write_fixed<kDegreeDecimals>(p, *a.longitude);
     }
     p = put(p, ",\"course_deg\":");
-    p = write_int(p, a.report->course);
+    p = write_int(p, a.report.course);
     p = put(p, ",\"speed_kn\":");
-    p = write_int(p, a.report->speed);
+    p = write_int(p, a.report.speed);
     p = put(p, ",\"altitude_ft\":");
-    p = write_int(p, a.report->altitude_ft);
+    p = write_int(p, a.report.altitude_ft);
     p = put(p, ",\"altitude_m\":");
-    p = write_fixed<kValueDecimals>(p, a.report->altitude_m);
+    p = write_fixed<kValueDecimals>(p, a.report.altitude_m);
     end(p);
   }
 
  private:
-  char* start(const FrameInfo& info, std::string_view kind, std::size_t text_bytes) {
+  char* start(const station::LineRecord& info, std::string_view kind, std::size_t text_bytes) {
     char* p = row(text_bytes);
     p = put(p, "{\"journal\":");
     p = put(p, journal_);
     p = put(p, ",\"line\":");
-    p = write_int(p, info.line);
+    p = write_int(p, info.session_line);
     p = put(p, ",\"kind\":\"");
     p = put(p, kind);
     *p++ = '"';
@@ -734,8 +742,8 @@ class FixClock {
   std::optional<double> previous_;
 };
 
-track::TrackPoint track_point(const GgaFix& f, FixClock& clock) {
-  return track::TrackPoint{f.latitude, f.longitude, f.altitude, clock.time_of(f.utc_seconds)};
+track::TrackPoint track_point(const station::GgaRecord& f, FixClock& clock) {
+  return track::TrackPoint{f.signed_latitude, f.signed_longitude, f.known_altitude(), clock.time_of(f.time)};
 }
 
 class GpxSink : public FrameSink {
@@ -745,7 +753,7 @@ class GpxSink : public FrameSink {
     gpx_.end_segment();
     clock_.start(info.utc_day);
   }
-  void gga(const FrameInfo&, const GgaFix& f) override { gpx_.point(track_point(f, clock_)); }
+  void gga(const station::GgaRecord& f) override { gpx_.point(track_point(f, clock_)); }
   void end_journal() override { gpx_.end_segment(); }
   void finish() override { gpx_.finish(); }
 
@@ -764,15 +772,17 @@ class KmlSink : public FrameSink {
     clock_.start(info.utc_day);
     start_.reset();
   }
-  void gga(const FrameInfo&, const GgaFix& f) override {
+  void gga(const station::GgaRecord& f) override {
     kml_.point(track_point(f, clock_));
-    if (f.start_point) {
-      start_ = track::Placemark{vcl::ansi(u8"Départ ") + journal_, {}, f.latitude, f.longitude, f.altitude};
+    if (f.first_valid_fix()) {
+      start_ = track::Placemark{vcl::ansi(u8"Départ ") + journal_, {}, f.signed_latitude, f.signed_longitude,
+                                f.known_altitude()};
     }
   }
-  void aprs(const FrameInfo& info, const AprsPosition& p) override {
+  void aprs(const station::AprsRecord& p) override {
+    const station::LineRecord& info = p.line;
     if (!p.latitude || !p.longitude) return;
-    const AprsReport& r = *p.report;
+    const AprsReport& r = p.report;
     std::string description = "cap " + std::to_string(r.course) + ", vitesse " + std::to_string(r.speed) +
                               " noeuds, altitude " + std::to_string(r.altitude_ft) + " pieds";
     if (!info.journal_time.empty()) description = std::string(info.journal_time) + " " + description;

@@ -8,7 +8,7 @@
 
 #include <cstdio>
 
-#include "app/frame_classifier.h"
+#include "station/frame_classifier.h"
 
 namespace simtest {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/station_state.h"
+#include "station/station_state.h"
 #include "decoders/aprs.h"
 #include "decoders/telemetry.h"
 #include "gps/gga.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/frame_classifier.h"
-#include "app/station_state.h"
+#include "station/frame_classifier.h"
+#include "station/station_state.h"
 
 namespace {
 

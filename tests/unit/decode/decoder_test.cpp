@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/frame_classifier.h"
+#include "station/frame_classifier.h"
 #include "gps/gga_decoder.h"
 #include "platform/vcl/text/number_text.h"
 #include "platform/vcl/text/text_file.h"

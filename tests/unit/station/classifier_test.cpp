@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "app/frame_classifier.h"
-#include "app/station_state.h"
+#include "station/frame_classifier.h"
+#include "station/station_state.h"
 
 namespace vorn {
 namespace {

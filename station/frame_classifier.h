@@ -4,7 +4,7 @@
 // marker wins; overlapping brace pairs count.
 #include <string_view>
 
-#include "app/station_state.h"
+#include "station/station_state.h"
 
 namespace vorn {
 

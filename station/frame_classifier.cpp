@@ -1,4 +1,4 @@
-#include "app/frame_classifier.h"
+#include "station/frame_classifier.h"
 
 #include <cstring>
 

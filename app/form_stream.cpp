@@ -1,0 +1,37 @@
+// The window's consumers of the station core's stream: the journal writer,
+// which writes each line received on the link before any decoder runs, and
+// the display, which shows each record.
+#include "app/TForm1.h"
+
+namespace vorn {
+
+class TForm1::Enregistrement : public station::Consumer {
+ public:
+  explicit Enregistrement(TForm1& f) : f_(f) {}
+  void on_line(const station::LineRecord& r) override {
+    if (r.source == station::LineSource::Link) f_.journaliser(f_.etat.heure_trame, f_.etat.trame);
+  }
+
+ private:
+  TForm1& f_;
+};
+
+class TForm1::Affichage : public station::Consumer {
+ public:
+  explicit Affichage(TForm1& f) : f_(f) {}
+  void on_telemetry(const station::TelemetryRecord& r) override { f_.Lecture_trame_telemesures(r); }
+  void on_gga(const station::GgaRecord& r) override { f_.Lecture_trame_GPGGA(r); }
+  void on_aprs(const station::AprsRecord& r) override { f_.Lecture_trame_APRS(r); }
+
+ private:
+  TForm1& f_;
+};
+
+void TForm1::brancher_flux() {
+  enregistrement_ = std::make_unique<Enregistrement>(*this);
+  affichage_ = std::make_unique<Affichage>(*this);
+  core.subscribe(*enregistrement_);
+  core.subscribe(*affichage_);
+}
+
+}  // namespace vorn

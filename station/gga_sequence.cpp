@@ -1,0 +1,57 @@
+#include "station/gga_sequence.h"
+
+#include "gps/flight_path.h"
+#include "gps/utm.h"
+
+namespace vorn::station {
+
+GgaSentence parse_gga(std::string_view trame, int debut_GPGGA) {
+  GgaSentence g;
+  g.fields = gps::gga_fields(trame, debut_GPGGA);
+  if (!g.fields) return g;
+  const gps::GgaFields& f = *g.fields;
+  g.quality = gps::fix_quality(f.q);
+  g.time = gps::gga_time(f);
+  g.latitude = gps::gga_latitude(f);
+  g.longitude = gps::gga_longitude(f);
+  g.signed_latitude = gps::signed_latitude(f);
+  g.signed_longitude = gps::signed_longitude(f);
+  g.altitude = gps::altitude_metres(f.altitude);
+  return g;
+}
+
+void gga_fix_step(gps::FixGroup& s, const GgaSentence& g, GgaRecord& r) {
+  s.nb_trames_GPGGA_recues += 1;
+  auto finish = [&](GgaEnd end) {
+    r.end = end;
+    r.fix = s;
+  };
+  if (!g.fields) return finish(GgaEnd::Rejected);
+  r.fields = *g.fields;
+  s.nb_trames_GPGGA_conformes += 1;
+  if (!g.quality) return finish(GgaEnd::QualityNotANumber);
+  r.quality = *g.quality;
+  if (r.fields.q == '0') return finish(GgaEnd::NoFix);
+  if (r.fields.q == '1') s.nb_trames_GPGGA_valides += 1;
+
+  r.time = g.time;
+  r.start_time_taken = gps::elapsed_time_values(s, g.time);
+  r.latitude = g.latitude;
+  r.signed_latitude = g.signed_latitude;
+  s.lat_point_courant = g.signed_latitude;
+  r.longitude = g.longitude;
+  r.signed_longitude = g.signed_longitude;
+  s.long_point_courant = g.signed_longitude;
+  if (!g.altitude) return finish(GgaEnd::AltitudeNotANumber);
+
+  r.altitude = *g.altitude;
+  r.vitesse_verticale = gps::vertical_speed_values(s, g.time, r.altitude);
+  r.utm = gps::calcul_UTM_values(s);
+  const gps::UtmDistances d = gps::utm_distance_values(s);
+  r.start_point = d.start_point;
+  r.distance_du_point_de_depart = d.distance_du_point_de_depart;
+  r.distance_point_precedent = d.distance_point_precedent;
+  finish(GgaEnd::Complete);
+}
+
+}  // namespace vorn::station

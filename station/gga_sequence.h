@@ -1,0 +1,33 @@
+#pragma once
+// The sequence of one GGA sentence, in two halves: what the line alone gives
+// (no state, so lines may be decoded in any order or in parallel), then the
+// fix-group step that carries the state from one fix to the next, in the
+// station's fixed order: counters, elapsed time, current point, vertical
+// speed, UTM projection, distances.
+#include <optional>
+#include <string_view>
+
+#include "gps/fix_group.h"
+#include "gps/gga.h"
+#include "station/records.h"
+
+namespace vorn::station {
+
+// The sentence as the line alone gives it.
+struct GgaSentence {
+  std::optional<gps::GgaFields> fields;  // nothing when the layout check fails
+  std::optional<int> quality;            // nothing when the quality character is not a digit
+  double time = 0;                       // seconds of the UTC day
+  double latitude = 0, longitude = 0;    // unsigned decimal degrees
+  double signed_latitude = 0, signed_longitude = 0;  // north and east positive
+  std::optional<double> altitude;        // metres; nothing when the text does not convert
+};
+
+// `debut_GPGGA`: number of characters of `trame` before the '$'.
+GgaSentence parse_gga(std::string_view trame, int debut_GPGGA);
+
+// The fix-group step: updates `fix` in place and fills `out` (whose line is
+// already set) with every value the sentence gave before its sequence ended.
+void gga_fix_step(gps::FixGroup& fix, const GgaSentence& sentence, GgaRecord& out);
+
+}  // namespace vorn::station

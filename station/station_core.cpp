@@ -1,0 +1,138 @@
+#include "station/station_core.h"
+
+#include <algorithm>
+
+#include "station/frame_classifier.h"
+#include "station/gga_sequence.h"
+
+namespace vorn::station {
+namespace {
+
+bool digit(char c) { return c >= '0' && c <= '9'; }
+
+int digits_value(std::string_view s) {
+  int v = 0;
+  for (char c : s) v = v * 10 + (c - '0');
+  return v;
+}
+
+// Degrees from "dd", "mm" and "mm" (whole minutes, hundredths).
+double degrees(std::string_view deg, std::string_view min, std::string_view hundredths) {
+  return digits_value(deg) + (digits_value(min) + digits_value(hundredths) * 0.01) / 60.0;
+}
+
+}  // namespace
+
+void StationCore::unsubscribe(Consumer& c) {
+  consumers_.erase(std::remove(consumers_.begin(), consumers_.end(), &c), consumers_.end());
+}
+
+void StationCore::connection_opened() {
+  etat.nb_trames_TLM = 0;
+  etat.reset_for_new_session();
+  session_lines_ = 0;
+  for (Consumer* c : consumers_) c->on_session(SessionStart::Connection);
+}
+
+void StationCore::replay_started() {
+  etat.nb_trames_TLM = 0;
+  etat.reset_for_new_session();
+  etat.nb_trames_APRS = 0;
+  etat.clear_flags();
+  session_lines_ = 0;
+  for (Consumer* c : consumers_) c->on_session(SessionStart::Replay);
+}
+
+void StationCore::line_received(std::string& line, std::string_view time_of_day) {
+  etat.trame.swap(line);
+  line.clear();
+  etat.clear_flags();
+  classify();
+  etat.heure_trame.assign(time_of_day);
+  publish_line(LineSource::Link, etat.heure_trame);
+  dispatch();
+}
+
+void StationCore::line_replayed(std::string_view line) {
+  etat.trame.assign(line);
+  classify();
+  publish_line(LineSource::Replay, journal_time_of(etat.trame));
+  dispatch();
+  etat.clear_flags();
+}
+
+void StationCore::classify() { classify_frame(etat); }
+
+void StationCore::dispatch() {
+  if (etat.flag_TLM == 1) telemetry();
+  if (etat.flag_GPGGA == 1) gga();
+  if (etat.flag_APRS == 1) aprs();
+}
+
+void StationCore::publish_line(LineSource source, std::string_view journal_time) {
+  line_.line = etat.trame;
+  line_.journal_time = journal_time;
+  line_.received = Clock::now();
+  line_.source = source;
+  line_.number = ++lines_;
+  line_.session_line = ++session_lines_;
+  for (Consumer* c : consumers_) c->on_line(line_);
+}
+
+void StationCore::telemetry() {
+  const std::optional<TelemetryFrame> f = decode_telemetry(etat.trame, etat.debut_TLM);
+  if (!f) {
+    for (Consumer* c : consumers_) c->on_rejected(line_, FrameKind::Telemetry);
+    return;
+  }
+  ++etat.nb_trames_TLM;
+  const TelemetryRecord r{line_, *f, etat.nb_trames_TLM};
+  for (Consumer* c : consumers_) c->on_telemetry(r);
+}
+
+void StationCore::gga() {
+  GgaRecord r{line_};
+  gga_fix_step(etat, parse_gga(etat.trame, etat.debut_GPGGA), r);
+  for (Consumer* c : consumers_) c->on_gga(r);
+}
+
+void StationCore::aprs() {
+  const AprsReport report = decode_aprs(etat.trame, etat.debut_APRS);
+  if (report.outcome == AprsOutcome::NotAReport) {
+    for (Consumer* c : consumers_) c->on_rejected(line_, FrameKind::Aprs);
+    return;
+  }
+  AprsRecord r{line_, report, etat.nb_trames_APRS, {}, {}};
+  if (report.outcome == AprsOutcome::Position) {
+    r.nb_trames_APRS = ++etat.nb_trames_APRS;
+    r.latitude = aprs_latitude(report);
+    r.longitude = aprs_longitude(report);
+  }
+  for (Consumer* c : consumers_) c->on_aprs(r);
+}
+
+std::string_view journal_time_of(std::string_view line) {
+  if (line.size() < 9 || line[8] != ' ' || line[2] != ':' || line[5] != ':') return {};
+  if (!digit(line[0]) || !digit(line[1]) || !digit(line[3]) || !digit(line[4]) || !digit(line[6]) ||
+      !digit(line[7]))
+    return {};
+  return line.substr(0, 8);
+}
+
+std::optional<double> aprs_latitude(const AprsReport& r) {
+  const std::string_view t = r.latitude();  // dd H mm . mm
+  const double v = degrees(t.substr(0, 2), t.substr(3, 2), t.substr(6, 2));
+  if (t[2] == 'N') return v;
+  if (t[2] == 'S') return -v;
+  return std::nullopt;
+}
+
+std::optional<double> aprs_longitude(const AprsReport& r) {
+  const std::string_view t = r.longitude();  // ddd H mm . mm
+  const double v = degrees(t.substr(0, 3), t.substr(4, 2), t.substr(7, 2));
+  if (t[3] == 'E') return v;
+  if (t[3] == 'W') return -v;
+  return std::nullopt;
+}
+
+}  // namespace vorn::station

@@ -1,0 +1,68 @@
+#pragma once
+// The station core: every line goes through here once. It holds the station
+// state, classifies each line, runs the decoders in the fixed order
+// telemetry, GGA, APRS, steps the fix group, makes the resets of a connection
+// and of a replay start, and hands the line and its records to every
+// subscribed consumer. Plain C++, no Qt; the window, vorn-decode and every
+// other consumer read the same records.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "station/consumer.h"
+#include "station/records.h"
+#include "station/station_state.h"
+
+namespace vorn::station {
+
+class StationCore {
+ public:
+  StationState etat;
+
+  // Consumers receive the stream in the order they were subscribed.
+  void subscribe(Consumer& c) { consumers_.push_back(&c); }
+  void unsubscribe(Consumer& c);
+
+  // The resets of the opening of a serial connection: nb_trames_TLM,
+  // nb_trames_GPGGA_valides and distance_totale_parcourue to 0; the rest kept
+  // (nb_trames_APRS and the flags included).
+  void connection_opened();
+  // The resets of a replay start: the same, plus nb_trames_APRS and the flags.
+  void replay_started();
+
+  // A line completed on the link at `time_of_day` ("hh:mm:ss"): it becomes
+  // trame (its contents are taken, `line` is left empty), the flags are
+  // cleared, the line is classified, heure_trame takes the time, the line goes
+  // to every consumer (the journal), then the decoders whose flags are set run.
+  void line_received(std::string& line, std::string_view time_of_day);
+  // A line read back from a file: it becomes trame, is classified, goes to
+  // every consumer, then the decoders run and the flags are cleared.
+  void line_replayed(std::string_view line);
+
+  // The steps, for those who run them one by one.
+  void classify();  // sets the flags and start positions of the frames found in trame
+  void dispatch();  // the decoders whose flags are set, in the fixed order
+
+ private:
+  void publish_line(LineSource source, std::string_view journal_time);
+  void telemetry();
+  void gga();
+  void aprs();
+
+  std::vector<Consumer*> consumers_;
+  LineRecord line_;
+  long lines_ = 0;
+  long session_lines_ = 0;
+};
+
+// The time stamp of a journal record: "hh:mm:ss" followed by a blank at the
+// start of the line, or nothing.
+std::string_view journal_time_of(std::string_view line);
+
+// Degrees of the APRS position texts as the report decoder keeps them
+// ("45N12.34", "001E23.45"); nothing for a hemisphere letter other than
+// N/S or E/W.
+std::optional<double> aprs_latitude(const AprsReport& r);
+std::optional<double> aprs_longitude(const AprsReport& r);
+
+}  // namespace vorn::station
