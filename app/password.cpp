@@ -69,18 +69,18 @@ PasswordSetting read_password_setting() {
 }
 
 std::string password_setting_message(const PasswordSetting& s) {
-  const std::string where = std::string(kPasswordSetting) + u8(u8" du fichier ") + s.file;
-  const std::string locked = u8(u8" : les commandes restent verrouillées.");
-  const std::string remedy = u8(u8" La commande « vorn-station --password-hash » donne la ligne à y mettre.");
+  const std::string setting = u8(u8"Le réglage ") + kPasswordSetting + u8(u8" du fichier ") + s.file;
+  const std::string locked = u8(u8" Les commandes restent verrouillées");
+  const std::string remedy = u8(u8" ; la commande « vorn-station --password-hash » donne la ligne à y mettre.");
   switch (s.state) {
     case PasswordSetting::State::empty:
-      return u8(u8"Le réglage ") + where + u8(u8" est vide") + locked + remedy;
+      return setting + u8(u8" est vide.") + locked + remedy;
     case PasswordSetting::State::unreadable_hash:
-      return u8(u8"Le réglage ") + where + u8(u8" est illisible (") + s.problem + ")" + locked + remedy;
+      return setting + u8(u8" est illisible : ") + s.problem + "." + locked + remedy;
     case PasswordSetting::State::unreadable_file:
-      return u8(u8"Le réglage ") + where + u8(u8" ne peut pas être lu (fichier illisible, ligne sans « = », ou réglage "
-                                                 u8"placé dans un groupe au lieu d'en tête du fichier)") +
-             locked;
+      return setting + u8(u8" ne peut pas être lu (fichier illisible, ligne sans « = », ou réglage placé dans "
+                          u8"un groupe au lieu d'en tête du fichier).") +
+             locked + ".";
     case PasswordSetting::State::shipped:
     case PasswordSetting::State::configured:
       break;
