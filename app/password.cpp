@@ -35,9 +35,12 @@ std::string hash_password(std::string_view password) {
 PasswordCheck check_password(std::string_view stored_hash, std::string_view password) {
   if (!read_password_hash(stored_hash).ok()) return PasswordCheck::unreadable;
   init_sodium();
-  const std::string h(stored_hash);  // the library wants a terminated string
-  return crypto_pwhash_str_verify(h.c_str(), password.data(), password.size()) == 0 ? PasswordCheck::accepted
-                                                                                    : PasswordCheck::refused;
+  // The library takes the hash in a buffer of its fixed size, zero-terminated
+  // (the reading has made sure that it fits).
+  char h[crypto_pwhash_STRBYTES] = {};
+  stored_hash.copy(h, sizeof h - 1);
+  return crypto_pwhash_str_verify(h, password.data(), password.size()) == 0 ? PasswordCheck::accepted
+                                                                            : PasswordCheck::refused;
 }
 
 PasswordSetting read_password_setting() {
