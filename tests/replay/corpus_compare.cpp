@@ -13,7 +13,11 @@ std::vector<std::string> split_lines(const std::string& s) {
   while (start < s.size()) {
     std::size_t end = s.find('\n', start);
     if (end == std::string::npos) end = s.size();
-    lines.push_back(s.substr(start, end - start));
+    // A CR before the line feed belongs to the line end (the CSV's CR LF);
+    // a difference there alone is told apart below.
+    std::size_t stop = end;
+    if (stop > start && s[stop - 1] == '\r') --stop;
+    lines.push_back(s.substr(start, stop - start));
     start = end + 1;
   }
   return lines;
@@ -203,8 +207,15 @@ std::string first_difference(const std::string& file, const std::string& expecte
   out += numbered(i, "-", excerpt(e[i], column));
   out += numbered(i, "+", excerpt(n[i], column));
   if (i + 1 < e.size()) out += numbered(i + 1, " ", excerpt(e[i + 1], 0, 120));
-  out += "(- expected, + now)\n";
-  return out;
+  out += "(- expected, + now)";
+  if (e.size() == n.size()) {
+    std::size_t differing = 0;
+    for (std::size_t k = i; k < e.size(); ++k) differing += e[k] != n[k];
+    if (differing > 1) out += "; " + std::to_string(differing) + " lines differ in all";
+  } else {
+    out += "; expected " + std::to_string(e.size()) + " lines, now " + std::to_string(n.size());
+  }
+  return out + "\n";
 }
 
 }  // namespace vorn::replay_corpus

@@ -53,6 +53,9 @@ TEST(CorpusCompare, NamesTheJsonPathOfTheFirstChangedValue) {
     EXPECT_NE(d.find(c.to), std::string::npos) << d;
   }
   EXPECT_EQ(first_difference("a.1.dump.json", kDump, kDump, Layout::Json), "");
+  const std::string two_changes = changed(changed(kDump, "91.6", "91.5"), "E21.5678", "E21.5679");
+  EXPECT_NE(first_difference("a.1.dump.json", kDump, two_changes, Layout::Json).find("2 lines differ in all"),
+            std::string::npos);
 }
 
 TEST(CorpusCompare, NamesTheCsvColumnAndJournalLine) {
@@ -77,6 +80,7 @@ TEST(CorpusCompare, SaysWhichSideHasMoreLines) {
   EXPECT_NE(first_difference("f", two, "a\n", Layout::Csv).find("now ends after line 1"), std::string::npos);
   EXPECT_NE(first_difference("f", "a\n", two, Layout::Csv).find("now goes on after line 1"), std::string::npos);
   EXPECT_NE(first_difference("f", two, "a\nb", Layout::Csv).find("not the same line ends"), std::string::npos);
+  EXPECT_NE(first_difference("f", "a\r\nb\r\n", two, Layout::Csv).find("not the same line ends"), std::string::npos);
 }
 
 }  // namespace
