@@ -220,6 +220,7 @@ class TForm1 : public QMainWindow {
   Journal journal;
   void journaliser(const std::string& heure, const std::string& ligne);
   void afficher_etat_journal();  // status panel 3: the journal and its failures
+  void reprendre_journal();      // writes the lines that wait in memory (the retry timer)
 
  private:
   void build_layout();
@@ -239,6 +240,8 @@ class TForm1 : public QMainWindow {
 
   std::vector<std::unique_ptr<vcl::TControl>> owned_;
   QTimer reouverture_;  // opens a lost device again
+  QTimer* reprise_journal_ = nullptr;  // while lines wait for the journal: tries again every second
+  void suite_journal(Journal::Outcome outcome);
   std::string texte_panneau2_avant_perte_;
   std::vector<std::unique_ptr<teechart::TChart>> charts_owned_;
   // The characters received since the last carriage return. Kept apart from

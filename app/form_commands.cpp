@@ -2,7 +2,10 @@
 #include "app/TForm1.h"
 #include "app/password.h"
 #include "platform/comport/comm_port_driver.h"
+#include "platform/vcl/text/ansi.h"
+#include "platform/vcl/widgets/dialogs.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <sodium.h>
@@ -27,6 +30,11 @@ int spin_value(const vcl::TSpinEdit& spin) {
   return int(std::clamp<long long>(value, spin.MinValue(), spin.MaxValue()));
 }
 
+// A UTF-8 text as the station's Latin-1 text.
+std::string utf8_to_ansi(const std::string& s) {
+  return vcl::ansi(std::u8string_view(reinterpret_cast<const char8_t*>(s.data()), s.size()));
+}
+
 }  // namespace
 
 void TForm1::envoie_commande(const std::string& texte) {
@@ -42,16 +50,28 @@ void TForm1::Button9Click() {
   // The typed text as UTF-8, as --password-hash hashes it from a terminal;
   // wiped once checked.
   QByteArray typed = Edit1->edit()->text().toUtf8();
-  const bool ok = verify_password(stored_password_hash(), std::string_view(typed.constData(), std::size_t(typed.size())));
-  sodium_memzero(typed.data(), std::size_t(typed.size()));
   Edit1->SetText("");
-  if (ok) {
+  // The setting is read at every check, so that a corrected file is taken at
+  // the next OK. A setting that is there but empty or broken keeps the gate
+  // closed: only a file without the key falls back to the shipped password.
+  const PasswordSetting setting = read_password_setting();
+  const PasswordCheck check =
+      setting.usable() ? check_password(setting.hash, std::string_view(typed.constData(), std::size_t(typed.size())))
+                       : PasswordCheck::unreadable;
+  sodium_memzero(typed.data(), std::size_t(typed.size()));
+  if (check == PasswordCheck::accepted) {
     Label8->SetCaption("Mot de passe OK");
     Button10->SetEnabled(true);
-  } else {
-    Button10->SetEnabled(false);
-    Label8->SetCaption("recommencer");
+    return;
   }
+  Button10->SetEnabled(false);
+  if (check == PasswordCheck::refused) {
+    Label8->SetCaption("recommencer");
+    return;
+  }
+  // Not the operator's typing: the setting itself cannot be used.
+  Label8->SetCaption(vcl::ansi(u8"réglage du mot de passe invalide"));
+  vcl::WarningBox(vcl::from_qt(QApplication::applicationName()), utf8_to_ansi(password_setting_message(setting)));
 }
 
 void TForm1::Button10Click() {

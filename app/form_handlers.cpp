@@ -1,5 +1,8 @@
 // The wiring of the window's events to its handlers.
 #include "app/TForm1.h"
+
+#include <QLineEdit>
+
 #include "platform/comport/comm_port_driver.h"
 #include "platform/vcl/widgets/dialogs.h"
 #include "xychart/xy_chart.h"
@@ -18,6 +21,8 @@ void TForm1::connect_handlers() {
   XYChart1->OnMouseMove = [this](TXYChart&, TShiftState, int X, int Y) { vcl::guarded([&] { XYChart1MouseMove(X, Y); }); };
 
   Button9->OnClick = [this] { Button9Click(); };
+  // Enter in the password field does what OK does.
+  QObject::connect(Edit1->edit(), &QLineEdit::returnPressed, Button9->widget(), [this] { Button9->Click(); });
   Button10->OnClick = [this] { Button10Click(); };
   Button_envoie_servo1->OnClick = [this] { Button_envoie_servo1Click(); };
   Button_envoie_servo2->OnClick = [this] { Button_envoie_servo2Click(); };

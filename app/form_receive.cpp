@@ -115,35 +115,4 @@ void TForm1::CommPortDriverReceiveData(comport::TCommPortDriver* /*Sender*/, con
   Memo_RX->Repaint();
 }
 
-void TForm1::journaliser(const std::string& heure, const std::string& ligne) {
-  switch (journal.append(heure, ligne)) {
-    case Journal::Outcome::Written:
-    case Journal::Outcome::NoJournal:
-      return;
-    case Journal::Outcome::FailureStarted: {
-      afficher_etat_journal();
-      // Told once when the failure starts, after this receive event, so that
-      // the event still handles the rest of its block.
-      std::string text = vcl::ansi(u8"Le journal ne peut plus être écrit: ") + journal.last_error() +
-                         vcl::ansi(u8". Le décodage continue; les lignes non enregistrées sont comptées.");
-      QTimer::singleShot(0, this, [text] { vcl::MessageDlg(text, vcl::MsgDlgType::Error); });
-      return;
-    }
-    case Journal::Outcome::StillFailing:
-    case Journal::Outcome::Resumed:
-      afficher_etat_journal();
-      return;
-  }
-}
-
-void TForm1::afficher_etat_journal() {
-  std::string text = vcl::ansi(u8" fichier d'enregistrement: ") + journal.name();
-  if (journal.failing())
-    text += vcl::ansi(u8" - ÉCHEC d'écriture, ") + std::to_string(journal.missed_lines()) +
-            vcl::ansi(u8" ligne(s) non enregistrée(s)");
-  else if (journal.missed_lines() > 0)
-    text += " - " + std::to_string(journal.missed_lines()) + vcl::ansi(u8" ligne(s) non enregistrée(s)");
-  StatusBar->SetText(3, text);
-}
-
 }  // namespace vorn

@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "app/password_format.h"
 #include "platform/comport/station_settings.h"
 
 namespace vorn {
@@ -18,6 +19,8 @@ void init_sodium() {
   if (!ok) throw std::runtime_error("libsodium cannot start");
 }
 
+std::string u8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
+
 }  // namespace
 
 std::string hash_password(std::string_view password) {
@@ -29,17 +32,63 @@ std::string hash_password(std::string_view password) {
   return out;
 }
 
-bool verify_password(std::string_view stored_hash, std::string_view password) {
+PasswordCheck check_password(std::string_view stored_hash, std::string_view password) {
+  if (!read_password_hash(stored_hash).ok()) return PasswordCheck::unreadable;
   init_sodium();
-  std::string h(stored_hash);
-  if (h.empty() || h.size() >= crypto_pwhash_STRBYTES) return false;
-  return crypto_pwhash_str_verify(h.c_str(), password.data(), password.size()) == 0;
+  // The library takes the hash in a buffer of its fixed size, zero-terminated
+  // (the reading has made sure that it fits).
+  char h[crypto_pwhash_STRBYTES] = {};
+  stored_hash.copy(h, sizeof h - 1);
+  return crypto_pwhash_str_verify(h, password.data(), password.size()) == 0 ? PasswordCheck::accepted
+                                                                            : PasswordCheck::refused;
 }
 
-std::string stored_password_hash() {
+PasswordSetting read_password_setting() {
+  PasswordSetting s;
+  s.file = comport::station_settings_path();
   // Top level of the settings file (its [General] section).
-  auto value = comport::read_station_setting("", kPasswordSetting);
-  return value && !value->empty() ? *value : std::string(kDefaultHash);
+  const comport::StationSettingLookup found = comport::look_up_station_setting("", kPasswordSetting);
+  switch (found.status) {
+    case comport::StationSettingLookup::Status::absent:
+      s.state = PasswordSetting::State::shipped;
+      s.hash = kDefaultHash;
+      break;
+    case comport::StationSettingLookup::Status::unreadable_file:
+      s.state = PasswordSetting::State::unreadable_file;
+      break;
+    case comport::StationSettingLookup::Status::present:
+      if (found.value.empty()) {
+        s.state = PasswordSetting::State::empty;
+      } else if (PasswordHashReading r = read_password_hash(found.value); !r.ok()) {
+        s.state = PasswordSetting::State::unreadable_hash;
+        s.problem = std::move(r.problem);
+      } else {
+        s.state = PasswordSetting::State::configured;
+        s.hash = found.value;
+      }
+      break;
+  }
+  return s;
+}
+
+std::string password_setting_message(const PasswordSetting& s) {
+  const std::string setting = u8(u8"Le réglage ") + kPasswordSetting + u8(u8" du fichier ") + s.file;
+  const std::string locked = u8(u8" Les commandes restent verrouillées");
+  const std::string remedy = u8(u8" ; la commande « vorn-station --password-hash » donne la ligne à y mettre.");
+  switch (s.state) {
+    case PasswordSetting::State::empty:
+      return setting + u8(u8" est vide.") + locked + remedy;
+    case PasswordSetting::State::unreadable_hash:
+      return setting + u8(u8" est illisible : ") + s.problem + "." + locked + remedy;
+    case PasswordSetting::State::unreadable_file:
+      return setting + u8(u8" ne peut pas être lu (fichier illisible, ligne sans « = », ou réglage placé dans "
+                          u8"un groupe au lieu d'en tête du fichier).") +
+             locked + ".";
+    case PasswordSetting::State::shipped:
+    case PasswordSetting::State::configured:
+      break;
+  }
+  return {};
 }
 
 }  // namespace vorn

@@ -1,6 +1,7 @@
 #include "platform/comport/station_settings.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStringList>
@@ -51,6 +52,30 @@ std::optional<std::string> read_station_setting(std::string_view group, std::str
   const QVariant v = settings.value(key_of(group, key));
   if (!v.isValid()) return std::nullopt;
   return text_of(v).toStdString();
+}
+
+StationSettingLookup look_up_station_setting(std::string_view group, std::string_view key) {
+  StationSettingLookup out;
+  const std::string path = station_settings_path();
+  const QString file = QString::fromLocal8Bit(path.data(), qsizetype(path.size()));
+  if (!QFileInfo::exists(file)) return out;
+  QSettings settings(file, QSettings::IniFormat);
+  settings.sync();
+  const QString k = key_of(group, key);
+  if (settings.contains(k)) {
+    out.status = StationSettingLookup::Status::present;
+    out.value = text_of(settings.value(k)).toStdString();
+    return out;
+  }
+  // Not found: absent only if the file reads and names the key nowhere. A
+  // line the format skips (no "=") or the key in another group would
+  // otherwise pass for no key at all. (QSettings' own status cannot tell:
+  // it reports a file's errors only to the first reader after a change.)
+  QFile raw(file);
+  const QByteArray name = QByteArray(key.data(), qsizetype(key.size())).toLower();
+  if (!raw.open(QIODevice::ReadOnly) || raw.readAll().toLower().contains(name))
+    out.status = StationSettingLookup::Status::unreadable_file;
+  return out;
 }
 
 bool write_station_setting(std::string_view group, std::string_view key, std::string_view value) {

@@ -14,6 +14,17 @@ std::string station_settings_path();
 
 // A setting of the file; nothing when the file or the key does not exist.
 std::optional<std::string> read_station_setting(std::string_view group, std::string_view key);
+// A setting with how it stands: `present` with its text (empty for "key=");
+// `absent` when the file does not exist, or reads and names the key nowhere;
+// `unreadable_file` when the file cannot be read, or names the key where it
+// is not read as that setting (a line without "=", another group), so that
+// whether the file means to set it is unknown.
+struct StationSettingLookup {
+  enum class Status { absent, present, unreadable_file };
+  Status status = Status::absent;
+  std::string value;
+};
+StationSettingLookup look_up_station_setting(std::string_view group, std::string_view key);
 // Writes a setting into the file (created when missing); false when the file
 // cannot be written.
 bool write_station_setting(std::string_view group, std::string_view key, std::string_view value);

@@ -8,8 +8,17 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 
 #include <cstdio>
 #include <string>
@@ -201,89 +210,168 @@ TEST_F(LinkLoss, TheStationOpensTheDeviceAgainAndGoesOnWithTheSameJournal) {
 
 // ---------------------------------------------------------------- the disk
 
-// A file size limit (as `ulimit -f` gives, or a full disk) falls in the
-// middle of a record: the part written is taken back, the lines that cannot
-// be written are counted, decoding goes on, and when the limit is lifted the
-// journal resumes by itself.
-TEST(JournalFaults, AFileSizeLimitCutsNoRecordAndJournallingResumesWhenItIsLifted) {
-  StationDir dir;
-  Pty pty;
-  ASSERT_TRUE(pty.ok());
-  dir.map_com1(pty.slave_path());
-  Station station(dir);
-  ASSERT_TRUE(station.start(6000));
+// The time of day now, as the station (in UTC) stamps its records.
+std::string utc_time_of_day() {
+  const std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  ::gmtime_r(&t, &tm);
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
+  return text;
+}
+void wait_for_next_second() {
+  const std::string now = utc_time_of_day();
+  while (utc_time_of_day() == now) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+// Sends lines [from, to) and waits until the station has read them.
+void send(Station& station, Pty& pty, const std::vector<std::string>& lines, std::size_t from, std::size_t to) {
+  const std::uint64_t read = station.bytes_read();
+  const std::string bytes = wire_bytes(lines, from, to);
+  ASSERT_TRUE(pty.write_all(bytes));
+  ASSERT_TRUE(station.wait_read(read, bytes.size(), 10000));
+}
+
+// A journal that cannot be written (a file size limit as `ulimit -f` gives
+// or a full disk; a read-only file system) that can be written again: the
+// part of a record cut short is taken back, the lines received meanwhile
+// wait in memory with the time they came at, decoding goes on, and they are
+// all written in order once the journal can be written again.
+struct Unwritable {
+  std::string what;
+  std::function<bool()> fall;  // true when the fault is in place
+  std::function<bool()> lift;
+};
+
+void expect_every_line_journalled_after(Station& station, StationDir& dir, Pty& pty,
+                                        const std::function<Unwritable(Station&, const std::string&,
+                                                                       const std::vector<std::string>&)>& make) {
+  ASSERT_TRUE(station.start(7000));
   ASSERT_TRUE(pty.wait_until_opened(10000)) << station.stderr_text();
   ASSERT_EQ(dir.journals().size(), 1u);
-  const std::string journal = dir.file(dir.journals()[0]);
+  const std::string name = dir.journals()[0];
+  const std::string journal = dir.file(name);
   const std::vector<std::string> lines = flight_lines(70, 5);
+  Unwritable fault = make(station, journal, lines);
+  SCOPED_TRACE(fault.what);
+  ASSERT_TRUE(fault.fall());
 
-  // Room for the header, 12 records and half of the 13th.
-  struct stat st {};
-  ASSERT_EQ(::stat(journal.c_str(), &st), 0);
-  std::size_t limit = std::size_t(st.st_size);
-  for (std::size_t i = 0; i < 12; ++i) limit += record_size(lines[i]);
-  limit += record_size(lines[12]) / 2;
-  ASSERT_TRUE(station.limit_file_size(limit));
-
-  // Past the limit: 13 to 20 fail.
-  std::uint64_t read = station.bytes_read();
-  ASSERT_TRUE(pty.write_all(wire_bytes(lines, 0, 20)));
-  ASSERT_TRUE(station.wait_read(read, wire_bytes(lines, 0, 20).size(), 10000));
+  // Into the fault: (with a file size limit, 13 to 20 fail).
+  send(station, pty, lines, 0, 20);
   ASSERT_TRUE(wait_until([&] { return !station.messages_with("journal").empty(); }, 5000)) << station.stderr_text();
-  // Still failing: 21 to 45.
-  read = station.bytes_read();
-  ASSERT_TRUE(pty.write_all(wire_bytes(lines, 20, 45)));
-  ASSERT_TRUE(station.wait_read(read, wire_bytes(lines, 20, 45).size(), 10000));
-  EXPECT_EQ(::stat(journal.c_str(), &st), 0);
-  EXPECT_LE(std::size_t(st.st_size), limit);
-  // Lifted: 46 to 70 are journalled again.
-  ASSERT_TRUE(station.lift_file_size_limit());
+  // Still failing: 21 to 45, a second later.
+  wait_for_next_second();
+  send(station, pty, lines, 20, 45);
+  const std::size_t size_while_failing = std::size_t(std::filesystem::file_size(journal));
+  const std::string last_failing_second = utc_time_of_day();
+  wait_for_next_second();
+  // Lifted: 46 to 70 are written, after all that waited.
+  ASSERT_TRUE(fault.lift());
   ASSERT_TRUE(pty.write_all(wire_bytes(lines, 45, 70)));
   JournalFollower follower(journal);
-  EXPECT_TRUE(wait_until([&] { return follower.records() >= 12 + 25; }, 10000)) << follower.records();
+  EXPECT_TRUE(wait_until([&] { return follower.records() >= 70; }, 10000)) << follower.records();
   ASSERT_TRUE(station.running()) << "the session ended before the test did; raise --quit-after";
   ASSERT_TRUE(station.wait_finished(20000));
   ASSERT_FALSE(station.crashed()) << station.stderr_text();
 
   const Journal j = parse_journal(read_file(journal));
   EXPECT_EQ(j.problem, "");
-  EXPECT_EQ(difference(j.lines, joined(slice(lines, 0, 12), slice(lines, 45, 70))), "");
+  EXPECT_EQ(difference(j.lines, lines), "");
+  ASSERT_EQ(j.times.size(), 70u);
+  std::size_t boundary = j.header.size() + 2;
+  for (std::size_t i = 0; boundary < size_while_failing && i < j.lines.size(); ++i) boundary += record_size(j.lines[i]);
+  EXPECT_EQ(boundary, size_while_failing) << "nothing but whole records while failing";
+  for (std::size_t i = 0; i < 45; ++i) EXPECT_LE(j.times[i], last_failing_second) << "record " << i + 1 << " keeps its time";
+  for (std::size_t i = 45; i < 70; ++i) EXPECT_GT(j.times[i], last_failing_second) << "record " << i + 1;
+  for (std::size_t i = 1; i < 70; ++i) EXPECT_LE(j.times[i - 1], j.times[i]) << "record " << i + 1;
 
   const auto told = station.messages_with("journal");
   ASSERT_EQ(told.size(), 1u) << station.stderr_text();
   EXPECT_EQ(told[0].rfind("message: Le journal ne peut plus ", 0), 0u) << told[0];
+  std::printf("%s: %s\n", fault.what.c_str(), told[0].c_str());
   const QJsonObject d = station.dump();
   ASSERT_FALSE(d.isEmpty());
-  const std::string panel = status_panel(d, 3);
-  EXPECT_NE(panel.find(dir.journals()[0]), std::string::npos) << panel;
-  EXPECT_NE(panel.find(" 33 ligne(s) non enregistr"), std::string::npos) << panel;
-  EXPECT_EQ(panel.find("CHEC"), std::string::npos) << panel;  // no longer failing
+  EXPECT_EQ(status_panel(d, 3), " fichier d'enregistrement: " + name) << "nothing lost, nothing failing";
   expect_all_decoded(d, lines);
-  const std::vector<std::string> rows = memo_rows(d);
-  EXPECT_EQ(rows, joined(lines, {""}));
+  EXPECT_EQ(memo_rows(d), joined(lines, {""}));
 }
 
-// The journal's name stops leading to a writable file during a session: a
-// directory takes its place (the open fails) or it leads to a full device
-// (the write fails). The operator may put the file back, or not.
-TEST(JournalFaults, AJournalThatCannotBeWrittenDoesNotStopDecodingAndResumesWhenPutBack) {
+TEST(JournalFaults, UnderAFileSizeLimitLinesWaitInMemoryAndAreAllWrittenWhenItIsLifted) {
+  StationDir dir;
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  dir.map_com1(pty.slave_path());
+  Station station(dir);
+  expect_every_line_journalled_after(station, dir, pty, [](Station& s, const std::string& journal,
+                                                           const std::vector<std::string>& lines) {
+    // Room for the header, 12 records and half of the 13th.
+    std::size_t limit = std::size_t(std::filesystem::file_size(journal));
+    for (std::size_t i = 0; i < 12; ++i) limit += record_size(lines[i]);
+    limit += record_size(lines[12]) / 2;
+    return Unwritable{"file size limit", [&s, limit] { return s.limit_file_size(limit); },
+                      [&s] { return s.lift_file_size_limit(); }};
+  });
+}
+
+// The journal's file made read-only by a read-only bind mount over it, in a
+// mount namespace of this test's own (so nothing shows outside it).
+TEST(JournalFaults, OnAReadOnlyFileSystemLinesWaitInMemoryAndAreAllWrittenWhenItIsWritableAgain) {
+  if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+    GTEST_SKIP() << "no mount namespace of our own here: " << std::strerror(errno);
+  StationDir dir;
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  dir.map_com1(pty.slave_path());
+  Station station(dir);
+  std::string mounted;
+  expect_every_line_journalled_after(station, dir, pty, [&mounted](Station&, const std::string& journal,
+                                                                   const std::vector<std::string>&) {
+    return Unwritable{"read-only mount",
+                      [&mounted, journal] {
+                        if (::mount(journal.c_str(), journal.c_str(), nullptr, MS_BIND, nullptr) != 0) return false;
+                        mounted = journal;
+                        return ::mount(nullptr, journal.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+                      },
+                      [&mounted, journal] {
+                        mounted.clear();
+                        return ::umount(journal.c_str()) == 0;
+                      }};
+  });
+  if (!mounted.empty()) ::umount(mounted.c_str());
+}
+
+// The journal's name stops leading to the file the station created during a
+// session: deleted or moved away, it is created again under its name; when
+// something else took its place (a directory, a link to a device or to a
+// file elsewhere), the station goes on in the day's next free journal and
+// leaves what took the place alone. No line is lost, nothing fails.
+TEST(JournalFaults, AJournalDeletedMovedOrReplacedWhileOpenLosesNoLine) {
+  QTemporaryDir outside;
+  ASSERT_TRUE(outside.isValid());
+  const std::string target = outside.path().toStdString() + "/target";
   struct Case {
     const char* fault;
-    bool put_back;
+    bool next_journal;
   };
   const Case cases[] = {
+      {"deleted", false},
+      {"moved", false},
       {"directory", true},
-      {"full device", true},
-      {"directory", false},
+      {"link to a full device", true},
+      {"link to a file elsewhere", true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.fault) + (c.put_back ? ", put back" : ", left"));
+    SCOPED_TRACE(c.fault);
+    const std::string fault = c.fault;
+    {
+      std::ofstream(target, std::ios::binary) << "target\n";
+    }
     StationDir dir;
     Pty pty;
     ASSERT_TRUE(pty.ok());
     dir.map_com1(pty.slave_path());
     Station station(dir);
-    ASSERT_TRUE(station.start(5000));
+    ASSERT_TRUE(station.start(4000));
     ASSERT_TRUE(pty.wait_until_opened(10000)) << station.stderr_text();
     ASSERT_EQ(dir.journals().size(), 1u);
     const std::string name = dir.journals()[0];
@@ -295,44 +383,41 @@ TEST(JournalFaults, AJournalThatCannotBeWrittenDoesNotStopDecodingAndResumesWhen
     JournalFollower follower(journal);
     ASSERT_TRUE(wait_until([&] { return follower.records() >= 15; }, 10000));
 
-    ASSERT_EQ(::rename(journal.c_str(), kept.c_str()), 0);
-    if (std::string(c.fault) == "directory")
-      ASSERT_EQ(::mkdir(journal.c_str(), 0755), 0);
-    else
-      ASSERT_EQ(::symlink("/dev/full", journal.c_str()), 0);
-    const std::uint64_t read = station.bytes_read();
-    ASSERT_TRUE(pty.write_all(wire_bytes(lines, 15, 40)));
-    ASSERT_TRUE(station.wait_read(read, wire_bytes(lines, 15, 40).size(), 10000));
-    EXPECT_TRUE(wait_until([&] { return !station.messages_with("journal").empty(); }, 5000));
-
-    if (c.put_back) {
-      ASSERT_EQ(std::string(c.fault) == "directory" ? ::rmdir(journal.c_str()) : ::unlink(journal.c_str()), 0);
-      ASSERT_EQ(::rename(kept.c_str(), journal.c_str()), 0);
-    }
-    ASSERT_TRUE(pty.write_all(wire_bytes(lines, 40, 60)));
-    if (c.put_back) {
-      JournalFollower again(journal);
-      EXPECT_TRUE(wait_until([&] { return again.records() >= 15 + 20; }, 10000)) << again.records();
-    } else {
-      ASSERT_TRUE(station.wait_read(read, wire_bytes(lines, 15, 60).size(), 10000));
-    }
+    const std::string header = parse_journal(read_file(journal)).header;
+    const int moved = fault == "deleted" ? ::unlink(journal.c_str()) : ::rename(journal.c_str(), kept.c_str());
+    ASSERT_EQ(moved, 0);
+    int put = 0;
+    if (fault == "directory") put = ::mkdir(journal.c_str(), 0755);
+    if (fault == "link to a full device") put = ::symlink("/dev/full", journal.c_str());
+    if (fault == "link to a file elsewhere") put = ::symlink(target.c_str(), journal.c_str());
+    ASSERT_EQ(put, 0);
+    const std::string next = c.next_journal ? name.substr(0, name.size() - 1) + "2" : name;
+    send(station, pty, lines, 15, 60);
+    JournalFollower again(dir.file(next));
+    EXPECT_TRUE(wait_until([&] { return again.records() >= 45; }, 10000)) << again.records();
     ASSERT_TRUE(station.running()) << "the session ended before the test did; raise --quit-after";
     ASSERT_TRUE(station.wait_finished(20000));
     ASSERT_FALSE(station.crashed()) << station.stderr_text();
 
-    const Journal j = parse_journal(read_file(c.put_back ? journal : kept));
-    EXPECT_EQ(j.problem, "");
-    EXPECT_EQ(difference(j.lines, c.put_back ? joined(slice(lines, 0, 15), slice(lines, 40, 60)) : slice(lines, 0, 15)), "");
-    const auto told = station.messages_with("journal");
-    EXPECT_EQ(told.size(), 1u) << station.stderr_text();
+    if (fault != "deleted") {
+      const Journal before = parse_journal(read_file(kept));
+      EXPECT_EQ(before.problem, "");
+      EXPECT_EQ(difference(before.lines, slice(lines, 0, 15)), "");
+    }
+    const Journal after = parse_journal(read_file(dir.file(next)));
+    EXPECT_EQ(after.problem, "");
+    EXPECT_EQ(after.header, header);
+    EXPECT_EQ(difference(after.lines, slice(lines, 15, 60)), "");
+    EXPECT_EQ(read_file(target), "target\n");
+    EXPECT_TRUE(station.messages_with("journal").empty()) << station.stderr_text();
 
     const QJsonObject d = station.dump();
     ASSERT_FALSE(d.isEmpty());
     const std::string panel = status_panel(d, 3);
-    EXPECT_NE(panel.find(name), std::string::npos) << panel;
-    const std::string missed = c.put_back ? " 25 ligne(s) non enregistr" : " 45 ligne(s) non enregistr";
-    EXPECT_NE(panel.find(missed), std::string::npos) << panel;
-    EXPECT_EQ(panel.find("\xC9" "CHEC") != std::string::npos, !c.put_back) << panel;  // still failing?
+    const std::string told = c.next_journal ? " - suite de " + name + ", remplac\xE9 par un autre fichier"
+                                            : std::string(" - recr\xE9\xE9 apr\xE8s sa disparition");
+    EXPECT_EQ(panel, " fichier d'enregistrement: " + next + told);
+    EXPECT_EQ(latin1(d[QStringLiteral("state")].toObject()[QStringLiteral("nom_fichier_TLM")].toString()), next);
     expect_all_decoded(d, lines);
     EXPECT_EQ(memo_rows(d), joined(lines, {""}));
   }

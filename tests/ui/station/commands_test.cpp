@@ -6,6 +6,7 @@
 #include <QStyle>
 #include <QTest>
 
+#include <chrono>
 #include <fstream>
 
 #include "app/display_dump.h"
@@ -240,7 +241,9 @@ TEST_F(CommandsTest, TheSettingsFileHashReplacesTheShippedOne) {
                                  "[ports]\nCOM2=/dev/null\n[General]\nmot_de_passe_commandes=\"" + hash + "\"\n"}) {
     SCOPED_TRACE(ini);
     write_file("vorn-station.ini", ini);
-    EXPECT_EQ(stored_password_hash(), hash);
+    const PasswordSetting setting = read_password_setting();
+    EXPECT_EQ(setting.state, PasswordSetting::State::configured);
+    EXPECT_EQ(setting.hash, hash);
     enter_password(QStringLiteral("MELQ4"));
     EXPECT_EQ(f().Label8->Caption(), "recommencer");
     enter_password(QStringLiteral("autre mot"));
@@ -257,8 +260,9 @@ TEST_F(CommandsTest, APasswordOutsideAsciiIsComparedAsTyped) {
 }
 
 TEST_F(CommandsTest, ThePasswordIsNeverKeptInClear) {
-  EXPECT_TRUE(verify_password(stored_password_hash(), "MELQ4")) << "the shipped hash is the shipped password's";
-  EXPECT_EQ(stored_password_hash().rfind("$argon2id$", 0), 0u);
+  const std::string shipped = read_password_setting().hash;
+  EXPECT_TRUE(verify_password(shipped, "MELQ4")) << "the shipped hash is the shipped password's";
+  EXPECT_EQ(shipped.rfind("$argon2id$", 0), 0u);
   // Two hashes of one password differ: they are salted.
   EXPECT_NE(hash_password("MELQ4"), hash_password("MELQ4"));
   EXPECT_FALSE(verify_password("", "MELQ4"));
@@ -275,6 +279,160 @@ TEST_F(CommandsTest, ThePasswordIsNeverKeptInClear) {
   for (const char* file : {"vorn-station.ini", f().etat.nom_fichier_TLM.c_str()}) {
     EXPECT_EQ(read_file(file).find("MELQ4"), std::string::npos) << file;
   }
+}
+
+TEST_F(CommandsTest, EnterInThePasswordFieldDoesWhatOkDoes) {
+  TForm1& w = f();
+  QLineEdit* edit = w.Edit1->edit();
+  for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+    SCOPED_TRACE(int(key));
+    edit->setFocus();
+    QTest::keyClicks(edit, QStringLiteral("wrong"));
+    QTest::keyClick(edit, key);
+    EXPECT_EQ(w.Label8->Caption(), "recommencer");
+    EXPECT_EQ(edit->text(), QString());
+    QTest::keyClicks(edit, QStringLiteral("MELQ4"));
+    QTest::keyClick(edit, key);
+    EXPECT_EQ(w.Label8->Caption(), "Mot de passe OK");
+    EXPECT_TRUE(w.Button10->Enabled());
+    EXPECT_EQ(edit->text(), QString());
+    w.Button10->SetEnabled(false);
+  }
+}
+
+TEST_F(CommandsTest, ASettingsFileWithoutTheKeyKeepsTheShippedPassword) {
+  for (const char* ini : {"[ports]\nCOM1=/dev/null\n[General]\nautre=1\n",
+                          "# a line the file format does not read\n[ports]\nCOM1=/dev/null\n", ""}) {
+    SCOPED_TRACE(ini);
+    write_file("vorn-station.ini", ini);
+    EXPECT_EQ(read_password_setting().state, PasswordSetting::State::shipped);
+    enter_password(QStringLiteral("MELQ4"));
+    EXPECT_EQ(f().Label8->Caption(), "Mot de passe OK");
+    EXPECT_TRUE(dialogs->messages.empty());
+  }
+}
+
+// A setting that is there but cannot be used keeps the gate closed, whatever
+// is typed, and says so, naming the setting and the file; it never falls back
+// to the shipped password.
+struct BrokenSetting {
+  const char* name;
+  std::string line;  // the settings file's first line
+  PasswordSetting::State state;
+  std::string reason;  // a piece of the operator's message
+};
+
+std::string oversized_hash() {
+  // A hash of the shipped password whose header asks for 1 GiB and four
+  // passes: checked in full it would take seconds and a gibibyte.
+  return "$argon2id$v=19$m=1048576,t=4,p=1$nB/W8egM5LU4eWc7V08b8A$ijXJZOgj5FugQwjQGUnzKZ7+dpZtjL60gf6qHaPwUr8";
+}
+
+class BrokenSettingTest : public CommandsTest, public ::testing::WithParamInterface<BrokenSetting> {};
+
+TEST_P(BrokenSettingTest, KeepsTheGateClosedAndSaysWhy) {
+  const BrokenSetting& c = GetParam();
+  write_file("vorn-station.ini", c.line + "\n[ports]\nCOM1=/dev/null\n");
+  const PasswordSetting setting = read_password_setting();
+  EXPECT_EQ(setting.state, c.state);
+  EXPECT_TRUE(setting.hash.empty());
+  TForm1& w = f();
+  for (const char* typed : {"MELQ4", "", "autre"}) {
+    SCOPED_TRACE(typed);
+    dialogs->messages.clear();
+    const auto start = std::chrono::steady_clock::now();
+    enter_password(QString::fromLatin1(typed));
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took, std::chrono::milliseconds(500)) << "nothing is hashed for a setting that cannot be used";
+    EXPECT_FALSE(w.Button10->Enabled());
+    EXPECT_EQ(w.Edit1->edit()->text(), QString());
+    EXPECT_EQ(w.Label8->Caption(), vcl::ansi(u8"réglage du mot de passe invalide"));
+    ASSERT_EQ(dialogs->messages.size(), 1u);
+    const std::string text = vcl::latin1_to_utf8(dialogs->messages[0].text);
+    EXPECT_EQ(dialogs->messages[0].type, vcl::MsgDlgType::Warning);
+    EXPECT_NE(text.find("mot_de_passe_commandes"), std::string::npos) << text;
+    EXPECT_NE(text.find(setting.file), std::string::npos) << text;
+    EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+    EXPECT_NE(text.find(u8s(u8"verrouillées")), std::string::npos) << text;
+    std::string value = c.line.substr(c.line.find('=') + 1);
+    if (!value.empty() && value.front() == '"') value = value.substr(1, value.size() - 2);
+    if (value.size() >= 5) {
+      EXPECT_EQ(text.find(value), std::string::npos) << "the value is not shown";
+    }
+    EXPECT_EQ(text.find("nB/W8egM5LU4"), std::string::npos) << "the salt is not shown";
+  }
+  // The file corrected, the next OK takes it.
+  write_file("vorn-station.ini", "mot_de_passe_commandes=\"" + hash_password("neuf") + "\"\n");
+  dialogs->messages.clear();
+  enter_password(QStringLiteral("neuf"));
+  EXPECT_EQ(w.Label8->Caption(), "Mot de passe OK");
+  EXPECT_TRUE(w.Button10->Enabled());
+  EXPECT_TRUE(dialogs->messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, BrokenSettingTest,
+    ::testing::Values(
+        BrokenSetting{"Empty", "mot_de_passe_commandes=", PasswordSetting::State::empty, "est vide"},
+        BrokenSetting{"EmptyQuoted", "mot_de_passe_commandes=\"\"", PasswordSetting::State::empty, "est vide"},
+        BrokenSetting{"Blank", "mot_de_passe_commandes=\" \"", PasswordSetting::State::unreadable_hash,
+                      "illisible"},
+        BrokenSetting{"ClearPassword", "mot_de_passe_commandes=MELQ4", PasswordSetting::State::unreadable_hash,
+                      "pas un hash"},
+        BrokenSetting{"Garbage", "mot_de_passe_commandes=\"$argon2id$v=19$n'importe quoi\"",
+                      PasswordSetting::State::unreadable_hash, "m, t, p"},
+        BrokenSetting{"Truncated",
+                      "mot_de_passe_commandes=\"$argon2id$v=19$m=65536,t=2,p=1$nB/W8egM5LU4eWc7V08b8A$ijXJZOgj5F"
+                      "ugQwjQGUnzKZ7+dpZtjL60gf6qHaPwU\"",
+                      PasswordSetting::State::unreadable_hash, u8s(u8"tronqué")},
+        BrokenSetting{"Oversized", "mot_de_passe_commandes=\"" + oversized_hash() + "\"",
+                      PasswordSetting::State::unreadable_hash, "m=1048576"},
+        BrokenSetting{"OversizedInGeneral", "[General]\nmot_de_passe_commandes=\"" + oversized_hash() + "\"",
+                      PasswordSetting::State::unreadable_hash, "trop de calcul"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CommandsTest, ASettingsFileThatCannotBeReadKeepsTheGateClosed) {
+  const auto expect_closed = [&] {
+    EXPECT_EQ(read_password_setting().state, PasswordSetting::State::unreadable_file);
+    dialogs->messages.clear();
+    enter_password(QStringLiteral("MELQ4"));
+    EXPECT_FALSE(f().Button10->Enabled());
+    ASSERT_EQ(dialogs->messages.size(), 1u);
+    const std::string text = vcl::latin1_to_utf8(dialogs->messages[0].text);
+    EXPECT_NE(text.find(read_password_setting().file), std::string::npos) << text;
+    EXPECT_NE(text.find("mot_de_passe_commandes"), std::string::npos) << text;
+    EXPECT_NE(text.find(u8s(u8"ne peut pas être lu")), std::string::npos) << text;
+  };
+  {
+    SCOPED_TRACE("a line naming the key that does not read");
+    write_file("vorn-station.ini",
+               "mot_de_passe_commandes \"" + hash_password("autre") + "\"\n[ports]\nCOM1=/dev/null\n");
+    expect_closed();
+  }
+  {
+    SCOPED_TRACE("the key in a group, where it is not the setting");
+    write_file("vorn-station.ini",
+               "[ports]\nCOM1=/dev/null\nmot_de_passe_commandes=\"" + hash_password("autre") + "\"\n");
+    expect_closed();
+  }
+  {
+    SCOPED_TRACE("a directory in the file's place: it exists, and nothing can be read from it");
+    ASSERT_TRUE(QFile::remove(dir->filePath(QStringLiteral("vorn-station.ini"))));
+    ASSERT_TRUE(QDir(dir->path()).mkdir(QStringLiteral("vorn-station.ini")));
+    expect_closed();
+  }
+}
+
+TEST_F(CommandsTest, AnOversizedHashIsRefusedWithoutHashing) {
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(check_password(oversized_hash(), "MELQ4"), PasswordCheck::unreadable);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+  // Within the limits the same salt and digest are checked, and are the
+  // shipped password's at the shipped cost only.
+  std::string shipped_cost = oversized_hash();
+  shipped_cost.replace(shipped_cost.find("m=1048576,t=4"), 13, "m=65536,t=2");
+  EXPECT_EQ(check_password(shipped_cost, "MELQ4"), PasswordCheck::accepted);
+  EXPECT_EQ(check_password(shipped_cost, "melq4"), PasswordCheck::refused);
 }
 
 }  // namespace
