@@ -1,16 +1,16 @@
 // Timing of the GPS core for one sentence: the layout check alone, the
-// projection alone, the steps the window runs for one accepted fix (every
-// label text, the conversions, the projection and the flight-path steps,
-// without the controls), and the headless decoder that records all of it.
+// projection alone, the station core's sequence for one accepted fix with
+// every label text the window makes of it (without the controls), and the
+// sequence alone as vorn-decode runs it.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
 #include "gps/flight_path.h"
 #include "gps/gga.h"
-#include "gps/gga_decoder.h"
 #include "gps/utm.h"
 #include "platform/vcl/text/number_text.h"
+#include "station/gga_sequence.h"
 
 namespace {
 
@@ -34,70 +34,57 @@ void BM_UtmProject(benchmark::State& st) {
 }
 BENCHMARK(BM_UtmProject);
 
-// The window's sequence for one accepted fix, with the texts it writes.
+// The core's sequence for one accepted fix, then every text the window
+// writes from its record (without the controls).
 void BM_WindowSteps(benchmark::State& st) {
   gps::FixGroup s;
+  vorn::station::LineRecord line;
+  line.line = kLine;
   for (auto _ : st) {
-    s.nb_trames_GPGGA_recues += 1;
-    auto f = gps::gga_fields(kLine, 0);
-    if (!f) continue;
-    s.nb_trames_GPGGA_conformes += 1;
-    std::string validite = gps::texts::label_validite_point(*f);
-    auto q = gps::fix_quality(f->q);
-    std::string conformes = vcl::int_text(s.nb_trames_GPGGA_conformes);
-    if (f->q == '1') s.nb_trames_GPGGA_valides += 1;
-    std::string valides = gps::texts::Label_nb_trames_GPGGA(s.nb_trames_GPGGA_valides);
-    std::string heure = gps::texts::Label_heure_GPS(*f);
-    double t = gps::gga_time(*f);
-    auto elapsed = gps::elapsed_time_step(s, *f, t);
-    s = elapsed.state;
-    std::string lat = gps::texts::Label_Lat(*f);
-    double latitude = gps::gga_latitude(*f);
-    std::string point_label = vcl::int_text(s.nb_trames_GPGGA_valides);
-    s.lat_point_courant = gps::signed_latitude(*f);
-    std::string lat_courant = gps::texts::Label_lat_point_courant(*f);
-    std::string lon = gps::texts::Label_Long(*f);
-    double longitude = gps::gga_longitude(*f);
-    s.long_point_courant = gps::signed_longitude(*f);
-    std::string lon_courant = gps::texts::Label_Long_Point_courant(*f);
-    std::string sat = gps::texts::Label_nb_sat(*f);
-    std::string hdop = gps::texts::Label_HDOP(*f);
-    std::string alt = gps::texts::Label_Altitude(*f);
-    auto altitude = gps::altitude_metres(f->altitude);
-    auto vertical = gps::vertical_speed_step(s, t, *altitude);
-    s = vertical.state;
-    auto utm = gps::calcul_UTM(s);
-    s = utm.state;
-    auto distance = gps::utm_distance_step(s);
-    s = distance.state;
-    benchmark::DoNotOptimize(q);
-    benchmark::DoNotOptimize(latitude);
-    benchmark::DoNotOptimize(longitude);
-    benchmark::DoNotOptimize(validite.data());
-    benchmark::DoNotOptimize(conformes.data());
-    benchmark::DoNotOptimize(valides.data());
-    benchmark::DoNotOptimize(heure.data());
-    benchmark::DoNotOptimize(lat.data());
-    benchmark::DoNotOptimize(point_label.data());
-    benchmark::DoNotOptimize(lat_courant.data());
-    benchmark::DoNotOptimize(lon.data());
-    benchmark::DoNotOptimize(lon_courant.data());
-    benchmark::DoNotOptimize(sat.data());
-    benchmark::DoNotOptimize(hdop.data());
-    benchmark::DoNotOptimize(alt.data());
-    benchmark::DoNotOptimize(distance);
+    vorn::station::GgaRecord r{line};
+    vorn::station::gga_fix_step(s, vorn::station::parse_gga(kLine, 0), r);
+    const gps::GgaFields& f = r.fields;
+    std::string texts[] = {
+        gps::texts::label_validite_point(f),
+        vcl::int_text(r.fix.nb_trames_GPGGA_conformes),
+        gps::texts::Label_nb_trames_GPGGA(r.fix.nb_trames_GPGGA_valides),
+        vcl::int_text(r.fix.nb_trames_GPGGA_valides),
+        gps::texts::Label_heure_GPS(f),
+        r.start_time_taken ? gps::texts::Label_heure_debut(f) : std::string(),
+        gps::texts::Label_temps_ecoule(r.fix.temps_ecoule),
+        gps::texts::Label_Lat(f),
+        gps::texts::Label_lat_point_courant(f),
+        gps::texts::Label_Long(f),
+        gps::texts::Label_Long_Point_courant(f),
+        gps::texts::Label_nb_sat(f),
+        gps::texts::Label_HDOP(f),
+        gps::texts::Label_Altitude(f),
+        gps::texts::Label_V_V(r.vitesse_verticale),
+        gps::texts::Label_Long_UTM(r.utm),
+        gps::texts::Label_Lat_UTM(r.utm),
+        gps::texts::utm_series_label(r.utm.easting),
+        r.start_point ? gps::texts::Label_lat_UTM_debut(r.fix.lat_UTM_debut) : std::string(),
+        r.start_point ? gps::texts::Label_long_UTM_debut(r.fix.long_UTM_debut) : std::string(),
+        gps::texts::Label_distance_du_point_de_depart(r.distance_du_point_de_depart),
+        gps::texts::Label_distance_point_precedent(r.distance_point_precedent),
+        gps::texts::Label_distance_totale_parcourue(r.fix.distance_totale_parcourue),
+    };
+    benchmark::DoNotOptimize(texts);
   }
 }
 BENCHMARK(BM_WindowSteps);
 
-void BM_HeadlessDecoder(benchmark::State& st) {
+// The core's sequence alone, as vorn-decode runs it: the values, no text.
+void BM_CoreSequence(benchmark::State& st) {
   gps::FixGroup s;
+  vorn::station::LineRecord line;
+  line.line = kLine;
   for (auto _ : st) {
-    gps::GgaDecoding d = gps::decode_gga(s, kLine, 0);
-    s = d.state;
-    benchmark::DoNotOptimize(d.effects.data());
+    vorn::station::GgaRecord r{line};
+    vorn::station::gga_fix_step(s, vorn::station::parse_gga(kLine, 0), r);
+    benchmark::DoNotOptimize(r.fix);
   }
 }
-BENCHMARK(BM_HeadlessDecoder);
+BENCHMARK(BM_CoreSequence);
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The three decoders alone, on one line: each runs at the start the
 // classifier gives it, and its result is checked against the layout of its
-// frame. The GGA sentence runs twice through the decoder so that the second
+// frame. The GGA sentence runs twice through the core's sequence so that the second
 // pass meets a fix group that already holds a fix, and its fix values go
 // through the UTM projection.
 #include <cstddef>
@@ -10,6 +10,7 @@
 #include "station/frame_classifier.h"
 #include "fuzz/targets/station_checks.h"
 #include "gps/gga.h"
+#include "station/gga_sequence.h"
 
 using namespace vorn;
 
@@ -29,10 +30,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       (void)gps::minute_decimals_in_seconds(f->lat_mmmm);
     }
     gps::FixGroup g;
+    station::LineRecord line;
+    line.line = s.trame;
     for (int pass = 0; pass < 2; ++pass) {
-      const gps::GgaDecoding d = gps::decode_gga(g, s.trame, s.debut_GPGGA);
-      fuzz::check_gga(g, s.trame, s.debut_GPGGA, d);
-      g = d.state;
+      const gps::FixGroup before = g;
+      station::GgaRecord r{line};
+      station::gga_fix_step(g, station::parse_gga(s.trame, s.debut_GPGGA), r);
+      fuzz::check_gga(before, s.trame, s.debut_GPGGA, r);
     }
   }
   return 0;

@@ -1,8 +1,8 @@
 // The receive path without its window: the byte stream arrives in blocks
 // (the first two bytes of the input choose how it is cut), a working line
 // collects the bytes, a carriage return completes it, and each completed line
-// is classified and decoded in the window's order with one station state
-// kept from line to line. The lines must not depend on the cutting.
+// goes through the station core, with one state kept from line to line. The
+// lines must not depend on the cutting.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -10,7 +10,6 @@
 #include <string_view>
 #include <vector>
 
-#include "station/frame_classifier.h"
 #include "fuzz/targets/station_checks.h"
 
 using namespace vorn;
@@ -60,7 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Cutter cut{0x9E3779B9u ^ (static_cast<std::uint32_t>(data[1]) << 8 | data[0]), kMaxBlock[data[0] & 7]};
   const std::string_view stream(reinterpret_cast<const char*>(data) + 2, size - 2);
 
-  StationState s;
+  station::StationCore core;
+  fuzz::StreamChecks checks(core);
+  core.subscribe(checks);
   std::string working;
   std::vector<std::string> lines;
   std::size_t blocks = 0;
@@ -69,11 +70,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     receive(working, stream.substr(at, n), [&](std::string& line) {
       for (char c : line) VORN_FUZZ_CHECK(c != kCarriageReturn && c != kLineFeed && c != kBackspace);
       lines.push_back(line);
-      s.trame.swap(line);
-      s.clear_flags();
-      classify_frame(s);
-      fuzz::check_classification(s);
-      fuzz::decode_line(s);
+      core.line_received(line, "12:00:00");
+      checks.line_done();
+      VORN_FUZZ_CHECK(line.empty() && core.etat.trame == lines.back());
     });
     at += n;
   }
@@ -90,6 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const auto& l : lines) joined += l;
   for (const auto& l : whole_lines) whole_joined += l;
   VORN_FUZZ_CHECK(joined == whole_joined);
+  const StationState& s = core.etat;
   VORN_FUZZ_CHECK(static_cast<std::size_t>(s.nb_trames_TLM) <= lines.size());
   VORN_FUZZ_CHECK(static_cast<std::size_t>(s.nb_trames_APRS) <= lines.size());
   VORN_FUZZ_CHECK(static_cast<std::size_t>(s.nb_trames_GPGGA_recues) <= lines.size());

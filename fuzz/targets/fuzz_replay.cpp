@@ -1,13 +1,12 @@
 // The replay of a journal over arbitrary bytes: blanks and control bytes are
-// skipped before each line, each line is read whole, classified and decoded
-// with one station state for the whole file, and the flags are cleared after
+// skipped before each line, each line is read whole and goes through the station
+// core, with one state for the whole file, and the flags are cleared after
 // it. The lines read are those of the reading rules' model.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "station/frame_classifier.h"
 #include "fuzz/targets/station_checks.h"
 #include "fuzz/targets/text_model.h"
 #include "platform/vcl/text/text_file.h"
@@ -18,21 +17,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   vcl::TextReader file = vcl::TextReader::from_bytes(std::string(bytes));
   fuzz::TextModel model(bytes);
-  StationState s;
+  station::StationCore core;
+  fuzz::StreamChecks checks(core);
+  core.subscribe(checks);
+  core.replay_started();
+  std::string line;
   std::size_t lines = 0;
   while (!file.seek_eof()) {
     VORN_FUZZ_CHECK(!model.seek_eof());
-    file.read_line(s.trame);
-    VORN_FUZZ_CHECK(s.trame == model.read_line());
+    file.read_line(line);
+    VORN_FUZZ_CHECK(line == model.read_line());
     // A replayed line starts with a byte above 32 and holds no line end.
-    VORN_FUZZ_CHECK(!s.trame.empty() && static_cast<unsigned char>(s.trame[0]) > 32);
-    VORN_FUZZ_CHECK(s.trame.find('\r') == std::string::npos && s.trame.find('\x1A') == std::string::npos);
-    classify_frame(s);
-    fuzz::check_classification(s);
-    fuzz::decode_line(s);
-    s.clear_flags();
+    VORN_FUZZ_CHECK(!line.empty() && static_cast<unsigned char>(line[0]) > 32);
+    VORN_FUZZ_CHECK(line.find('\r') == std::string::npos && line.find('\x1A') == std::string::npos);
+    core.line_replayed(line);
+    checks.line_done();
+    VORN_FUZZ_CHECK(core.etat.flag_TLM == 0 && core.etat.flag_GPGGA == 0 && core.etat.flag_APRS == 0);
     VORN_FUZZ_CHECK(++lines <= size);
   }
+  const StationState& s = core.etat;
   VORN_FUZZ_CHECK(model.seek_eof());
   VORN_FUZZ_CHECK(static_cast<std::size_t>(s.nb_trames_TLM) <= lines);
   VORN_FUZZ_CHECK(static_cast<std::size_t>(s.nb_trames_APRS) <= lines);

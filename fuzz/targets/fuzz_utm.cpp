@@ -16,12 +16,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::memcpy(&lon, data + sizeof lat, sizeof lon);
   if (!std::isfinite(lat) || !std::isfinite(lon)) return 0;
   vorn::fuzz::check_utm(lat, lon, gps::utm_project(lat, lon));
-  // The same position through the window's step, from the fix group.
+  // The same position through the core's step, from the fix group.
   gps::FixGroup g;
   g.lat_point_courant = lat;
   g.long_point_courant = lon;
-  const gps::UtmStep step = gps::calcul_UTM(g);
-  VORN_FUZZ_CHECK(step.state.long_UTM == step.point.easting && step.state.lat_UTM == step.point.northing);
-  VORN_FUZZ_CHECK(std::fabs(gps::round_to_decimetre(step.point.easting) - step.point.easting) == 0);
+  const gps::UtmPoint p = gps::calcul_UTM_values(g);
+  VORN_FUZZ_CHECK(g.long_UTM == p.easting && g.lat_UTM == p.northing && g.lettre_UTM == p.band);
+  VORN_FUZZ_CHECK(std::fabs(gps::round_to_decimetre(p.easting) - p.easting) == 0);
   return 0;
 }

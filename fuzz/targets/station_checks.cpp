@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "station/frame_classifier.h"
+#include "gps/flight_path.h"
 #include "gps/gga.h"
 
 namespace vorn::fuzz {
@@ -180,26 +181,30 @@ void check_utm(double lat_deg, double lon_deg, const gps::UtmPoint& p) {
   (void)lon_deg;
 }
 
-void check_gga(const gps::FixGroup& before, std::string_view trame, int debut_GPGGA, const gps::GgaDecoding& d) {
-  const gps::FixGroup& after = d.state;
+void check_gga(const gps::FixGroup& before, std::string_view trame, int debut_GPGGA, const station::GgaRecord& r) {
+  using station::GgaEnd;
+  const gps::FixGroup& after = r.fix;
   VORN_FUZZ_CHECK(after.nb_trames_GPGGA_recues == before.nb_trames_GPGGA_recues + 1);
   const std::optional<gps::GgaFields> f = gps::gga_fields(trame, debut_GPGGA);
   const bool layout = fits(trame, debut_GPGGA, kGgaPicture);
   VORN_FUZZ_CHECK(gps::gga_layout_matches(trame, debut_GPGGA) == layout);
   VORN_FUZZ_CHECK(f.has_value() == layout);
   check_fix_group_finite(after);
-  for (const gps::GgaEffect& e : d.effects) VORN_FUZZ_CHECK(finite(e.value) && finite(e.value2));
+  for (double v : {r.time, r.latitude, r.longitude, r.signed_latitude, r.signed_longitude, r.altitude,
+                   r.vitesse_verticale, r.utm.easting, r.utm.northing, r.distance_du_point_de_depart,
+                   r.distance_point_precedent})
+    VORN_FUZZ_CHECK(finite(v));
   if (!f) {
-    VORN_FUZZ_CHECK(d.end == gps::GgaEnd::Rejected);
+    VORN_FUZZ_CHECK(r.end == GgaEnd::Rejected);
     gps::FixGroup expected = before;
     expected.nb_trames_GPGGA_recues += 1;
     VORN_FUZZ_CHECK(same_fix_group(after, expected));
-    VORN_FUZZ_CHECK(d.effects.empty());
     return;
   }
   VORN_FUZZ_CHECK(after.nb_trames_GPGGA_conformes == before.nb_trames_GPGGA_conformes + 1);
   VORN_FUZZ_CHECK(f->lat_hemisphere == 'N' || f->lat_hemisphere == 'S');
   VORN_FUZZ_CHECK(f->lon_hemisphere == 'E' || f->lon_hemisphere == 'W');
+  VORN_FUZZ_CHECK(r.fields.q == f->q && r.fields.altitude == f->altitude && r.fields.hdop == f->hdop);
   const double lat = gps::gga_latitude(*f);
   const double lon = gps::gga_longitude(*f);
   VORN_FUZZ_CHECK(lat >= 0 && lat < 100 + 100.0 / 60);
@@ -212,50 +217,115 @@ void check_gga(const gps::FixGroup& before, std::string_view trame, int debut_GP
   if (altitude) VORN_FUZZ_CHECK(std::fabs(*altitude - *expected) <= 1e-6 * (1 + std::fabs(*expected)));
 
   const bool digit = f->q >= '0' && f->q <= '9';
-  gps::GgaEnd end = gps::GgaEnd::Complete;
-  if (!digit) end = gps::GgaEnd::QualityNotANumber;
-  else if (f->q == '0') end = gps::GgaEnd::NoFix;
-  else if (!altitude) end = gps::GgaEnd::AltitudeNotANumber;
-  VORN_FUZZ_CHECK(d.end == end);
+  GgaEnd end = GgaEnd::Complete;
+  if (!digit) end = GgaEnd::QualityNotANumber;
+  else if (f->q == '0') end = GgaEnd::NoFix;
+  else if (!altitude) end = GgaEnd::AltitudeNotANumber;
+  VORN_FUZZ_CHECK(r.end == end);
   const bool counted = digit && f->q == '1';
   VORN_FUZZ_CHECK(after.nb_trames_GPGGA_valides == before.nb_trames_GPGGA_valides + (counted ? 1 : 0));
-  if (!digit || f->q == '0') return;
+  (void)gps::texts::label_validite_point(r.fields);
+  if (!digit) return;
+  VORN_FUZZ_CHECK(r.quality == f->q - '0');
+  if (f->q == '0') return;
 
+  VORN_FUZZ_CHECK(r.has_position());
+  VORN_FUZZ_CHECK(r.time == t && r.latitude == lat && r.longitude == lon);
   VORN_FUZZ_CHECK(after.lat_point_courant == gps::signed_latitude(*f));
   VORN_FUZZ_CHECK(after.long_point_courant == gps::signed_longitude(*f));
+  VORN_FUZZ_CHECK(r.signed_latitude == after.lat_point_courant && r.signed_longitude == after.long_point_courant);
+  VORN_FUZZ_CHECK(r.start_time_taken == (after.nb_trames_GPGGA_recues == 1));
+  for (const std::string& text :
+       {gps::texts::Label_nb_trames_GPGGA(after.nb_trames_GPGGA_valides), gps::texts::Label_heure_GPS(r.fields),
+        gps::texts::Label_heure_debut(r.fields), gps::texts::Label_temps_ecoule(after.temps_ecoule),
+        gps::texts::Label_Lat(r.fields), gps::texts::Label_lat_point_courant(r.fields),
+        gps::texts::Label_Long(r.fields), gps::texts::Label_Long_Point_courant(r.fields),
+        gps::texts::Label_nb_sat(r.fields), gps::texts::Label_HDOP(r.fields), gps::texts::Label_Altitude(r.fields)})
+    VORN_FUZZ_CHECK(!text.empty());
   const gps::UtmPoint p = gps::utm_project(after.lat_point_courant, after.long_point_courant);
   check_utm(after.lat_point_courant, after.long_point_courant, p);
-  if (end != gps::GgaEnd::Complete) return;
+  if (end != GgaEnd::Complete) return;
+  VORN_FUZZ_CHECK(r.altitude == *altitude);
   VORN_FUZZ_CHECK(after.long_UTM == p.easting && after.lat_UTM == p.northing && after.lettre_UTM == p.band);
-  VORN_FUZZ_CHECK(after.distance_totale_parcourue >= before.distance_totale_parcourue);
+  VORN_FUZZ_CHECK(r.utm.easting == p.easting && r.utm.northing == p.northing && r.utm.band == p.band &&
+                  r.utm.zone == p.zone);
+  VORN_FUZZ_CHECK(r.start_point == (after.nb_trames_GPGGA_valides == 1));
+  VORN_FUZZ_CHECK(r.distance_du_point_de_depart >= 0 && r.distance_point_precedent >= 0);
+  VORN_FUZZ_CHECK(after.distance_totale_parcourue == before.distance_totale_parcourue + r.distance_point_precedent);
+  for (const std::string& text :
+       {gps::texts::Label_V_V(r.vitesse_verticale), gps::texts::utm_series_label(r.utm.easting),
+        gps::texts::Label_lat_UTM_debut(after.lat_UTM_debut), gps::texts::Label_long_UTM_debut(after.long_UTM_debut),
+        gps::texts::Label_distance_du_point_de_depart(r.distance_du_point_de_depart),
+        gps::texts::Label_distance_point_precedent(r.distance_point_precedent),
+        gps::texts::Label_distance_totale_parcourue(after.distance_totale_parcourue)})
+    VORN_FUZZ_CHECK(!text.empty());
 }
 
-void decode_line(StationState& s) {
-  if (s.flag_TLM == 1) {
-    const std::optional<TelemetryFrame> f = decode_telemetry(s.trame, s.debut_TLM);
-    check_telemetry(s.trame, s.debut_TLM, f);
-    if (f) {
-      const auto texts = measure_texts(*f);
-      for (int i = 1; i <= kTelemetryMeasures; ++i)
-        (void)measure_summary_text(s.nom_mesure[static_cast<std::size_t>(i - 1)], texts[static_cast<std::size_t>(i - 1)]);
-      ++s.nb_trames_TLM;
-      (void)telemetry_count_text(s.nb_trames_TLM);
-    }
+void StreamChecks::on_line(const station::LineRecord& l) {
+  line_ = &l;
+  stage_ = 0;
+  kinds_ = 0;
+  before_ = core_.etat;
+  VORN_FUZZ_CHECK(l.line == core_.etat.trame);
+  check_classification(core_.etat);
+}
+
+void StreamChecks::arrive(int stage, const station::LineRecord& l) {
+  VORN_FUZZ_CHECK(&l == line_);
+  VORN_FUZZ_CHECK(stage > stage_);  // telemetry, GGA, APRS, each at most once
+  stage_ = stage;
+  kinds_ |= 1 << stage;
+}
+
+void StreamChecks::on_telemetry(const station::TelemetryRecord& r) {
+  arrive(1, r.line);
+  const StationState& s = core_.etat;
+  check_telemetry(s.trame, s.debut_TLM, r.frame);
+  VORN_FUZZ_CHECK(r.nb_trames_TLM == before_.nb_trames_TLM + 1 && s.nb_trames_TLM == r.nb_trames_TLM);
+  const auto texts = measure_texts(r.frame);
+  for (int i = 1; i <= kTelemetryMeasures; ++i)
+    (void)measure_summary_text(s.nom_mesure[static_cast<std::size_t>(i - 1)], texts[static_cast<std::size_t>(i - 1)]);
+  (void)telemetry_count_text(r.nb_trames_TLM);
+}
+
+void StreamChecks::on_gga(const station::GgaRecord& r) {
+  arrive(2, r.line);
+  const StationState& s = core_.etat;
+  check_gga(before_, s.trame, s.debut_GPGGA, r);
+  VORN_FUZZ_CHECK(same_fix_group(s, r.fix));
+}
+
+void StreamChecks::on_aprs(const station::AprsRecord& r) {
+  arrive(3, r.line);
+  const StationState& s = core_.etat;
+  check_aprs(s.trame, s.debut_APRS, r.report);
+  const bool position = r.report.outcome == AprsOutcome::Position;
+  VORN_FUZZ_CHECK(r.nb_trames_APRS == before_.nb_trames_APRS + (position ? 1 : 0));
+  VORN_FUZZ_CHECK(s.nb_trames_APRS == r.nb_trames_APRS);
+  VORN_FUZZ_CHECK(r.latitude.has_value() == (position && station::aprs_latitude(r.report).has_value()));
+  if (position) (void)aprs_count_text(r.nb_trames_APRS);
+}
+
+void StreamChecks::on_rejected(const station::LineRecord& l, station::FrameKind kind) {
+  const StationState& s = core_.etat;
+  if (kind == station::FrameKind::Telemetry) {
+    arrive(1, l);
+    check_telemetry(s.trame, s.debut_TLM, std::nullopt);
+    VORN_FUZZ_CHECK(s.nb_trames_TLM == before_.nb_trames_TLM);
+  } else {
+    VORN_FUZZ_CHECK(kind == station::FrameKind::Aprs);
+    arrive(3, l);
+    check_aprs(s.trame, s.debut_APRS, decode_aprs(s.trame, s.debut_APRS));
+    VORN_FUZZ_CHECK(decode_aprs(s.trame, s.debut_APRS).outcome == AprsOutcome::NotAReport);
+    VORN_FUZZ_CHECK(s.nb_trames_APRS == before_.nb_trames_APRS);
   }
-  if (s.flag_GPGGA == 1) {
-    const gps::FixGroup before = s;
-    const gps::GgaDecoding d = gps::decode_gga(before, s.trame, s.debut_GPGGA);
-    check_gga(before, s.trame, s.debut_GPGGA, d);
-    static_cast<gps::FixGroup&>(s) = d.state;
-  }
-  if (s.flag_APRS == 1) {
-    const AprsReport r = decode_aprs(s.trame, s.debut_APRS);
-    check_aprs(s.trame, s.debut_APRS, r);
-    if (r.outcome == AprsOutcome::Position) {
-      ++s.nb_trames_APRS;
-      (void)aprs_count_text(s.nb_trames_APRS);
-    }
-  }
+}
+
+void StreamChecks::line_done() {
+  VORN_FUZZ_CHECK(line_ != nullptr);
+  const int expected = (before_.flag_TLM == 1 ? 2 : 0) | (before_.flag_GPGGA == 1 ? 4 : 0) | (before_.flag_APRS == 1 ? 8 : 0);
+  VORN_FUZZ_CHECK(kinds_ == expected);
+  line_ = nullptr;
 }
 
 }  // namespace vorn::fuzz

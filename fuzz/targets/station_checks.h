@@ -1,9 +1,10 @@
 #pragma once
 // What every fuzz target checks about a line once it reaches the decoders:
-// the classifier's marks against a plain search of the line, and each
-// decoder's result against the frame layout it reads, with the same state
-// changes the window's decoder shells make. A failed check aborts, so that
-// libFuzzer keeps the input that caused it.
+// the classifier's marks against a plain search of the line, each decoder's
+// result against the frame layout it reads, and the station core's stream
+// (one record per kind found, in the fixed order, with the counters and the
+// fix group moved as they must). A failed check aborts, so that libFuzzer
+// keeps the input that caused it.
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -14,8 +15,9 @@
 #include "decoders/aprs.h"
 #include "decoders/telemetry.h"
 #include "gps/fix_group.h"
-#include "gps/gga_decoder.h"
 #include "gps/utm.h"
+#include "station/consumer.h"
+#include "station/station_core.h"
 
 #define VORN_FUZZ_CHECK(cond)                                                          \
   do {                                                                                 \
@@ -34,17 +36,39 @@ void check_classification(const StationState& s);
 // Each decoder's result against the layout of its frame at that start.
 void check_telemetry(std::string_view trame, int debut_TLM, const std::optional<TelemetryFrame>& f);
 void check_aprs(std::string_view trame, int debut_APRS, const AprsReport& r);
-// `before` is the fix group handed to decode_gga.
-void check_gga(const gps::FixGroup& before, std::string_view trame, int debut_GPGGA, const gps::GgaDecoding& d);
+// `before` is the fix group before the sentence, `r` the core's record of it
+// (its fix group is the one after); the texts the window makes of the
+// record are made too.
+void check_gga(const gps::FixGroup& before, std::string_view trame, int debut_GPGGA, const station::GgaRecord& r);
 
 // The projection of any finite position: finite results, zone 1..60, the band
 // letter from the table of its hemisphere, easting and northing within the
 // bounds of a zone.
 void check_utm(double lat_deg, double lon_deg, const gps::UtmPoint& p);
 
-// Runs the decoders whose flags are set, in the order telemetry, GGA, APRS,
-// updating the counters and the fix group as the window does, and checks
-// every result. Flags are left as they are.
-void decode_line(StationState& s);
+// A consumer of the core's stream that checks each line as the core hands it
+// over (its classification) and each record against its frame, with the
+// texts the window makes of them. Call line_done() after each line: every
+// kind whose flag was raised gave exactly one record or rejection, in the
+// order telemetry, GGA, APRS.
+class StreamChecks : public station::Consumer {
+ public:
+  explicit StreamChecks(const station::StationCore& core) : core_(core) {}
+  void on_line(const station::LineRecord& l) override;
+  void on_telemetry(const station::TelemetryRecord& r) override;
+  void on_gga(const station::GgaRecord& r) override;
+  void on_aprs(const station::AprsRecord& r) override;
+  void on_rejected(const station::LineRecord& l, station::FrameKind kind) override;
+  void line_done();
+
+ private:
+  void arrive(int stage, const station::LineRecord& l);
+
+  const station::StationCore& core_;
+  StationState before_;  // the state when the line was handed over
+  const station::LineRecord* line_ = nullptr;
+  int stage_ = 0;  // 1 telemetry, 2 GGA, 3 APRS: the last kind that arrived for the line
+  int kinds_ = 0;  // bit per kind that arrived
+};
 
 }  // namespace vorn::fuzz

@@ -9,12 +9,21 @@
 #include <cmath>
 #include <set>
 
-#include "gps/gga_decoder.h"
+#include "station/gga_sequence.h"
 #include "tests/e2e/sim/sim_helpers.h"
 
 namespace {
 
 using namespace simtest;
+
+// Where the core's GGA sequence ends for `line`, stepping `fix`.
+vorn::station::GgaEnd gga_end(gps::FixGroup& fix, const std::string& line, int debut_GPGGA) {
+  vorn::station::LineRecord l;
+  l.line = line;
+  vorn::station::GgaRecord r{l};
+  vorn::station::gga_fix_step(fix, vorn::station::parse_gga(line, debut_GPGGA), r);
+  return r.end;
+}
 
 QStringList args(std::initializer_list<const char*> a) {
   QStringList l;
@@ -49,8 +58,8 @@ TEST(SimDownlink, EveryLineFitsTheStationsChecks) {
       ASSERT_TRUE(d.gga) << line;
       EXPECT_TRUE(nmea_checksum_ok(line)) << line;
       EXPECT_EQ(d.gga->q, '1');
-      gps::GgaDecoding dec = gps::decode_gga({}, line, 0);
-      EXPECT_EQ(dec.end, gps::GgaEnd::Complete) << line;
+      gps::FixGroup fresh;
+      EXPECT_EQ(gga_end(fresh, line, 0), vorn::station::GgaEnd::Complete) << line;
       const double t = gps::gga_time(*d.gga);
       if (last_time >= 0) {
         EXPECT_DOUBLE_EQ(std::fmod(t - last_time + 86400, 86400), 1.0) << line;
@@ -218,10 +227,9 @@ TEST(SimDownlink, NoiseGivesLinesTheDecodersRefuseOrReadWhole) {
     }
     if (d.state.flag_GPGGA) {
       // The whole chain of a fix, as the window runs it, on every line.
-      gps::GgaDecoding g = gps::decode_gga(fixes, line, d.state.debut_GPGGA);
-      fixes = g.state;
-      if (g.end == gps::GgaEnd::Rejected) ++refused_gga;
-      if (g.end == gps::GgaEnd::Complete) {
+      const vorn::station::GgaEnd end = gga_end(fixes, line, d.state.debut_GPGGA);
+      if (end == vorn::station::GgaEnd::Rejected) ++refused_gga;
+      if (end == vorn::station::GgaEnd::Complete) {
         EXPECT_TRUE(std::isfinite(fixes.lat_point_courant) && std::isfinite(fixes.long_point_courant)) << line;
         EXPECT_TRUE(std::isfinite(fixes.distance_totale_parcourue)) << line;
       }

@@ -138,6 +138,53 @@ TEST_F(Cli, CsvRowsCarryTheDecodedValuesInTheirColumns) {
   EXPECT_EQ(a.at("utm_easting"), "");
 }
 
+// The flight-path columns of the GGA rows: the elapsed time from the run's
+// start, the vertical speed of a climb and of a descent, the projection and
+// the distances, and a second journal that starts again from its own first
+// fix (the start time kept).
+TEST_F(Cli, CsvRowsCarryTheFlightPathAcrossJournals) {
+  auto fix = [](const char* time, const char* position, const char* altitude) {
+    return std::string("11:15:30 $GPGGA,") + time + "," + position + ",1,07,1.2," + altitude + ",M,47.3,M,,*6D\r\n";
+  };
+  const char* here = "4500.0000,N,00400.0000,E";   // UTM 31 T 578815.3 4983436.8
+  const char* there = "4506.0000,N,00406.0000,E";  // UTM 31 T 586545.9 4994647.7
+  const std::string a = file("a.1", fix("000100.00", here, "500.0") + fix("000102.00", here, "510.0") +
+                                        fix("000106.00", here, "490.0") + fix("000107.00", there, "490.0"));
+  const std::string b = file("b.1", fix("000200.00", there, "300.0") + fix("000201.00", here, "301.5"));
+  ASSERT_EQ(run({a, b}), 0) << err_.str();
+  const auto rows = csv_rows(out_.str());
+  ASSERT_EQ(rows.size(), 6u);
+  struct Row {
+    const char* journal_line;
+    const char* elapsed, *vertical, *easting, *northing, *start, *previous, *total, *start_point;
+  };
+  // From here to there: 13617.872637 m.
+  const Row want[] = {
+      {"1", "0", "0", "578815.3", "4983436.8", "0", "0", "0", "1"},
+      {"2", "2", "5", "578815.3", "4983436.8", "0", "0", "0", ""},
+      {"3", "6", "-5", "578815.3", "4983436.8", "0", "0", "0", ""},
+      {"4", "7", "0", "586545.9", "4994647.7", "13617.872637", "13617.872637", "13617.872637", ""},
+      {"1", "60", "0", "586545.9", "4994647.7", "0", "0", "0", "1"},
+      {"2", "61", "1.5", "578815.3", "4983436.8", "13617.872637", "13617.872637", "13617.872637", ""},
+  };
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const auto& r = rows[i];
+    const Row& w = want[i];
+    SCOPED_TRACE("row " + std::to_string(i + 1) + " of " + r.at("journal") + ", line " + r.at("line"));
+    EXPECT_EQ(r.at("line"), w.journal_line);
+    EXPECT_EQ(r.at("elapsed_s"), w.elapsed);
+    EXPECT_EQ(r.at("vertical_speed_m_s"), w.vertical);
+    EXPECT_EQ(r.at("utm_zone"), "31");
+    EXPECT_EQ(r.at("utm_band"), "T");
+    EXPECT_EQ(r.at("utm_easting"), w.easting);
+    EXPECT_EQ(r.at("utm_northing"), w.northing);
+    EXPECT_EQ(r.at("distance_start_m"), w.start);
+    EXPECT_EQ(r.at("distance_previous_m"), w.previous);
+    EXPECT_EQ(r.at("distance_total_m"), w.total);
+    EXPECT_EQ(r.at("start_point"), w.start_point);
+  }
+}
+
 TEST_F(Cli, SeveralJournalsInOrderAndASummary) {
   const std::string a = file("a.1", "11:15:30 {{A1 000  000  000  000  000  000  000  000 OK\r\n");
   const std::string b = file("b.1", "x\r\n11:15:31 {{A1 000  000  000  000  000  000  000  000 OK\r\nattention!\r\n");

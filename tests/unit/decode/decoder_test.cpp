@@ -1,28 +1,26 @@
-// The headless decoder: same fixes as the GGA core's own headless sequence,
-// replay resets between journals, counts of what was rejected, and the
+// The headless decoder, around the station core: which records reach the
+// outputs, the counts of the summary, the replay resets between journals,
+// the line numbers and time stamps of each journal's records, and the
 // helpers of the output formats.
 #include "tools/vorn-decode/decoder.h"
 
 #include <gtest/gtest.h>
 
-#include "tests/unit/gps/fix_group_expect.h"
-
 #include <cstdlib>
+#include <iomanip>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include "station/frame_classifier.h"
-#include "gps/gga_decoder.h"
-#include "platform/vcl/text/number_text.h"
 #include "platform/vcl/text/text_file.h"
 #include "tools/vorn-decode/output.h"
 
 namespace {
 
 using vorn::decode::Decoder;
-using vorn::decode::FrameInfo;
-using vorn::decode::GgaFix;
 using vorn::decode::JournalInfo;
+namespace station = vorn::station;
 
 std::string source_path(const std::string& rel) {
   const char* root = std::getenv("VORN_SOURCE_DIR");
@@ -30,28 +28,47 @@ std::string source_path(const std::string& rel) {
   return std::string(root) + "/" + rel;
 }
 
-// Keeps copies of what the decoder hands over.
+// Keeps copies of what the decoder hands over (the records' views point into
+// the line and last only while it is delivered).
 struct Recorder : vorn::decode::FrameSink {
+  struct Line {
+    std::string text, journal_time;
+    long session_line;
+  };
+  static Line line_of(const station::LineRecord& l) {
+    return {std::string(l.line), std::string(l.journal_time), l.session_line};
+  }
   struct Fix {
-    GgaFix fix;
-    long line;
+    Line line;
+    station::GgaEnd end;
+    double signed_latitude, signed_longitude;
+    bool start_point;
+    int valides;
+    double temps_ecoule, vitesse_verticale, distance_du_point_de_depart, distance_totale_parcourue;
+  };
+  struct Frame {
+    Line line;
+    int nb_trames_TLM;
+  };
+  struct Report {
+    Line line;
+    int nb_trames_APRS;
+    std::optional<double> latitude, longitude;
   };
   std::vector<Fix> fixes;
-  std::vector<vorn::TelemetryFrame> frames;
-  std::vector<vorn::decode::AprsPosition> reports;
+  std::vector<Frame> frames;
+  std::vector<Report> reports;
   std::vector<std::string> journals;
   int ends = 0;
   void begin_journal(const JournalInfo& j) override { journals.push_back(j.name); }
-  void telemetry(const FrameInfo&, const vorn::TelemetryFrame& f) override { frames.push_back(f); }
-  void gga(const FrameInfo& info, const GgaFix& f) override {
-    fixes.push_back({f, info.line});
-    // The views point into the line; keep nothing of them.
-    fixes.back().fix.hh = fixes.back().fix.mm = fixes.back().fix.ss = fixes.back().fix.cc = {};
-    fixes.back().fix.satellites = fixes.back().fix.hdop = {};
+  void telemetry(const station::TelemetryRecord& t) override { frames.push_back({line_of(t.line), t.nb_trames_TLM}); }
+  void gga(const station::GgaRecord& f) override {
+    fixes.push_back({line_of(f.line), f.end, f.signed_latitude, f.signed_longitude, f.start_point,
+                     f.fix.nb_trames_GPGGA_valides, f.fix.temps_ecoule, f.vitesse_verticale,
+                     f.distance_du_point_de_depart, f.fix.distance_totale_parcourue});
   }
-  void aprs(const FrameInfo&, const vorn::decode::AprsPosition& p) override {
-    reports.push_back(p);
-    reports.back().report = nullptr;
+  void aprs(const station::AprsRecord& a) override {
+    reports.push_back({line_of(a.line), a.nb_trames_APRS, a.latitude, a.longitude});
   }
   void end_journal() override { ++ends; }
 };
@@ -63,18 +80,11 @@ std::string gga(const std::string& time, const std::string& lat, const std::stri
          ",M,47.3,M,,*00";
 }
 
-const gps::GgaEffect* effect(const gps::GgaDecoding& d, std::string_view target) {
-  for (const gps::GgaEffect& e : d.effects)
-    if (e.target == target) return &e;
-  return nullptr;
-}
-
-
-// Every GGA line of a recorded flight and of awkward sentences gives, line
-// after line, the same fix group as the GGA core's headless sequence, and the
-// values handed to the outputs are the ones the window's labels and charts
-// get from that sequence.
-TEST(Decoder, FixesMatchTheCoreSequenceLineByLine) {
+// A recorded flight with awkward lines put in: every line is read, the
+// outputs get exactly the fixes with a position (quality other than "0",
+// altitude or not), the frames and the reports, each with the number of its
+// line in the journal and its time stamp, and the summary counts each kind.
+TEST(Decoder, HandsOverTheRecordsWithTheirLinesAndCountsTheRest) {
   std::vector<std::string> lines;
   {
     vcl::TextReader r(source_path("tests/data/flight_short.1"));
@@ -82,8 +92,8 @@ TEST(Decoder, FixesMatchTheCoreSequenceLineByLine) {
   }
   ASSERT_GT(lines.size(), 100u);
   // Quality 2 while the valid count is 1, quality 0, a failed layout, an
-  // altitude that does not convert, a southern and western fix, a descent,
-  // two fixes with the same time.
+  // altitude that does not convert, a southern and western fix, a second one
+  // at the same time.
   lines.insert(lines.begin() + 3, gga("101530.50", "4851.2400", "N", "00221.5700", "E", '2', "141.0"));
   lines.push_back(gga("101700.00", "4852.0000", "N", "00222.0000", "E", '0', "150.0"));
   lines.push_back("12:00:00 $GPGGA,,,,,,0,00,,,M,,M,,*66");
@@ -94,82 +104,127 @@ TEST(Decoder, FixesMatchTheCoreSequenceLineByLine) {
   Recorder rec;
   Decoder decoder(rec);
   decoder.begin_journal({0, "flight", 0});
-  gps::FixGroup core;
-  std::size_t fixes_seen = 0;
+  for (const std::string& l : lines) decoder.decode_line(l);
+  decoder.end_journal();
+
+  // Which lines the outputs must get, from the lines themselves.
+  std::vector<long> fix_lines, frame_lines, report_lines;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    decoder.decode_line(lines[i]);
-    vorn::StationState probe;
-    probe.trame = lines[i];
-    vorn::classify_frame(probe);
-    if (probe.flag_GPGGA != 1) continue;
-    const gps::GgaDecoding d = gps::decode_gga(core, lines[i], probe.debut_GPGGA);
-    core = d.state;
-    SCOPED_TRACE("line " + std::to_string(i + 1));
-    gps::testing::expect_same_fix_group(decoder.state(), core);
-    if (d.end != gps::GgaEnd::Complete && d.end != gps::GgaEnd::AltitudeNotANumber) continue;
-    ASSERT_LT(fixes_seen, rec.fixes.size()) << "line " << i + 1;
-    const GgaFix& f = rec.fixes[fixes_seen++].fix;
-    EXPECT_EQ(f.latitude, core.lat_point_courant);
-    EXPECT_EQ(f.longitude, core.long_point_courant);
-    if (d.end == gps::GgaEnd::AltitudeNotANumber) {
-      EXPECT_FALSE(f.altitude);
-      continue;
-    }
-    ASSERT_TRUE(f.altitude);
-    EXPECT_EQ(*f.altitude, effect(d, "Series20")->value);
-    EXPECT_EQ(f.vitesse_verticale, effect(d, "Series19")->value);
-    EXPECT_EQ(f.utm.northing, effect(d, "Series17")->value);
-    EXPECT_EQ(f.utm.easting, core.long_UTM);
-    EXPECT_EQ(f.distance_totale_parcourue, core.distance_totale_parcourue);
-    EXPECT_EQ("Distance du point de depart:  " + vcl::fixed_text(f.distance_du_point_de_depart, 1, 6) + "metres",
-              effect(d, "Label_distance_du_point_de_depart")->text);
-    EXPECT_EQ(" Distance point precedent:  " + vcl::fixed_text(f.distance_point_precedent, 1, 6) + "metres",
-              effect(d, "Label_distance_point_precedent")->text);
-    EXPECT_EQ(f.start_point, effect(d, "Label_lat_UTM_debut") != nullptr);
+    const std::string& l = lines[i];
+    const long n = static_cast<long>(i + 1);
+    if (l.find("$GPGGA") != std::string::npos && l.find(",,,,,,") == std::string::npos &&
+        l.find(",0,08,") == std::string::npos)
+      fix_lines.push_back(n);
+    if (l.find("{{") != std::string::npos) frame_lines.push_back(n);
+    if (l.find('!') != std::string::npos) report_lines.push_back(n);
   }
-  EXPECT_EQ(fixes_seen, rec.fixes.size());
+  ASSERT_EQ(rec.fixes.size(), fix_lines.size());
+  for (std::size_t k = 0; k < rec.fixes.size(); ++k) {
+    const Recorder::Fix& f = rec.fixes[k];
+    ASSERT_EQ(f.line.session_line, fix_lines[k]) << "fix " << k;
+    EXPECT_EQ(f.line.text, lines[static_cast<std::size_t>(f.line.session_line - 1)]);
+    EXPECT_EQ(f.line.journal_time, f.line.text.substr(0, 8));
+  }
+  ASSERT_EQ(rec.frames.size(), frame_lines.size());
+  for (std::size_t k = 0; k < rec.frames.size(); ++k) {
+    ASSERT_EQ(rec.frames[k].line.session_line, frame_lines[k]) << "frame " << k;
+    EXPECT_EQ(rec.frames[k].nb_trames_TLM, static_cast<int>(k + 1));
+  }
+  ASSERT_EQ(rec.reports.size(), report_lines.size());
+  for (std::size_t k = 0; k < rec.reports.size(); ++k)
+    ASSERT_EQ(rec.reports[k].line.session_line, report_lines[k]) << "report " << k;
+
+  // The inserted fixes, by their place.
+  const Recorder::Fix& quality_2 = rec.fixes[1];
+  EXPECT_EQ(quality_2.line.session_line, 4);
+  EXPECT_TRUE(quality_2.start_point) << "quality 2 while the valid count is 1 is a first fix again";
+  EXPECT_EQ(quality_2.valides, 1);
+  const Recorder::Fix& no_altitude = rec.fixes[rec.fixes.size() - 3];
+  EXPECT_EQ(no_altitude.end, station::GgaEnd::AltitudeNotANumber);
+  const Recorder::Fix& south = rec.fixes.back();
+  EXPECT_EQ(south.end, station::GgaEnd::Complete);
+  EXPECT_NEAR(south.signed_latitude, -(33 + 54.006 / 60), 1e-12);
+  EXPECT_NEAR(south.signed_longitude, -(18 + 24.006 / 60), 1e-12);
+  EXPECT_EQ(south.vitesse_verticale, 0) << "the same time as the fix before";
+
   EXPECT_EQ(rec.fixes.size(), 120u + 1 + 1 + 2);  // the flight, the quality 2 fix, the bad altitude, two south
   const auto& s = decoder.summary();
+  EXPECT_EQ(s.lines, static_cast<long>(lines.size()));
   EXPECT_EQ(s.gga_decoded, 120 + 1 + 2);
   EXPECT_EQ(s.gga_no_fix, 1);
   EXPECT_EQ(s.gga_no_altitude, 1);
   EXPECT_EQ(s.gga_rejected, 1);
   EXPECT_EQ(s.tlm_decoded, 120);
+  EXPECT_EQ(s.tlm_rejected, 0);
   EXPECT_EQ(s.aprs_decoded, 4);
-  EXPECT_EQ(s.lines, static_cast<long>(lines.size()));
+  EXPECT_EQ(s.aprs_no_fix, 0);
+  EXPECT_EQ(s.aprs_rejected, 0);
+  EXPECT_EQ(decoder.state().nb_trames_GPGGA_recues, 120 + 5 + 1);
 }
 
 // Each journal starts like a replay: its first valid fix is the start point
-// again and the total distance starts from 0, while the start time of the run
-// is kept.
+// again, the total distance and the frame counts start from 0 and its lines
+// are numbered from 1, while the start time of the run is kept.
 TEST(Decoder, EachJournalStartsLikeAReplay) {
   Recorder rec;
   Decoder decoder(rec);
   decoder.begin_journal({0, "a", 0});
+  decoder.decode_line("Fichier de telemesure  station sol VORN");
   decoder.decode_line(gga("100000.00", "4500.0000", "N", "00400.0000", "E", '1', "100.0"));
   decoder.decode_line(gga("100010.00", "4500.0300", "N", "00400.0400", "E", '1', "110.0"));
-  decoder.decode_line("12:00:00 !4512.34N/00123.45EO045/012/A=001234");
+  decoder.decode_line("12:00:01 !4512.34N/00123.45EO045/012/A=001234");
+  decoder.decode_line("12:00:02 {{A1 800  CEE  D53  8D3  390  261  65C  BD9 OK");
   decoder.begin_journal({1, "b", 0});
   decoder.decode_line(gga("110000.00", "4600.0000", "N", "00500.0000", "E", '1', "300.0"));
-  decoder.decode_line("12:00:00 !4512.34N/00123.45EO045/012/A=001234");
+  decoder.decode_line("12:00:03 !4512.34N/00123.45EO045/012/A=001234");
+  decoder.decode_line("{{A1 800  CEE  D53  8D3  390  261  65C  BD9 OK");
   decoder.end_journal();
 
-  ASSERT_EQ(rec.fixes.size(), 3u);
   EXPECT_EQ(rec.journals, (std::vector<std::string>{"a", "b"}));
-  EXPECT_EQ(rec.ends, 2);
-  EXPECT_TRUE(rec.fixes[0].fix.start_point);
-  EXPECT_FALSE(rec.fixes[1].fix.start_point);
-  EXPECT_GT(rec.fixes[1].fix.distance_totale_parcourue, 0);
-  const GgaFix& b = rec.fixes[2].fix;
+  EXPECT_EQ(rec.ends, 2) << "beginning a journal ends the one before";
+  ASSERT_EQ(rec.fixes.size(), 3u);
+  EXPECT_TRUE(rec.fixes[0].start_point);
+  EXPECT_EQ(rec.fixes[0].line.session_line, 2);
+  EXPECT_FALSE(rec.fixes[1].start_point);
+  EXPECT_GT(rec.fixes[1].distance_totale_parcourue, 0);
+  const Recorder::Fix& b = rec.fixes[2];
+  EXPECT_EQ(b.line.session_line, 1);
   EXPECT_TRUE(b.start_point);
-  EXPECT_EQ(b.nb_trames_GPGGA_valides, 1);
+  EXPECT_EQ(b.valides, 1);
   EXPECT_EQ(b.distance_du_point_de_depart, 0);
   EXPECT_EQ(b.distance_totale_parcourue, 0);
   EXPECT_EQ(b.vitesse_verticale, 0);
   EXPECT_DOUBLE_EQ(b.temps_ecoule, 3600.0);  // from the first journal's start
   ASSERT_EQ(rec.reports.size(), 2u);
   EXPECT_EQ(rec.reports[0].nb_trames_APRS, 1);
+  EXPECT_EQ(rec.reports[0].line.session_line, 4);
+  EXPECT_EQ(rec.reports[0].line.journal_time, "12:00:01");
+  ASSERT_TRUE(rec.reports[0].latitude && rec.reports[0].longitude);
+  EXPECT_NEAR(*rec.reports[0].latitude, 45 + 12.34 / 60, 1e-12);
+  EXPECT_NEAR(*rec.reports[0].longitude, 1 + 23.45 / 60, 1e-12);
   EXPECT_EQ(rec.reports[1].nb_trames_APRS, 1);
+  EXPECT_EQ(rec.reports[1].line.session_line, 2);
+  EXPECT_EQ(rec.reports[1].line.journal_time, "12:00:03");
+  ASSERT_EQ(rec.frames.size(), 2u);
+  EXPECT_EQ(rec.frames[0].nb_trames_TLM, 1);
+  EXPECT_EQ(rec.frames[1].nb_trames_TLM, 1);
+  EXPECT_EQ(rec.frames[1].line.session_line, 3);
+  EXPECT_EQ(rec.frames[1].line.journal_time, "") << "a line without a time stamp";
+  EXPECT_EQ(decoder.summary().lines, 8);
+}
+
+// A line decoded before any journal was begun starts the standard input's.
+TEST(Decoder, ALineWithoutAJournalStartsOne) {
+  Recorder rec;
+  Decoder decoder(rec);
+  decoder.decode_line("12:00:03 !4512.34N/00123.45EO045/012/A=001234");
+  decoder.decode_line("12:00:04 !4512.34N/00123.45EO045/012/A=001234");
+  decoder.end_journal();
+  EXPECT_EQ(rec.journals, (std::vector<std::string>{"-"}));
+  EXPECT_EQ(rec.ends, 1);
+  ASSERT_EQ(rec.reports.size(), 2u);
+  EXPECT_EQ(rec.reports[1].nb_trames_APRS, 2);
+  EXPECT_EQ(rec.reports[1].line.session_line, 2);
 }
 
 // Lines that hold markers but no good frame are counted as rejected (or
@@ -234,6 +289,10 @@ TEST(Decoder, ReadsWithTheStationsRules) {
   EXPECT_EQ(decoder.summary().lines, 3);
   EXPECT_EQ(decoder.summary().tlm_decoded, 2);
   EXPECT_EQ(rec.ends, 1);
+  ASSERT_EQ(rec.frames.size(), 2u);
+  EXPECT_EQ(rec.frames[0].line.session_line, 2) << "the blank lines are not lines";
+  EXPECT_EQ(rec.frames[0].line.journal_time, "11:15:30") << "the leading blanks are skipped";
+  EXPECT_EQ(rec.frames[1].line.session_line, 3);
 }
 
 TEST(JournalTime, TakesOnlyAWellFormedStamp) {
@@ -246,7 +305,7 @@ TEST(JournalTime, TakesOnlyAWellFormedStamp) {
       {"$GPGGA,101530", ""},
       {"", ""},
   };
-  for (const auto& [line, stamp] : cases) EXPECT_EQ(vorn::decode::journal_time_of(line), stamp) << line;
+  for (const auto& [line, stamp] : cases) EXPECT_EQ(vorn::station::journal_time_of(line), stamp) << line;
 }
 
 TEST(AprsPosition, DegreesFromTheReportTexts) {
@@ -263,8 +322,8 @@ TEST(AprsPosition, DegreesFromTheReportTexts) {
     SCOPED_TRACE(c.report);
     const vorn::AprsReport r = vorn::decode_aprs(c.report, 1);
     ASSERT_EQ(r.outcome, vorn::AprsOutcome::Position);
-    const auto lat = vorn::decode::aprs_latitude(r);
-    const auto lon = vorn::decode::aprs_longitude(r);
+    const auto lat = vorn::station::aprs_latitude(r);
+    const auto lon = vorn::station::aprs_longitude(r);
     ASSERT_EQ(lat.has_value(), c.lat.has_value());
     ASSERT_EQ(lon.has_value(), c.lon.has_value());
     if (lat) {

@@ -154,9 +154,14 @@ TEST(TelemetryRows, MeasureTextsFollowTheValueWhateverCameBefore) {
     j->begin_journal({0, "j", 0});
     long line = 0;
     for (const Case& k : cases) {
-      const vorn::decode::FrameInfo info{++line, "11:15:30"};
-      c->telemetry(info, frame(k.raw, k.value));
-      j->telemetry(info, frame(k.raw, k.value));
+      vorn::station::LineRecord info;
+      info.line = "11:15:30 {{";
+      info.journal_time = "11:15:30";
+      info.source = vorn::station::LineSource::Replay;
+      info.number = info.session_line = ++line;
+      const vorn::station::TelemetryRecord r{info, frame(k.raw, k.value), static_cast<int>(line)};
+      c->telemetry(r);
+      j->telemetry(r);
     }
     c->finish();
     j->finish();

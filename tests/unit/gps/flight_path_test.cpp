@@ -15,12 +15,11 @@ gps::GgaFields example_fields() { return *gps::gga_fields(kExample, 0); }
 TEST(ElapsedTime, TheFirstSentenceOfTheRunStartsTheClock) {
   gps::FixGroup s;
   s.nb_trames_GPGGA_recues = 1;
-  gps::ElapsedTimeStep step = gps::elapsed_time_step(s, example_fields(), 36930.25);
-  ASSERT_TRUE(step.Label_heure_debut.has_value());
-  EXPECT_EQ(*step.Label_heure_debut, "heure debut : 10H15mn30.25s");
-  EXPECT_EQ(step.state.heure_debut, 36930.25);
-  EXPECT_EQ(step.state.temps_ecoule, 0.0);
-  EXPECT_EQ(step.Label_temps_ecoule, "0H");
+  EXPECT_TRUE(gps::elapsed_time_values(s, 36930.25));
+  EXPECT_EQ(gps::texts::Label_heure_debut(example_fields()), "heure debut : 10H15mn30.25s");
+  EXPECT_EQ(s.heure_debut, 36930.25);
+  EXPECT_EQ(s.temps_ecoule, 0.0);
+  EXPECT_EQ(gps::texts::Label_temps_ecoule(s.temps_ecoule), "0H");
 }
 
 TEST(ElapsedTime, LaterSentencesKeepTheStartTime) {
@@ -46,108 +45,109 @@ TEST(ElapsedTime, LaterSentencesKeepTheStartTime) {
     gps::FixGroup s;
     s.nb_trames_GPGGA_recues = c.recues;
     s.heure_debut = c.heure_debut;
-    gps::ElapsedTimeStep step = gps::elapsed_time_step(s, example_fields(), c.t);
-    EXPECT_FALSE(step.Label_heure_debut.has_value()) << c.name;
-    EXPECT_EQ(step.state.heure_debut, c.heure_debut) << c.name;
-    EXPECT_DOUBLE_EQ(step.state.temps_ecoule, c.temps_ecoule) << c.name;
-    EXPECT_EQ(step.Label_temps_ecoule, c.hours) << c.name;
+    EXPECT_FALSE(gps::elapsed_time_values(s, c.t)) << c.name;
+    EXPECT_EQ(s.heure_debut, c.heure_debut) << c.name;
+    EXPECT_DOUBLE_EQ(s.temps_ecoule, c.temps_ecoule) << c.name;
+    EXPECT_EQ(gps::texts::Label_temps_ecoule(s.temps_ecoule), c.hours) << c.name;
   }
 }
 
 // --- Vertical speed ---------------------------------------------------------
+// (Series19's point label, the valid count, is the window's: tests/ui/station.)
 
 TEST(VerticalSpeed, FirstFixThenClimbThenDescent) {
   gps::FixGroup s;
   s.nb_trames_GPGGA_valides = 1;
   s.heure_point_precedent = 50;  // left from an earlier connection
   s.altitude_point_precedent = 9000;
-  gps::VerticalSpeedStep v = gps::vertical_speed_step(s, 100.0, 500.0);
-  EXPECT_EQ(v.vitesse_verticale, 0.0);
-  EXPECT_EQ(v.Label_V_V, "V Vert: 0.00m/s");
-  EXPECT_EQ(v.series_label, "1");
-  EXPECT_EQ(v.state.heure_point_precedent, 100.0);
-  EXPECT_EQ(v.state.altitude_point_precedent, 500.0);
+  double v = gps::vertical_speed_values(s, 100.0, 500.0);
+  EXPECT_EQ(v, 0.0);
+  EXPECT_EQ(gps::texts::Label_V_V(v), "V Vert: 0.00m/s");
+  EXPECT_EQ(s.heure_point_precedent, 100.0);
+  EXPECT_EQ(s.altitude_point_precedent, 500.0);
 
-  s = v.state;
   s.nb_trames_GPGGA_valides = 2;
-  v = gps::vertical_speed_step(s, 102.0, 510.0);
-  EXPECT_DOUBLE_EQ(v.vitesse_verticale, 5.0);
-  EXPECT_EQ(v.Label_V_V, "V Vert: 5.00m/s");
-  EXPECT_EQ(v.series_label, "2");
+  v = gps::vertical_speed_values(s, 102.0, 510.0);
+  EXPECT_DOUBLE_EQ(v, 5.0);
+  EXPECT_EQ(gps::texts::Label_V_V(v), "V Vert: 5.00m/s");
 
-  s = v.state;
   s.nb_trames_GPGGA_valides = 3;
-  v = gps::vertical_speed_step(s, 106.0, 463.0);
-  EXPECT_DOUBLE_EQ(v.vitesse_verticale, -11.75);
-  EXPECT_EQ(v.Label_V_V, "V Vert: -11.75m/s");
+  v = gps::vertical_speed_values(s, 106.0, 463.0);
+  EXPECT_DOUBLE_EQ(v, -11.75);
+  EXPECT_EQ(gps::texts::Label_V_V(v), "V Vert: -11.75m/s");
 
   // The same time again: no division by zero.
-  s = v.state;
   s.nb_trames_GPGGA_valides = 4;
-  v = gps::vertical_speed_step(s, 106.0, 470.0);
-  EXPECT_EQ(v.vitesse_verticale, 0.0);
-  EXPECT_EQ(v.Label_V_V, "V Vert: 0.00m/s");
-  EXPECT_EQ(v.state.altitude_point_precedent, 470.0);
+  v = gps::vertical_speed_values(s, 106.0, 470.0);
+  EXPECT_EQ(v, 0.0);
+  EXPECT_EQ(gps::texts::Label_V_V(v), "V Vert: 0.00m/s");
+  EXPECT_EQ(s.altitude_point_precedent, 470.0);
 }
 
 TEST(VerticalSpeed, SlowSpeedsAreFilledToFourCharacters) {
-  gps::FixGroup s;
-  s.nb_trames_GPGGA_valides = 5;
-  s.heure_point_precedent = 10;
-  s.altitude_point_precedent = 100;
-  EXPECT_EQ(gps::vertical_speed_step(s, 20, 100.5).Label_V_V, "V Vert: 0.05m/s");
-  EXPECT_EQ(gps::vertical_speed_step(s, 11, 100.0).Label_V_V, "V Vert: 0.00m/s");
-  EXPECT_EQ(gps::vertical_speed_step(s, 10.5, 160.0).Label_V_V, "V Vert: 120.00m/s");
+  struct Case {
+    double t, altitude;
+    const char* label;
+  };
+  for (const Case c : {Case{20, 100.5, "V Vert: 0.05m/s"}, Case{11, 100.0, "V Vert: 0.00m/s"},
+                       Case{10.5, 160.0, "V Vert: 120.00m/s"}}) {
+    gps::FixGroup s;
+    s.nb_trames_GPGGA_valides = 5;
+    s.heure_point_precedent = 10;
+    s.altitude_point_precedent = 100;
+    EXPECT_EQ(gps::texts::Label_V_V(gps::vertical_speed_values(s, c.t, c.altitude)), c.label) << c.label;
+  }
 }
 
 // --- UTM track and distances -----------------------------------------------------
 
 TEST(UtmDistance, StartPointThenAThreeFourFiveTrack) {
+  using namespace gps::texts;
   gps::FixGroup s;
   s.nb_trames_GPGGA_valides = 1;
   s.lat_UTM = 5000000.0;
   s.long_UTM = 500000.0;
   s.lat_UTM_precedent = 123.0;  // from an earlier connection: replaced by the start point
-  gps::UtmDistanceStep d = gps::utm_distance_step(s);
-  EXPECT_EQ(d.series_value, 5000000.0);
-  EXPECT_EQ(d.series_label, "500000.00");
-  ASSERT_TRUE(d.Label_lat_UTM_debut && d.Label_long_UTM_debut);
-  EXPECT_EQ(*d.Label_lat_UTM_debut, "Lat UTM debut:  5000000.00");
-  EXPECT_EQ(*d.Label_long_UTM_debut, "Long UTM debut:  500000.00");
-  EXPECT_EQ(d.state.lat_UTM_debut, 5000000.0);
-  EXPECT_EQ(d.state.long_UTM_debut, 500000.0);
-  EXPECT_EQ(d.Label_distance_du_point_de_depart, "Distance du point de depart:     0.0metres");
-  EXPECT_EQ(d.Label_distance_point_precedent, " Distance point precedent:     0.0metres");
-  EXPECT_EQ(d.Label_distance_totale_parcourue, "Distance totale parcourue:     0.0 metres");
+  gps::UtmDistances d = gps::utm_distance_values(s);
+  EXPECT_EQ(utm_series_label(s.long_UTM), "500000.00");  // Series17's point: lat_UTM labelled with the easting
+  ASSERT_TRUE(d.start_point);
+  EXPECT_EQ(Label_lat_UTM_debut(s.lat_UTM_debut), "Lat UTM debut:  5000000.00");
+  EXPECT_EQ(Label_long_UTM_debut(s.long_UTM_debut), "Long UTM debut:  500000.00");
+  EXPECT_EQ(s.lat_UTM_debut, 5000000.0);
+  EXPECT_EQ(s.long_UTM_debut, 500000.0);
+  EXPECT_EQ(Label_distance_du_point_de_depart(d.distance_du_point_de_depart),
+            "Distance du point de depart:     0.0metres");
+  EXPECT_EQ(Label_distance_point_precedent(d.distance_point_precedent), " Distance point precedent:     0.0metres");
+  EXPECT_EQ(Label_distance_totale_parcourue(s.distance_totale_parcourue), "Distance totale parcourue:     0.0 metres");
 
   // 30 m north and 40 m east.
-  s = d.state;
   s.nb_trames_GPGGA_valides = 2;
   s.lat_UTM += 30;
   s.long_UTM += 40;
-  d = gps::utm_distance_step(s);
-  EXPECT_FALSE(d.Label_lat_UTM_debut || d.Label_long_UTM_debut);
+  d = gps::utm_distance_values(s);
+  EXPECT_FALSE(d.start_point);
   EXPECT_DOUBLE_EQ(d.distance_point_precedent, 50.0);
   EXPECT_DOUBLE_EQ(d.distance_du_point_de_depart, 50.0);
-  EXPECT_DOUBLE_EQ(d.state.distance_totale_parcourue, 50.0);
-  EXPECT_EQ(d.Label_distance_du_point_de_depart, "Distance du point de depart:    50.0metres");
-  EXPECT_EQ(d.Label_distance_totale_parcourue, "Distance totale parcourue:    50.0 metres");
-  EXPECT_EQ(d.state.lat_UTM_precedent, 5000030.0);
-  EXPECT_EQ(d.state.long_UTM_precedent, 500040.0);
+  EXPECT_DOUBLE_EQ(s.distance_totale_parcourue, 50.0);
+  EXPECT_EQ(Label_distance_du_point_de_depart(d.distance_du_point_de_depart),
+            "Distance du point de depart:    50.0metres");
+  EXPECT_EQ(Label_distance_totale_parcourue(s.distance_totale_parcourue), "Distance totale parcourue:    50.0 metres");
+  EXPECT_EQ(s.lat_UTM_precedent, 5000030.0);
+  EXPECT_EQ(s.long_UTM_precedent, 500040.0);
 
   // Another 30 m north and 40 m back west: 60 m from the start, 100 m travelled.
-  s = d.state;
   s.nb_trames_GPGGA_valides = 3;
   s.lat_UTM += 30;
   s.long_UTM -= 40;
-  d = gps::utm_distance_step(s);
+  d = gps::utm_distance_values(s);
   EXPECT_DOUBLE_EQ(d.distance_point_precedent, 50.0);
   EXPECT_DOUBLE_EQ(d.distance_du_point_de_depart, 60.0);
-  EXPECT_EQ(d.Label_distance_du_point_de_depart, "Distance du point de depart:    60.0metres");
-  EXPECT_EQ(d.Label_distance_point_precedent, " Distance point precedent:    50.0metres");
-  EXPECT_EQ(d.Label_distance_totale_parcourue, "Distance totale parcourue:   100.0 metres");
-  EXPECT_EQ(d.series_label, "500000.00");
-  EXPECT_EQ(d.series_value, 5000060.0);
+  EXPECT_EQ(Label_distance_du_point_de_depart(d.distance_du_point_de_depart),
+            "Distance du point de depart:    60.0metres");
+  EXPECT_EQ(Label_distance_point_precedent(d.distance_point_precedent), " Distance point precedent:    50.0metres");
+  EXPECT_EQ(Label_distance_totale_parcourue(s.distance_totale_parcourue), "Distance totale parcourue:   100.0 metres");
+  EXPECT_EQ(utm_series_label(s.long_UTM), "500000.00");
+  EXPECT_EQ(s.lat_UTM, 5000060.0);
 }
 
 TEST(UtmDistance, LongDistancesAreWrittenInFull) {
@@ -156,10 +156,12 @@ TEST(UtmDistance, LongDistancesAreWrittenInFull) {
   s.nb_trames_GPGGA_valides = 0;
   s.lat_UTM = 5411413.5;
   s.long_UTM = 453012.8;
-  gps::UtmDistanceStep d = gps::utm_distance_step(s);
-  EXPECT_EQ(d.Label_distance_du_point_de_depart, "Distance du point de depart:  5430342.2metres");
-  EXPECT_EQ(d.state.distance_totale_parcourue, d.distance_point_precedent);
-  EXPECT_EQ(d.series_label, "453012.80");
+  const gps::UtmDistances d = gps::utm_distance_values(s);
+  EXPECT_FALSE(d.start_point);
+  EXPECT_EQ(gps::texts::Label_distance_du_point_de_depart(d.distance_du_point_de_depart),
+            "Distance du point de depart:  5430342.2metres");
+  EXPECT_EQ(s.distance_totale_parcourue, d.distance_point_precedent);
+  EXPECT_EQ(gps::texts::utm_series_label(s.long_UTM), "453012.80");
 }
 
 }  // namespace

@@ -45,13 +45,17 @@ TEST(Utm, CalculUtmStoresTheProjectionOfTheCurrentPoint) {
   s.lat_point_courant = 45;
   s.long_point_courant = 4;
   s.distance_totale_parcourue = 12.5;  // untouched
-  gps::UtmStep step = gps::calcul_UTM(s);
-  EXPECT_EQ(step.state.long_UTM, 578815.3);
-  EXPECT_EQ(step.state.lat_UTM, 4983436.8);
-  EXPECT_EQ(step.state.lettre_UTM, 'T');
-  EXPECT_EQ(step.state.distance_totale_parcourue, 12.5);
-  EXPECT_EQ(step.Label_Long_UTM, "long_UTM: 31 578815.30");
-  EXPECT_EQ(step.Label_Lat_UTM, "Lat_UTM:     T 4983436.80");
+  const gps::UtmPoint p = gps::calcul_UTM_values(s);
+  EXPECT_EQ(s.long_UTM, 578815.3);
+  EXPECT_EQ(s.lat_UTM, 4983436.8);
+  EXPECT_EQ(s.lettre_UTM, 'T');
+  EXPECT_EQ(p.easting, s.long_UTM);
+  EXPECT_EQ(p.northing, s.lat_UTM);
+  EXPECT_EQ(p.band, 'T');
+  EXPECT_EQ(p.zone, 31);
+  EXPECT_EQ(s.distance_totale_parcourue, 12.5);
+  EXPECT_EQ(gps::texts::Label_Long_UTM(p), "long_UTM: 31 578815.30");
+  EXPECT_EQ(gps::texts::Label_Lat_UTM(p), "Lat_UTM:     T 4983436.80");
 }
 
 TEST(Utm, LabelsFillToNineCharacters) {
