@@ -15,7 +15,7 @@ void TForm1::start_click() {
   etat.clear_flags();
   if (!OpenDialog1->Execute(this)) return;
   StatusBar->SetText(3, "rejoue fichier :" + OpenDialog1->FileName);
-  vcl::TextReader file(OpenDialog1->FileName);
+  vcl::TextReader file(OpenDialog1->FileName, vcl::kJournalRules);  // a byte 26 is a byte of its line
   while (!file.seek_eof()) {
     if (Memo_RX->Count() > 100) Memo_RX->Clear();
     Label1->SetCaption("nb ligne Memo RX:" + std::to_string(Memo_RX->Count()));

@@ -1,7 +1,8 @@
 // The replay of a journal over arbitrary bytes: blanks and control bytes are
 // skipped before each line, each line is read whole, classified and decoded
 // with one station state for the whole file, and the flags are cleared after
-// it. The lines read are those of the reading rules' model.
+// it. The lines read are those of the reading rules' model, under a
+// journal's rules (a byte 26 is a byte of its line).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -16,8 +17,8 @@ using namespace vorn;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  vcl::TextReader file = vcl::TextReader::from_bytes(std::string(bytes));
-  fuzz::TextModel model(bytes);
+  vcl::TextReader file = vcl::TextReader::from_bytes(std::string(bytes), vcl::kJournalRules);
+  fuzz::TextModel model = fuzz::TextModel::journal(bytes);
   StationState s;
   std::size_t lines = 0;
   while (!file.seek_eof()) {
@@ -26,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     VORN_FUZZ_CHECK(s.trame == model.read_line());
     // A replayed line starts with a byte above 32 and holds no line end.
     VORN_FUZZ_CHECK(!s.trame.empty() && static_cast<unsigned char>(s.trame[0]) > 32);
-    VORN_FUZZ_CHECK(s.trame.find('\r') == std::string::npos && s.trame.find('\x1A') == std::string::npos);
+    VORN_FUZZ_CHECK(s.trame.find('\r') == std::string::npos);
     classify_frame(s);
     fuzz::check_classification(s);
     fuzz::decode_line(s);
