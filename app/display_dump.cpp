@@ -45,7 +45,9 @@ QJsonObject display_dump(const TForm1& f) {
   root.insert(QStringLiteral("memos"), memos);
 
   QJsonArray status;
-  for (int i = 0; i < f.StatusBar->Count(); ++i) status.append(text(f.StatusBar->Text(i)));
+  // The four panels of the link and the journal; the replay's progress panel
+  // after them is not part of the dump.
+  for (int i = 0; i < 4 && i < f.StatusBar->Count(); ++i) status.append(text(f.StatusBar->Text(i)));
   root.insert(QStringLiteral("status"), status);
 
   QJsonObject charts;
