@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QTimer>
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -184,6 +185,9 @@ class TForm1 : public QMainWindow {
   // connection is refused, and received lines wait to be decoded.
   bool rejoue_en_cours() const { return rejoue_en_cours_; }
   void annuler_rejoue();  // the replay stops after its current line
+  // Work between two turns of the event loop (tests make it 0, or longer
+  // than any replay).
+  std::chrono::milliseconds tranche_rejoue{40};
   void Button_ouverture_port_serieClick();
   void conversion_H_M_S();
   void ouverture_port_serie();
@@ -262,7 +266,7 @@ class TForm1 : public QMainWindow {
   void debut_rejoue();
   void fin_rejoue();
   void rejouer_lignes(vcl::TextReader& file, std::uintmax_t taille);
-  std::string texte_rejoue(const std::string& debut) const;  // panel 4
+  std::string texte_rejoue(const std::string& debut, bool fini) const;  // panel 4
   bool rejoue_en_cours_ = false;
   bool rejoue_annulee_ = false;
   bool port_serie_actif_avant_rejoue_ = true;  // Button_ouverture_port_serie's state before

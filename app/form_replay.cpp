@@ -8,7 +8,6 @@
 #include <QKeySequence>
 #include <QPointer>
 #include <QShortcut>
-#include <chrono>
 #include <filesystem>
 
 #include "app/TForm1.h"
@@ -20,11 +19,10 @@
 namespace vorn {
 namespace {
 
-// Work between two turns of the event loop, and the most time each turn may
-// take: enough for the window to repaint and answer within a tenth of a
-// second, little enough to keep the replay at nearly its full speed.
-constexpr std::chrono::milliseconds kTranche{40};
-constexpr int kTourEvenementsMs = 20;
+// Slices of 40 ms of work (tranche_rejoue), each followed by one pass over
+// the pending events (not a time budget: a timer due at every pass would use
+// all of it), let the window repaint and answer within a tenth of a second
+// while the replay keeps nearly its full speed.
 constexpr int kPanneauRejoue = 4;
 
 const char8_t* const kQuestionPortOuvert =
@@ -86,9 +84,9 @@ void TForm1::rejouer_lignes(vcl::TextReader& file, std::uintmax_t taille) {
     etat.clear_flags();
     ++rejoue_lignes_;
     rejoue_octets_ += etat.trame.size() + 2;
-    if (tranche.elapsed() >= kTranche.count()) {
-      StatusBar->SetText(kPanneauRejoue, texte_rejoue("rejoue: "));
-      QCoreApplication::processEvents(QEventLoop::AllEvents, kTourEvenementsMs);
+    if (tranche.elapsed() >= tranche_rejoue.count()) {
+      StatusBar->SetText(kPanneauRejoue, texte_rejoue("rejoue: ", false));
+      QCoreApplication::processEvents(QEventLoop::AllEvents);  // what is pending, once
       if (!fenetre || rejoue_annulee_) return;  // closed, or cancelled: the lines so far stay
       tranche.restart();
     }
@@ -98,11 +96,12 @@ void TForm1::rejouer_lignes(vcl::TextReader& file, std::uintmax_t taille) {
 // "rejoue: 42 % (12345 lignes)", the share estimated from the bytes of the
 // lines read (the reader tells no position; exact for journals, whose lines
 // end with CR LF and begin with no blank).
-std::string TForm1::texte_rejoue(const std::string& debut) const {
+std::string TForm1::texte_rejoue(const std::string& debut, bool fini) const {
   std::string texte = debut;
   if (rejoue_taille_ > 0) {
     std::uintmax_t pourcent = rejoue_octets_ * 100 / rejoue_taille_;
     if (pourcent > 99) pourcent = 99;
+    if (fini) pourcent = 100;
     texte += std::to_string(pourcent) + " % (";
   } else {
     texte += "(";
@@ -141,9 +140,9 @@ void TForm1::fin_rejoue() {
   Button_start->SetEnabled(true);
   Button_ouverture_port_serie->SetEnabled(port_serie_actif_avant_rejoue_);
   if (rejoue_annulee_)
-    StatusBar->SetText(kPanneauRejoue, texte_rejoue(vcl::ansi(u8"rejoue annulée: ")));
+    StatusBar->SetText(kPanneauRejoue, texte_rejoue(vcl::ansi(u8"rejoue annulée: "), false));
   else if (lignes_ecartees_ > 0)
-    StatusBar->SetText(kPanneauRejoue, texte_rejoue(vcl::ansi(u8"rejoue terminée: ")));
+    StatusBar->SetText(kPanneauRejoue, texte_rejoue(vcl::ansi(u8"rejoue terminée: "), true));
   else
     StatusBar->SetText(kPanneauRejoue, "");
   vcl::guarded([this] { decoder_lignes_en_attente(); });
