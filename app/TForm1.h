@@ -273,6 +273,7 @@ class TForm1 : public QMainWindow {
   long long rejoue_lignes_ = 0;                // lines replayed so far
   std::uintmax_t rejoue_octets_ = 0;           // bytes of those lines, line ends counted as 2
   std::uintmax_t rejoue_taille_ = 0;           // the file's size; 0 when unknown
+  bool rejoue_au_bout_ = false;                // the replay reached the end of its file
   QShortcut* echap_rejoue_ = nullptr;
 
   // ---- Lines received while a replay runs: journalled at once, decoded

@@ -19,11 +19,7 @@
 namespace vorn {
 namespace {
 
-// Slices of 40 ms of work (tranche_rejoue), each followed by one pass over
-// the pending events (not a time budget: a timer due at every pass would use
-// all of it), let the window repaint and answer within a tenth of a second
-// while the replay keeps nearly its full speed.
-constexpr int kPanneauRejoue = 4;
+constexpr int kPanneauRejoue = 4;  // after the four panels of the link and the journal
 
 const char8_t* const kQuestionPortOuvert =
     u8"Le port série est ouvert: rejouer un fichier efface les affichages en cours. Continuer ?";
@@ -84,13 +80,18 @@ void TForm1::rejouer_lignes(vcl::TextReader& file, std::uintmax_t taille) {
     etat.clear_flags();
     ++rejoue_lignes_;
     rejoue_octets_ += etat.trame.size() + 2;
+    // Slices of 40 ms of work, each followed by one pass over the pending
+    // events (not a time budget: a timer due at every pass would use all of
+    // it), let the window repaint and answer within a tenth of a second while
+    // the replay keeps its speed.
     if (tranche.elapsed() >= tranche_rejoue.count()) {
       StatusBar->SetText(kPanneauRejoue, texte_rejoue("rejoue: ", false));
-      QCoreApplication::processEvents(QEventLoop::AllEvents);  // what is pending, once
+      QCoreApplication::processEvents(QEventLoop::AllEvents);
       if (!fenetre || rejoue_annulee_) return;  // closed, or cancelled: the lines so far stay
       tranche.restart();
     }
   }
+  rejoue_au_bout_ = true;
 }
 
 // "rejoue: 42 % (12345 lignes)", the share estimated from the bytes of the
@@ -119,6 +120,7 @@ void TForm1::debut_rejoue() {
   rejoue_lignes_ = 0;
   rejoue_octets_ = 0;
   rejoue_taille_ = 0;
+  rejoue_au_bout_ = false;
   lignes_ecartees_ = 0;
   StatusBar->SetText(kPanneauRejoue, "");
   // No replay inside this one, and no new connection (its resets) in the
@@ -142,7 +144,7 @@ void TForm1::fin_rejoue() {
   if (rejoue_annulee_)
     StatusBar->SetText(kPanneauRejoue, texte_rejoue(vcl::ansi(u8"rejoue annulée: "), false));
   else if (lignes_ecartees_ > 0)
-    StatusBar->SetText(kPanneauRejoue, texte_rejoue(vcl::ansi(u8"rejoue terminée: "), true));
+    StatusBar->SetText(kPanneauRejoue, texte_rejoue(vcl::ansi(u8"rejoue terminée: "), rejoue_au_bout_));
   else
     StatusBar->SetText(kPanneauRejoue, "");
   vcl::guarded([this] { decoder_lignes_en_attente(); });

@@ -128,7 +128,9 @@ TEST_F(ReplayProgressTest, ProgressShowsAndTheEndIsThatOfAnUninterruptedReplay) 
       last_percent = percent;
       last_lines = lines;
     }
-    if (slice == 0ms) EXPECT_EQ(last_percent, 99) << "the share follows the bytes read";
+    if (slice == 0ms) {
+      EXPECT_EQ(last_percent, 99) << "the share follows the bytes read";
+    }
   }
 }
 
