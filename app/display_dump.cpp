@@ -99,7 +99,9 @@ void write_display_dump(const TForm1& f, JsonStream& out) {
                          {"status",
                           [&](JsonStream& o) {
                             o.begin_array();
-                            for (int i = 0; i < f.StatusBar->Count(); ++i) o.latin1(f.StatusBar->Text(i));
+                            // The four panels of the link and the journal; the replay's progress
+                            // panel after them is not part of the dump.
+                            for (int i = 0; i < 4 && i < f.StatusBar->Count(); ++i) o.latin1(f.StatusBar->Text(i));
                             o.end_array();
                           }},
                          {"charts", [&](JsonStream& o) { charts(o, f); }},
