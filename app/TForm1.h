@@ -6,6 +6,9 @@
 #include <QMainWindow>
 #include <QTimer>
 #include <array>
+#include <chrono>
+#include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -26,6 +29,10 @@
 namespace comport {
 class TCommPortDriver;
 }
+namespace vcl {
+class TextReader;
+}
+class QShortcut;
 class TXYChart;
 
 namespace vorn {
@@ -175,6 +182,14 @@ class TForm1 : public QMainWindow {
 
   // ---- Replay, link, journal, reset
   void start_click();
+  // A replay gives the event loop a turn now and then (its progress shows in
+  // status panel 4, Escape cancels it); meanwhile a second replay or a new
+  // connection is refused, and received lines wait to be decoded.
+  bool rejoue_en_cours() const { return rejoue_en_cours_; }
+  void annuler_rejoue();  // the replay stops after its current line
+  // Work between two turns of the event loop (tests make it 0, or longer
+  // than any replay).
+  std::chrono::milliseconds tranche_rejoue{40};
   void Button_ouverture_port_serieClick();
   void conversion_H_M_S();
   void ouverture_port_serie();
@@ -218,9 +233,12 @@ class TForm1 : public QMainWindow {
 
   // The journal of the current connection.
   Journal journal;
-  void journaliser(const std::string& heure, const std::string& ligne);
+  void journaliser(std::string_view heure, std::string_view ligne);
   void afficher_etat_journal();  // status panel 3: the journal and its failures
   void reprendre_journal();      // writes the lines that wait in memory (the retry timer)
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   void build_layout();
@@ -252,6 +270,39 @@ class TForm1 : public QMainWindow {
   bool memo_montre_ligne_ = false;
   std::size_t ligne_montree_ = 0;  // how much of ligne_en_cours_ that row shows
   std::string ligne_rejouee_;      // the line a replay has just read
+  void montrer_ligne_complete(const std::string& ligne);  // the memo's rows for a completed line
+  void montrer_ligne_partielle(std::size_t shown);        // the working line back to the last row
+  void fin_ligne_recue();                                 // row limit, Label1
+
+  // ---- The replay in progress
+  class RejoueEnCours;
+  void debut_rejoue();
+  void fin_rejoue();
+  void rejouer_lignes(vcl::TextReader& file, std::uintmax_t taille);
+  std::string texte_rejoue(const std::string& debut, bool fini) const;  // panel 4
+  bool rejoue_en_cours_ = false;
+  bool rejoue_annulee_ = false;
+  bool port_serie_actif_avant_rejoue_ = true;  // Button_ouverture_port_serie's state before
+  long long rejoue_lignes_ = 0;                // lines replayed so far
+  std::uintmax_t rejoue_octets_ = 0;           // bytes of those lines, line ends counted as 2
+  std::uintmax_t rejoue_taille_ = 0;           // the file's size; 0 when unknown
+  bool rejoue_au_bout_ = false;                // the replay reached the end of its file
+  QShortcut* echap_rejoue_ = nullptr;
+
+  // ---- Lines received while a replay runs: journalled at once, decoded
+  // after it, in order.
+  struct LigneEnAttente {
+    std::string heure;  // the time stamp of its reception, as journalled
+    std::string ligne;
+    long numero;        // its line record's number in the core's stream
+  };
+  void recevoir_pendant_rejoue(const char* data, int size);
+  void mettre_en_attente(std::string heure, std::string ligne, long numero);
+  void decoder_lignes_en_attente();
+  std::deque<LigneEnAttente> lignes_en_attente_;
+  std::size_t octets_en_attente_ = 0;
+  long long lignes_ecartees_ = 0;      // dropped from a full queue (they are in the journal)
+  bool recu_pendant_rejoue_ = false;  // some byte arrived: an event follows the replay
 };
 
 }  // namespace vorn

@@ -20,6 +20,15 @@ void AutomationDialogs::message(QWidget* parent, vcl::MsgDlgType type, const std
   std::fflush(stderr);
 }
 
+bool AutomationDialogs::question(QWidget* parent, const std::string& caption, const std::string& text) {
+  if (yes_before_file_) return true;
+  if (!unattended_) return interactive_->question(parent, caption, text);
+  std::string line = "message: " + vcl::latin1_to_utf8(text) + "\n";
+  std::fputs(line.c_str(), stderr);
+  std::fflush(stderr);
+  return true;
+}
+
 bool AutomationDialogs::input_query(QWidget* parent, const std::string& caption, const std::string& prompt,
                                     std::string& value) {
   if (unattended_) return false;
@@ -30,6 +39,7 @@ bool AutomationDialogs::open_file(QWidget* parent, const vcl::OpenFileRequest& r
   if (next_file_) {
     file_name = *next_file_;
     next_file_.reset();
+    yes_before_file_ = false;
     return true;
   }
   if (unattended_) return false;

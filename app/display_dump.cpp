@@ -1,107 +1,154 @@
 #include "app/display_dump.h"
 
+#include <QByteArray>
 #include <QFile>
-#include <QJsonArray>
 #include <QJsonDocument>
-#include <cmath>
 
 #include "app/TForm1.h"
+#include "app/json_stream.h"
 #include "platform/teechart/tchart.h"
 
 namespace vorn {
 namespace {
 
-QString text(const std::string& latin1) { return vcl::to_qt(latin1); }
-
-QJsonArray rows(const vcl::TMemo& memo) {
-  QJsonArray a;
-  for (const std::string& row : memo.Lines()) a.append(text(row));
-  return a;
+void rows(JsonStream& out, const vcl::TMemo& memo) {
+  out.begin_array();
+  for (const std::string& row : memo.Lines()) out.latin1(row);
+  out.end_array();
 }
 
-QJsonValue number(double v) { return std::isfinite(v) ? QJsonValue(v) : QJsonValue(); }
+void labels(JsonStream& out, const TForm1& f) {
+  std::vector<JsonMember> m;
+  for (const vcl::TLabel* l : f.all_labels) m.emplace_back(l->Name(), [l](JsonStream& o) { o.latin1(l->Caption()); });
+  write_members(out, std::move(m));
+}
+
+void buttons(JsonStream& out, const TForm1& f) {
+  std::vector<JsonMember> m;
+  for (const vcl::TButton* b : f.all_buttons)
+    m.emplace_back(b->Name(), [b](JsonStream& o) {
+      o.begin_object();  // "caption" before "enabled"
+      o.key("caption");
+      o.latin1(b->Caption());
+      o.key("enabled");
+      o.boolean(b->Enabled());
+      o.end_object();
+    });
+  write_members(out, std::move(m));
+}
+
+void charts(JsonStream& out, const TForm1& f) {
+  std::vector<JsonMember> m;
+  for (const auto& [name, chart] : f.all_charts)
+    m.emplace_back(name, [chart = chart](JsonStream& o) {
+      o.begin_object();
+      o.key("title");
+      o.begin_array();
+      for (const std::string& line : chart->TitleLines()) o.latin1(line);
+      o.end_array();
+      o.end_object();
+    });
+  write_members(out, std::move(m));
+}
+
+// The points of every series, read from the series as they are written.
+void series(JsonStream& out, const TForm1& f) {
+  std::vector<JsonMember> m;
+  for (const teechart::TChartSeries* s : f.Series)
+    m.emplace_back(s->Name(), [s](JsonStream& o) {
+      o.begin_object();  // "labels" before "y"
+      o.key("labels");
+      o.begin_array();
+      for (std::size_t i = 0; i < s->Count(); ++i) o.latin1(s->Label(i));
+      o.end_array();
+      o.key("y");
+      o.begin_array();
+      for (std::size_t i = 0; i < s->Count(); ++i) {
+        if (s->IsNull(i)) o.null();
+        else o.number(s->YValue(i));
+      }
+      o.end_array();
+      o.end_object();
+    });
+  write_members(out, std::move(m));
+}
+
+void state(JsonStream& out, const StationState& e) {
+  write_members(out, {
+                         {"nb_trames_TLM", [&](JsonStream& o) { o.integer(e.nb_trames_TLM); }},
+                         {"nb_trames_APRS", [&](JsonStream& o) { o.integer(e.nb_trames_APRS); }},
+                         {"nb_trames_GPGGA_recues", [&](JsonStream& o) { o.integer(e.nb_trames_GPGGA_recues); }},
+                         {"nb_trames_GPGGA_conformes", [&](JsonStream& o) { o.integer(e.nb_trames_GPGGA_conformes); }},
+                         {"nb_trames_GPGGA_valides", [&](JsonStream& o) { o.integer(e.nb_trames_GPGGA_valides); }},
+                         {"distance_totale_parcourue", [&](JsonStream& o) { o.number(e.distance_totale_parcourue); }},
+                         {"nom_fichier_TLM", [&](JsonStream& o) { o.latin1(e.nom_fichier_TLM); }},
+                     });
+}
 
 }  // namespace
 
-QJsonObject display_dump(const TForm1& f) {
-  QJsonObject root;
-
-  QJsonObject labels;
-  for (const vcl::TLabel* l : f.all_labels) labels.insert(text(l->Name()), text(l->Caption()));
-  root.insert(QStringLiteral("labels"), labels);
-
-  QJsonObject buttons;
-  for (const vcl::TButton* b : f.all_buttons) {
-    QJsonObject o;
-    o.insert(QStringLiteral("caption"), text(b->Caption()));
-    o.insert(QStringLiteral("enabled"), b->Enabled());
-    buttons.insert(text(b->Name()), o);
-  }
-  root.insert(QStringLiteral("buttons"), buttons);
-
-  QJsonObject memos;
-  memos.insert(QStringLiteral("Memo_RX"), rows(*f.Memo_RX));
-  memos.insert(QStringLiteral("Memo_TX"), rows(*f.Memo_TX));
-  root.insert(QStringLiteral("memos"), memos);
-
-  QJsonArray status;
-  for (int i = 0; i < f.StatusBar->Count(); ++i) status.append(text(f.StatusBar->Text(i)));
-  root.insert(QStringLiteral("status"), status);
-
-  QJsonObject charts;
-  for (const auto& [name, chart] : f.all_charts) {
-    QJsonArray title;
-    for (const std::string& line : chart->TitleLines()) title.append(text(line));
-    QJsonObject o;
-    o.insert(QStringLiteral("title"), title);
-    charts.insert(text(name), o);
-  }
-  root.insert(QStringLiteral("charts"), charts);
-
-  QJsonObject series;
-  for (const teechart::TChartSeries* s : f.Series) {
-    QJsonArray y;
-    QJsonArray point_labels;
-    for (std::size_t i = 0; i < s->Count(); ++i) {
-      y.append(s->IsNull(i) ? QJsonValue() : number(s->YValue(i)));
-      point_labels.append(text(s->Label(i)));
-    }
-    QJsonObject o;
-    o.insert(QStringLiteral("y"), y);
-    o.insert(QStringLiteral("labels"), point_labels);
-    series.insert(text(s->Name()), o);
-  }
-  root.insert(QStringLiteral("series"), series);
-
-  QJsonObject xy;
-  if (f.XYChart1 != nullptr) xy.insert(QStringLiteral("XYChart1"), xy_chart_dump(*f.XYChart1));
-  root.insert(QStringLiteral("xycharts"), xy);
-
-  const StationState& e = f.etat;
-  QJsonObject state;
-  state.insert(QStringLiteral("nb_trames_TLM"), e.nb_trames_TLM);
-  state.insert(QStringLiteral("nb_trames_APRS"), e.nb_trames_APRS);
-  state.insert(QStringLiteral("nb_trames_GPGGA_recues"), e.nb_trames_GPGGA_recues);
-  state.insert(QStringLiteral("nb_trames_GPGGA_conformes"), e.nb_trames_GPGGA_conformes);
-  state.insert(QStringLiteral("nb_trames_GPGGA_valides"), e.nb_trames_GPGGA_valides);
-  state.insert(QStringLiteral("distance_totale_parcourue"), number(e.distance_totale_parcourue));
-  state.insert(QStringLiteral("nom_fichier_TLM"), text(e.nom_fichier_TLM));
-  root.insert(QStringLiteral("state"), state);
-  return root;
+void write_display_dump(const TForm1& f, JsonStream& out) {
+  write_members(out, {
+                         {"labels", [&](JsonStream& o) { labels(o, f); }},
+                         {"buttons", [&](JsonStream& o) { buttons(o, f); }},
+                         {"memos",
+                          [&](JsonStream& o) {
+                            write_members(o, {{"Memo_RX", [&](JsonStream& m) { rows(m, *f.Memo_RX); }},
+                                              {"Memo_TX", [&](JsonStream& m) { rows(m, *f.Memo_TX); }}});
+                          }},
+                         {"status",
+                          [&](JsonStream& o) {
+                            o.begin_array();
+                            // The four panels of the link and the journal; the replay's progress
+                            // panel after them is not part of the dump.
+                            for (int i = 0; i < 4 && i < f.StatusBar->Count(); ++i) o.latin1(f.StatusBar->Text(i));
+                            o.end_array();
+                          }},
+                         {"charts", [&](JsonStream& o) { charts(o, f); }},
+                         {"series", [&](JsonStream& o) { series(o, f); }},
+                         {"xycharts",
+                          [&](JsonStream& o) {
+                            std::vector<JsonMember> xy;
+                            if (f.XYChart1 != nullptr)
+                              xy.emplace_back("XYChart1", [&](JsonStream& c) { write_xy_chart_dump(*f.XYChart1, c); });
+                            write_members(o, std::move(xy));
+                          }},
+                         {"state", [&](JsonStream& o) { state(o, f.etat); }},
+                     });
 }
 
 bool write_display_dump(const TForm1& form, const std::string& path, std::string& error) {
   QFile file(QString::fromLocal8Bit(path.c_str()));
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+  // The stream has its own buffer: the file writes each of its chunks at once.
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
     error = file.errorString().toStdString();
     return false;
   }
-  QByteArray json = QJsonDocument(display_dump(form)).toJson(QJsonDocument::Indented);
-  if (file.write(json) != json.size() || !file.flush()) {
+  JsonStream out([&](const char* data, std::size_t size) {
+    return file.write(data, static_cast<qint64>(size)) == static_cast<qint64>(size);
+  });
+  write_display_dump(form, out);
+  if (!out.finish() || !file.flush()) {
+    error = file.errorString().toStdString();
+    return false;
+  }
+  file.close();
+  if (file.error() != QFileDevice::NoError) {
     error = file.errorString().toStdString();
     return false;
   }
   return true;
+}
+
+QJsonObject display_dump(const TForm1& form) {
+  QByteArray text;
+  JsonStream out([&](const char* data, std::size_t size) {
+    text.append(data, static_cast<qsizetype>(size));
+    return true;
+  });
+  write_display_dump(form, out);
+  out.finish();
+  return QJsonDocument::fromJson(text).object();
 }
 
 }  // namespace vorn

@@ -3,6 +3,10 @@
 // memos, status panels, chart titles, series points, the XY chart and the
 // station-wide counters. Text from the link or from files is written as the
 // Latin-1 character of each byte.
+//
+// The dump is written as a stream: what the displays hold is read as it is
+// written, and nothing but a buffer of the text is held, however many points
+// the charts have.
 #include <QJsonObject>
 #include <string>
 
@@ -10,13 +14,17 @@ class TXYChart;
 
 namespace vorn {
 
+class JsonStream;
 class TForm1;
 
-QJsonObject display_dump(const TForm1& form);
+// Writes the dump to `out` (the whole text: finish() is the caller's).
+void write_display_dump(const TForm1& form, JsonStream& out);
 // Writes the dump to `path`; false with `error` set when it cannot.
 bool write_display_dump(const TForm1& form, const std::string& path, std::string& error);
+// The dump read back as an object (for checks; it holds the whole dump).
+QJsonObject display_dump(const TForm1& form);
 
 // The XY chart part of the dump.
-QJsonObject xy_chart_dump(const TXYChart& chart);
+void write_xy_chart_dump(const TXYChart& chart, JsonStream& out);
 
 }  // namespace vorn

@@ -1,34 +1,40 @@
-#include <QJsonArray>
-
 #include "app/display_dump.h"
-#include "platform/vcl/widgets/controls.h"
+#include "app/json_stream.h"
 #include "xychart/xy_chart.h"
 
 namespace vorn {
 
-QJsonObject xy_chart_dump(const TXYChart& c) {
-  QJsonObject o;
-  o.insert(QStringLiteral("Caption"), vcl::to_qt(c.Caption()));
-  o.insert(QStringLiteral("LeftCaption"), vcl::to_qt(c.LeftCaption()));
-  o.insert(QStringLiteral("BottomCaption"), vcl::to_qt(c.BottomCaption()));
-  o.insert(QStringLiteral("AutoRange"), QString::fromLatin1(AutoRangeName(c.AutoRange())));
-  o.insert(QStringLiteral("AutoGap"), QString::fromLatin1(AutoGapName(c.AutoGap())));
-  o.insert(QStringLiteral("MinX"), c.MinX());
-  o.insert(QStringLiteral("MaxX"), c.MaxX());
-  o.insert(QStringLiteral("MinY"), c.MinY());
-  o.insert(QStringLiteral("MaxY"), c.MaxY());
-  o.insert(QStringLiteral("CurMinX"), c.CurMinX());
-  o.insert(QStringLiteral("CurMaxX"), c.CurMaxX());
-  o.insert(QStringLiteral("CurMinY"), c.CurMinY());
-  o.insert(QStringLiteral("CurMaxY"), c.CurMaxY());
-  QJsonArray series;
-  for (int i = 0; i < c.SerieCount(); ++i) {
-    QJsonArray points;
-    for (const TXYObject& p : c.Series(i).points()) points.append(QJsonArray{p.X, p.Y});
-    series.append(points);
-  }
-  o.insert(QStringLiteral("series"), series);
-  return o;
+void write_xy_chart_dump(const TXYChart& c, JsonStream& out) {
+  write_members(out, {
+                         {"Caption", [&](JsonStream& o) { o.latin1(c.Caption()); }},
+                         {"LeftCaption", [&](JsonStream& o) { o.latin1(c.LeftCaption()); }},
+                         {"BottomCaption", [&](JsonStream& o) { o.latin1(c.BottomCaption()); }},
+                         {"AutoRange", [&](JsonStream& o) { o.latin1(AutoRangeName(c.AutoRange())); }},
+                         {"AutoGap", [&](JsonStream& o) { o.latin1(AutoGapName(c.AutoGap())); }},
+                         {"MinX", [&](JsonStream& o) { o.number(c.MinX()); }},
+                         {"MaxX", [&](JsonStream& o) { o.number(c.MaxX()); }},
+                         {"MinY", [&](JsonStream& o) { o.number(c.MinY()); }},
+                         {"MaxY", [&](JsonStream& o) { o.number(c.MaxY()); }},
+                         {"CurMinX", [&](JsonStream& o) { o.number(c.CurMinX()); }},
+                         {"CurMaxX", [&](JsonStream& o) { o.number(c.CurMaxX()); }},
+                         {"CurMinY", [&](JsonStream& o) { o.number(c.CurMinY()); }},
+                         {"CurMaxY", [&](JsonStream& o) { o.number(c.CurMaxY()); }},
+                         {"series",
+                          [&](JsonStream& o) {
+                            o.begin_array();
+                            for (int i = 0; i < c.SerieCount(); ++i) {
+                              o.begin_array();
+                              for (const TXYObject& p : c.Series(i).points()) {
+                                o.begin_array();
+                                o.number(p.X);
+                                o.number(p.Y);
+                                o.end_array();
+                              }
+                              o.end_array();
+                            }
+                            o.end_array();
+                          }},
+                     });
 }
 
 }  // namespace vorn

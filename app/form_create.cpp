@@ -11,6 +11,14 @@
 #include "platform/vcl/widgets/regional.h"
 
 namespace vorn {
+namespace {
+
+// Sixteen records of four short lines: far less than this. A FIFO, a device
+// or a runaway file is refused with its message instead of blocking or
+// filling the memory.
+constexpr vcl::TextRules kMeasureNamesRules{.max_file_bytes = 1 << 20};
+
+}  // namespace
 
 TForm1::TForm1(comport::BytePortFactory ports, QWidget* parent) : QMainWindow(parent) {
   CommPortDriver = ports ? new comport::TCommPortDriver(std::move(ports), this) : new comport::TCommPortDriver(this);
@@ -35,7 +43,7 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::charger_noms_mesures() {
-  auto file = vcl::TextReader::try_open(std::string(kMeasureNamesFile));
+  auto file = vcl::TextReader::try_open(std::string(kMeasureNamesFile), kMeasureNamesRules);
   if (!file) {
     vcl::WarningBox("Avertissement", std::string(kMeasureNamesMissing));
     return;

@@ -15,7 +15,7 @@ constexpr int kJournalRetryMs = 1000;
 
 }  // namespace
 
-void TForm1::journaliser(const std::string& heure, const std::string& ligne) {
+void TForm1::journaliser(std::string_view heure, std::string_view ligne) {
   const Journal::Outcome outcome = journal.append(heure, ligne);
   if (outcome == Journal::Outcome::Written || outcome == Journal::Outcome::NoJournal) return;
   suite_journal(outcome);

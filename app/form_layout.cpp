@@ -142,7 +142,8 @@ void TForm1::build_layout() {
       std::vector<vcl::TStatusBar::Panel>{{"port serie:", 70},
                                           {vcl::ansi(u8"fermé"), 70},
                                           {"", 120},
-                                          {"fichier d'enregistrment:", 50}});
+                                          {"fichier d'enregistrment:", 50, true},
+                                          {"", 160}});  // a replay's progress
   StatusBar = bar.get();
   owned_.push_back(std::move(bar));
   setStatusBar(StatusBar->bar());

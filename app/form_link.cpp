@@ -71,7 +71,9 @@ void TForm1::Button_ouverture_port_serieClick() {
   core.connection_opened();
   RAZ_courbes();
 
-  auto cfg = vcl::TextReader::try_open("RS232.cfg");
+  // A regular file of short lines: a FIFO, a device or a runaway file is
+  // refused (the handler ends with its message) instead of blocking the window.
+  auto cfg = vcl::TextReader::try_open("RS232.cfg", {.max_line_bytes = 4096, .max_file_bytes = 1 << 20});
   if (!cfg) {
     vcl::WarningBox(vcl::from_qt(QApplication::applicationName()),
                     "fichier\"RS232.cfg\" Introuvable, utilisation parametres par default");

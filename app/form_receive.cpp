@@ -17,6 +17,9 @@ constexpr char kBackspace = 8;
 constexpr char kLineFeed = 10;
 constexpr char kCarriageReturn = 13;
 constexpr int kMemoRowLimit = 100;
+// The most lines, and bytes, received during a replay that wait for its end.
+constexpr std::size_t kAttenteLignesMax = 20000;
+constexpr std::size_t kAttenteOctetsMax = std::size_t{8} << 20;
 
 // The time of day of a completed line, in the long time format. Asking the
 // platform for the local time reads the time zone again at every call (a
@@ -56,6 +59,12 @@ void TForm1::Type_de_trame() { core.classify(); }
 void TForm1::decoder_trame() { core.dispatch(); }
 
 void TForm1::CommPortDriverReceiveData(comport::TCommPortDriver* /*Sender*/, const char* DataPtr, int DataSize) {
+  // While a replay runs, trame, the flags, the memo and Label1 are the
+  // replay's: the lines are journalled now and shown after it.
+  if (rejoue_en_cours_) {
+    recevoir_pendant_rejoue(DataPtr, DataSize);
+    return;
+  }
   Label1->SetCaption("nb ligne:");
   // How much of the working line the memo's last row already shows; a
   // backspace below that forces the whole row to be written again.
@@ -71,30 +80,42 @@ void TForm1::CommPortDriverReceiveData(comport::TCommPortDriver* /*Sender*/, con
       // ignored: only a carriage return ends a line
     } else if (c == kCarriageReturn) {
       // 1. The memo shows the completed line, then an empty row for the next.
-      if (memo_montre_ligne_)
-        Memo_RX->SetLine(Memo_RX->Count() - 1, ligne_en_cours_);
-      else
-        Memo_RX->Add(ligne_en_cours_);
-      Memo_RX->Add(std::string());
-      memo_montre_ligne_ = true;
+      montrer_ligne_complete(ligne_en_cours_);
       ligne_montree_ = 0;
       shown = 0;
       // 2-6. The core takes the line as trame, classifies it with all flags
       // cleared, stamps it, hands it to the journal, then runs the decoders,
       // whose records the window shows.
       core.line_received(ligne_en_cours_, time_of_day().now());
-      // 7. Row limit.
-      if (Memo_RX->Count() > kMemoRowLimit) {
-        Memo_RX->Clear();
-        memo_montre_ligne_ = false;
-      }
-      // 8.
-      Label1->SetCaption("nb ligne Memo RX:" + std::to_string(Memo_RX->Count()));
+      // 7-8. Row limit, Label1.
+      fin_ligne_recue();
     } else {
       ligne_en_cours_.push_back(c);
     }
   }
-  // The partial line goes back to the memo's last row.
+  montrer_ligne_partielle(shown);
+  Memo_RX->Repaint();
+}
+
+void TForm1::montrer_ligne_complete(const std::string& ligne) {
+  if (memo_montre_ligne_)
+    Memo_RX->SetLine(Memo_RX->Count() - 1, ligne);
+  else
+    Memo_RX->Add(ligne);
+  Memo_RX->Add(std::string());
+  memo_montre_ligne_ = true;
+}
+
+void TForm1::fin_ligne_recue() {
+  if (Memo_RX->Count() > kMemoRowLimit) {
+    Memo_RX->Clear();
+    memo_montre_ligne_ = false;
+  }
+  Label1->SetCaption("nb ligne Memo RX:" + std::to_string(Memo_RX->Count()));
+}
+
+// The partial line goes back to the memo's last row.
+void TForm1::montrer_ligne_partielle(std::size_t shown) {
   if (!ligne_en_cours_.empty()) {
     if (memo_montre_ligne_ && shown <= ligne_en_cours_.size() && shown == ligne_montree_) {
       Memo_RX->AppendToLast(std::string_view(ligne_en_cours_).substr(shown));
@@ -112,6 +133,66 @@ void TForm1::CommPortDriverReceiveData(comport::TCommPortDriver* /*Sender*/, con
     Memo_RX->SetLine(Memo_RX->Count() - 1, std::string());
     ligne_montree_ = 0;
   }
+}
+
+// During a replay the bytes are cut into lines by the same rules, in the same
+// working line (a line may begin before the replay's end and end after it);
+// each completed line is journalled with the time of its carriage return,
+// then waits.
+void TForm1::recevoir_pendant_rejoue(const char* data, int size) {
+  recu_pendant_rejoue_ = true;
+  for (int i = 0; i < size; ++i) {
+    const char c = data[i];
+    if (c == kBackspace) {
+      if (!ligne_en_cours_.empty()) ligne_en_cours_.pop_back();
+    } else if (c == kLineFeed) {
+      // ignored
+    } else if (c == kCarriageReturn) {
+      std::string heure = time_of_day().now();
+      const long numero = core.line_arrived(ligne_en_cours_, heure);  // journalled now
+      mettre_en_attente(std::move(heure), std::move(ligne_en_cours_), numero);
+      ligne_en_cours_.clear();
+    } else {
+      ligne_en_cours_.push_back(c);
+    }
+  }
+}
+
+// The queue keeps the newest lines: at 9600 bit/s a radio link brings at
+// most about 1000 lines a second (empty ones), a flight a few a second, and a
+// replay of a million records lasts well under a minute; past the bound the
+// oldest waiting lines give way (they stay in the journal), and the end of
+// the replay says how many.
+void TForm1::mettre_en_attente(std::string heure, std::string ligne, long numero) {
+  while (!lignes_en_attente_.empty() && (lignes_en_attente_.size() >= kAttenteLignesMax ||
+                                         octets_en_attente_ + ligne.size() > kAttenteOctetsMax)) {
+    octets_en_attente_ -= lignes_en_attente_.front().ligne.size();
+    lignes_en_attente_.pop_front();
+    ++lignes_ecartees_;
+  }
+  octets_en_attente_ += ligne.size();
+  lignes_en_attente_.push_back({std::move(heure), std::move(ligne), numero});
+}
+
+// After a replay (or its cancelled dialog): what arrived meanwhile is handled
+// as one receive event would have handled it, with each line's own time stamp
+// and without journalling it a second time.
+void TForm1::decoder_lignes_en_attente() {
+  if (!recu_pendant_rejoue_) return;
+  recu_pendant_rejoue_ = false;
+  std::deque<LigneEnAttente> lignes;
+  lignes.swap(lignes_en_attente_);
+  octets_en_attente_ = 0;
+  Label1->SetCaption("nb ligne:");
+  std::size_t shown = memo_montre_ligne_ ? ligne_montree_ : 0;
+  for (LigneEnAttente& l : lignes) {
+    montrer_ligne_complete(l.ligne);
+    ligne_montree_ = 0;
+    shown = 0;
+    core.decode_arrived(l.ligne, l.heure, l.numero);
+    fin_ligne_recue();
+  }
+  montrer_ligne_partielle(shown);
   Memo_RX->Repaint();
 }
 

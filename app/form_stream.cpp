@@ -9,7 +9,7 @@ class TForm1::Enregistrement : public station::Consumer {
  public:
   explicit Enregistrement(TForm1& f) : f_(f) {}
   void on_line(const station::LineRecord& r) override {
-    if (r.source == station::LineSource::Link) f_.journaliser(f_.etat.heure_trame, f_.etat.trame);
+    if (r.source == station::LineSource::Link) f_.journaliser(r.journal_time, r.line);
   }
 
  private:

@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
     if (options.open_link) window.Button_ouverture_port_serie->Click();
     if (options.replay) {
       QByteArray full = QFileInfo(QString::fromLocal8Bit(options.replay->c_str())).absoluteFilePath().toLocal8Bit();
-      automation->answer_next_file_dialog(std::string(full.constData(), static_cast<std::size_t>(full.size())));
+      automation->answer_next_replay(std::string(full.constData(), static_cast<std::size_t>(full.size())));
       window.Button_start->Click();
     }
     if (options.quit_after_ms) QTimer::singleShot(*options.quit_after_ms, &app, &QApplication::quit);

@@ -32,7 +32,8 @@ struct LineRecord {
   Clock::time_point received;     // monotonic time at which the core took the line
   LineSource source = LineSource::Link;
   long number = 0;                // lines taken since the program started, from 1
-  long session_line = 0;          // lines taken since the connection or the replay began, from 1
+  long session_line = 0;          // lines taken since the connection or the replay began, from 1 (a link
+                                  // line decoded after a replay: the count as it then stands)
 };
 
 struct TelemetryRecord {

@@ -53,6 +53,23 @@ void StationCore::line_received(std::string& line, std::string_view time_of_day)
   dispatch();
 }
 
+long StationCore::line_arrived(std::string_view line, std::string_view time_of_day) {
+  ++session_lines_;
+  set_line(line, LineSource::Link, time_of_day, ++lines_);
+  for (Consumer* c : consumers_) c->on_line(line_);
+  return line_.number;
+}
+
+void StationCore::decode_arrived(std::string& line, std::string_view time_of_day, long number) {
+  etat.trame.swap(line);
+  line.clear();
+  etat.clear_flags();
+  classify();
+  etat.heure_trame.assign(time_of_day);
+  set_line(etat.trame, LineSource::Link, etat.heure_trame, number);
+  dispatch();
+}
+
 void StationCore::line_replayed(std::string_view line) {
   etat.trame.assign(line);
   classify();
@@ -69,13 +86,18 @@ void StationCore::dispatch() {
   if (etat.flag_APRS == 1) aprs();
 }
 
-void StationCore::publish_line(LineSource source, std::string_view journal_time) {
-  line_.line = etat.trame;
+void StationCore::set_line(std::string_view line, LineSource source, std::string_view journal_time, long number) {
+  line_.line = line;
   line_.journal_time = journal_time;
   line_.received = Clock::now();
   line_.source = source;
-  line_.number = ++lines_;
-  line_.session_line = ++session_lines_;
+  line_.number = number;
+  line_.session_line = session_lines_;
+}
+
+void StationCore::publish_line(LineSource source, std::string_view journal_time) {
+  ++session_lines_;
+  set_line(etat.trame, source, journal_time, ++lines_);
   for (Consumer* c : consumers_) c->on_line(line_);
 }
 

@@ -35,6 +35,14 @@ class StationCore {
   // cleared, the line is classified, heure_trame takes the time, the line goes
   // to every consumer (the journal), then the decoders whose flags are set run.
   void line_received(std::string& line, std::string_view time_of_day);
+  // The same line in two halves, for a line that completes on the link while
+  // a replay owns trame: line_arrived hands it to every consumer at once (the
+  // journal writes it; trame and the flags are not touched) and gives the
+  // number of its LineRecord; decode_arrived, after the replay, takes it as
+  // trame and decodes it like line_received would have, the records referring
+  // to that LineRecord, without handing the line to the consumers again.
+  long line_arrived(std::string_view line, std::string_view time_of_day);
+  void decode_arrived(std::string& line, std::string_view time_of_day, long number);
   // A line read back from a file: it becomes trame, is classified, goes to
   // every consumer, then the decoders run and the flags are cleared.
   void line_replayed(std::string_view line);
@@ -45,6 +53,7 @@ class StationCore {
 
  private:
   void publish_line(LineSource source, std::string_view journal_time);
+  void set_line(std::string_view line, LineSource source, std::string_view journal_time, long number);
   void telemetry();
   void gga();
   void aprs();

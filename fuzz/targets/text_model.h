@@ -1,6 +1,7 @@
 #pragma once
 // A plain model of the station's reading rules for 8-bit text files, written
-// from the rules rather than from the reader: the byte 26 ends the file, a
+// from the rules rather than from the reader: the byte 26 ends the file
+// (except in a journal, which keeps every byte), a
 // line runs to a carriage return (a line feed right after it belongs to the
 // line end), an integer is read after every byte of code 32 or less, as at
 // most 32 characters up to the next such byte, and the rest of its line is
@@ -15,6 +16,12 @@ namespace vorn::fuzz {
 class TextModel {
  public:
   explicit TextModel(std::string_view bytes) : data_(bytes.substr(0, bytes.find('\x1A'))) {}
+  // A journal's rules: every byte is read, a byte 26 too.
+  static TextModel journal(std::string_view bytes) {
+    TextModel m(std::string_view{});
+    m.data_ = bytes;
+    return m;
+  }
 
   bool eof() const { return pos_ >= data_.size(); }
 

@@ -7,7 +7,10 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+
+#include "platform/vcl/text/text_file.h"
 
 namespace comport {
 namespace {
@@ -36,6 +39,35 @@ QString text_of(const QVariant& v) {
   return v.toString();
 }
 
+// Bounds of a settings file: a few short lines, far less than this.
+constexpr std::uint64_t kMaxSettingsBytes = 1 << 20;
+constexpr std::size_t kMaxSettingsLine = 4096;
+
+// QSettings would wait for ever on a FIFO and read a device to an end that
+// never comes: the file is looked at first, through the station's reader. A
+// FIFO, a device, a directory, a file over kMaxSettingsBytes or a line (ended
+// by CR or LF, as an INI file's) over kMaxSettingsLine raises EInOutError
+// naming the file. False when there is no file to read.
+bool settings_file_usable(const std::string& path) {
+  std::optional<vcl::TextReader> r =
+      vcl::TextReader::try_open(path, {.byte26_ends_file = false, .max_file_bytes = kMaxSettingsBytes});
+  if (!r) return false;  // missing, or not readable: QSettings would find nothing in it either
+  std::string line;
+  while (!r->eof()) {
+    r->read_line(line);
+    for (std::size_t from = 0; from <= line.size();) {
+      std::size_t lf = line.find('\n', from);
+      if (lf == std::string::npos) lf = line.size();
+      if (lf - from > kMaxSettingsLine)
+        throw vcl::EFileRefused("Impossible de lire \"" + path + "\": ligne de plus de " +
+                                    std::to_string(kMaxSettingsLine) + " octets",
+                                vcl::EFileRefused::Why::LineTooLong);
+      from = lf + 1;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string station_settings_path() {
@@ -46,7 +78,7 @@ std::string station_settings_path() {
 
 std::optional<std::string> read_station_setting(std::string_view group, std::string_view key) {
   const std::string path = station_settings_path();
-  if (!QFileInfo::exists(QString::fromLocal8Bit(path.data(), qsizetype(path.size())))) return std::nullopt;
+  if (!settings_file_usable(path)) return std::nullopt;
   QSettings settings(QString::fromLocal8Bit(path.data(), qsizetype(path.size())), QSettings::IniFormat);
   settings.sync();  // take in changes made to the file by others
   const QVariant v = settings.value(key_of(group, key));
@@ -59,6 +91,18 @@ StationSettingLookup look_up_station_setting(std::string_view group, std::string
   const std::string path = station_settings_path();
   const QString file = QString::fromLocal8Bit(path.data(), qsizetype(path.size()));
   if (!QFileInfo::exists(file)) return out;
+  // A FIFO, a device or a runaway file is never handed to QSettings (it would
+  // wait or read for ever); a file there that cannot be read says nothing of
+  // the key either way.
+  try {
+    if (!settings_file_usable(path)) {
+      out.status = StationSettingLookup::Status::unreadable_file;
+      return out;
+    }
+  } catch (const vcl::EInOutError&) {
+    out.status = StationSettingLookup::Status::unreadable_file;
+    return out;
+  }
   QSettings settings(file, QSettings::IniFormat);
   settings.sync();
   const QString k = key_of(group, key);
@@ -80,6 +124,13 @@ StationSettingLookup look_up_station_setting(std::string_view group, std::string
 
 bool write_station_setting(std::string_view group, std::string_view key, std::string_view value) {
   const std::string path = station_settings_path();
+  // A file that is there but not one to read (a FIFO, a device, a runaway
+  // file) is not written either.
+  try {
+    settings_file_usable(path);
+  } catch (const vcl::EInOutError&) {
+    return false;
+  }
   QSettings settings(QString::fromLocal8Bit(path.data(), qsizetype(path.size())), QSettings::IniFormat);
   settings.setValue(key_of(group, key), utf8(value));
   settings.sync();
@@ -100,8 +151,8 @@ std::string device_for_com_port(int n) {
 std::vector<int> mapped_com_ports() {
   std::vector<int> out;
   const std::string path = station_settings_path();
+  if (!settings_file_usable(path)) return out;
   const QString file = QString::fromLocal8Bit(path.data(), qsizetype(path.size()));
-  if (!QFileInfo::exists(file)) return out;
   QSettings settings(file, QSettings::IniFormat);
   settings.sync();
   settings.beginGroup(QLatin1String(kPortsGroup));

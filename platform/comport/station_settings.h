@@ -12,6 +12,10 @@ namespace comport {
 // The settings file in use (absolute when it is the working directory's).
 std::string station_settings_path();
 
+// Reading a setting raises vcl::EInOutError, naming the file, when the file
+// is there but is not a regular file of short lines (a FIFO, a device, a
+// directory, over 1 MiB, a line over 4096 bytes); it never waits on it.
+
 // A setting of the file; nothing when the file or the key does not exist.
 std::optional<std::string> read_station_setting(std::string_view group, std::string_view key);
 // A setting with how it stands: `present` with its text (empty for "key=");

@@ -168,7 +168,19 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   for (const std::string& name : o.inputs) {
     const bool is_stdin = name == "-";
     const std::string path = is_stdin ? "/dev/stdin" : name;
-    std::optional<vcl::TextReader> reader = vcl::TextReader::try_open(path);
+    // A journal keeps every byte as received, a byte 26 included. Standard
+    // input is read whatever it is; a named input may be a pipe too, but not
+    // a device or a directory.
+    vcl::TextRules rules = vcl::kJournalRules;
+    rules.kinds = is_stdin ? vcl::FileKinds::Any : vcl::FileKinds::RegularOrPipe;
+    std::optional<vcl::TextReader> reader;
+    try {
+      reader = vcl::TextReader::try_open(path, rules);
+    } catch (const vcl::EFileRefused&) {
+      err << "vorn-decode: cannot read '" << name << "': not a regular file or a pipe\n";
+      read_failed = true;
+      continue;
+    }
     if (!reader) {
       err << "vorn-decode: cannot read '" << name << "': " << std::strerror(errno) << "\n";
       read_failed = true;

@@ -18,60 +18,130 @@ std::string io_message(const std::string& what, const std::string& path, int err
 
 }  // namespace
 
-TextReader::TextReader(const std::string& path) : name_(path) {
-  file_ = std::fopen(path.c_str(), "rb");
-  if (file_ == nullptr) throw EInOutError(io_message("Impossible d'ouvrir", path, errno), errno);
+TextReader::TextReader(const std::string& path, TextRules rules) : name_(path), rules_(rules) {
+  fd_ = open_file();
+  if (fd_ < 0) throw EInOutError(io_message("Impossible d'ouvrir", path, errno), errno);
 }
 
-TextReader TextReader::from_bytes(std::string bytes) {
-  TextReader r;
+TextReader TextReader::from_bytes(std::string bytes, TextRules rules) {
+  TextReader r(rules);
   r.buffer_ = std::move(bytes);
+  r.bytes_read_ = r.buffer_.size();
+  if (rules.max_file_bytes != 0 && r.bytes_read_ > rules.max_file_bytes) r.refuse(EFileRefused::Why::TooLarge);
   return r;
 }
 
-std::optional<TextReader> TextReader::try_open(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return std::nullopt;
-  TextReader r;
-  r.file_ = f;
+std::optional<TextReader> TextReader::try_open(const std::string& path, TextRules rules) {
+  TextReader r(rules);
   r.name_ = path;
+  r.fd_ = r.open_file();
+  if (r.fd_ < 0) return std::nullopt;
   return r;
+}
+
+int TextReader::open_file() {
+  int flags = O_RDONLY | O_CLOEXEC;
+  if (rules_.kinds == FileKinds::RegularOrPipe) {
+    // A FIFO is opened waiting for its writer, as a tool reading it must;
+    // anything else is opened without waiting and looked at first.
+    struct stat st {};
+    if (::stat(name_.c_str(), &st) != 0 || !S_ISFIFO(st.st_mode)) flags |= O_NONBLOCK;
+  } else if (rules_.kinds == FileKinds::Regular) {
+    // Opening a FIFO without a writer, or a device, would wait: O_NONBLOCK
+    // makes the open return at once, and the file is refused below.
+    flags |= O_NONBLOCK;
+  }
+  int fd;
+  do fd = ::open(name_.c_str(), flags);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+    return -1;
+  }
+  const bool accepted = S_ISREG(st.st_mode) || (rules_.kinds == FileKinds::RegularOrPipe && S_ISFIFO(st.st_mode)) ||
+                        rules_.kinds == FileKinds::Any;
+  if (!accepted) {
+    ::close(fd);
+    refuse(EFileRefused::Why::NotRegular);
+  }
+  if (S_ISREG(st.st_mode) && rules_.max_file_bytes != 0 &&
+      static_cast<std::uint64_t>(st.st_size) > rules_.max_file_bytes) {
+    ::close(fd);
+    refuse(EFileRefused::Why::TooLarge);
+  }
+  // Reads wait for their bytes again (a pipe's writer may be slow).
+  if (flags & O_NONBLOCK) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+void TextReader::refuse(EFileRefused::Why why) const {
+  std::string reason;
+  switch (why) {
+    case EFileRefused::Why::NotRegular: reason = "ce n'est pas un fichier ordinaire"; break;
+    case EFileRefused::Why::TooLarge:
+      reason = "fichier de plus de " + std::to_string(rules_.max_file_bytes) + " octets";
+      break;
+    case EFileRefused::Why::LineTooLong:
+      reason = "ligne de plus de " + std::to_string(rules_.max_line_bytes) + " octets";
+      break;
+  }
+  throw EFileRefused("Impossible de lire \"" + name_ + "\": " + reason, why);
+}
+
+void TextReader::close_file() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
 }
 
 TextReader::TextReader(TextReader&& o) noexcept
-    : file_(o.file_), buffer_(std::move(o.buffer_)), pos_(o.pos_), at_end_(o.at_end_), name_(std::move(o.name_)) {
-  o.file_ = nullptr;
+    : fd_(o.fd_),
+      buffer_(std::move(o.buffer_)),
+      pos_(o.pos_),
+      at_end_(o.at_end_),
+      name_(std::move(o.name_)),
+      rules_(o.rules_),
+      bytes_read_(o.bytes_read_) {
+  o.fd_ = -1;
 }
 
 TextReader& TextReader::operator=(TextReader&& o) noexcept {
   if (this != &o) {
-    if (file_ != nullptr) std::fclose(file_);
-    file_ = o.file_;
-    o.file_ = nullptr;
+    close_file();
+    fd_ = o.fd_;
+    o.fd_ = -1;
     buffer_ = std::move(o.buffer_);
     pos_ = o.pos_;
     at_end_ = o.at_end_;
     name_ = std::move(o.name_);
+    rules_ = o.rules_;
+    bytes_read_ = o.bytes_read_;
   }
   return *this;
 }
 
-TextReader::~TextReader() {
-  if (file_ != nullptr) std::fclose(file_);
-}
+TextReader::~TextReader() { close_file(); }
 
 bool TextReader::refill() {
-  if (file_ == nullptr) return false;
+  if (fd_ < 0) return false;
   buffer_.resize(kChunk);
-  std::size_t n = std::fread(buffer_.data(), 1, kChunk, file_);
-  if (n == 0 && std::ferror(file_)) {
-    int err = errno;
+  ssize_t n;
+  do n = ::read(fd_, buffer_.data(), kChunk);
+  while (n < 0 && errno == EINTR);
+  if (n < 0) {
+    const int err = errno;
     buffer_.clear();
     pos_ = 0;
     throw EInOutError(io_message("Erreur de lecture", name_, err), err);
   }
-  buffer_.resize(n);
+  buffer_.resize(static_cast<std::size_t>(n));
   pos_ = 0;
+  bytes_read_ += static_cast<std::uint64_t>(n);
+  // The file may have grown since it was opened.
+  if (rules_.max_file_bytes != 0 && bytes_read_ > rules_.max_file_bytes) refuse(EFileRefused::Why::TooLarge);
   return n > 0;
 }
 
@@ -82,11 +152,23 @@ int TextReader::peek() {
     return -1;
   }
   int c = static_cast<unsigned char>(buffer_[pos_]);
-  if (c == kEndOfFileByte) {
+  if (c == kEndOfFileByte && rules_.byte26_ends_file) {
     at_end_ = true;
     return -1;
   }
   return c;
+}
+
+void TextReader::advance() {
+  const char c = buffer_[pos_++];
+  if (c == '\r') {
+    column_ = 0;
+    after_cr_ = true;
+    return;
+  }
+  if (c != '\n' || !after_cr_) ++column_;
+  after_cr_ = false;
+  if (rules_.max_line_bytes != 0 && column_ > rules_.max_line_bytes) refuse(EFileRefused::Why::LineTooLong);
 }
 
 bool TextReader::eof() { return peek() < 0; }
@@ -108,14 +190,20 @@ void TextReader::read_line(std::string& out) {
   for (;;) {
     if (peek() < 0) return;
     // Copy the run of ordinary bytes in the buffer at once: up to the first
-    // CR, or the first byte 26 before it.
+    // CR, or (under the classic rules) the first byte 26 before it.
     const std::size_t start = pos_;
     const char* const from = buffer_.data() + start;
     std::size_t len = buffer_.size() - start;
     if (const void* cr = std::memchr(from, '\r', len)) len = static_cast<std::size_t>(static_cast<const char*>(cr) - from);
-    if (const void* eof = std::memchr(from, kEndOfFileByte, len))
-      len = static_cast<std::size_t>(static_cast<const char*>(eof) - from);
+    if (rules_.byte26_ends_file)
+      if (const void* eof = std::memchr(from, kEndOfFileByte, len))
+        len = static_cast<std::size_t>(static_cast<const char*>(eof) - from);
     const std::size_t end = start + len;
+    if (len > 0) {
+      column_ += len;
+      after_cr_ = false;
+      if (rules_.max_line_bytes != 0 && column_ > rules_.max_line_bytes) refuse(EFileRefused::Why::LineTooLong);
+    }
     out.append(from, len);
     pos_ = end;
     if (pos_ < buffer_.size()) break;  // stopped at CR or byte 26

@@ -3,13 +3,16 @@
 //
 // Reading: a line ends at a carriage return, and a line feed right after it
 // belongs to the line end (a lone line feed is an ordinary character); the
-// byte 26 ends the file. Past the end a line reads empty and an integer 0.
+// byte 26 ends the file (unless the reader's rules say otherwise). Past the
+// end a line reads empty and an integer 0.
 // Writing: every line ends with carriage return and line feed.
 //
 // A file operation that fails raises EInOutError. Files are read through a
-// fixed buffer, so a reader's memory does not grow with the file.
-#include <cstdio>
-#include <memory>
+// fixed buffer, so a reader's memory does not grow with the file. A reader
+// reads regular files only (unless its rules say otherwise): a FIFO, a device
+// or a directory is refused when it is opened, without waiting on it.
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,14 +21,49 @@
 
 namespace vcl {
 
+// What a reader accepts to open.
+enum class FileKinds {
+  Regular,        // regular files only; opening never waits
+  RegularOrPipe,  // also FIFOs and pipes (a tool's input), whose opening may wait for a writer
+  Any,            // whatever the name opens (a tool's standard input)
+};
+
+// How a reader reads its file. The defaults are the classic rules of text
+// files.
+struct TextRules {
+  // The byte 26 ends the file. A journal keeps every byte as received (radio
+  // noise holds bytes 26 too), so its reader reads a byte 26 as an ordinary
+  // byte of its line.
+  bool byte26_ends_file = true;
+  FileKinds kinds = FileKinds::Regular;
+  // A line longer than this many bytes is an input error; 0: no bound.
+  std::size_t max_line_bytes = 0;
+  // A file larger than this many bytes is an input error; 0: no bound.
+  std::uint64_t max_file_bytes = 0;
+};
+
+// A journal: every byte as received, a byte 26 included.
+inline constexpr TextRules kJournalRules{.byte26_ends_file = false};
+
+// The file is not one the reader's rules accept: not a regular file, too
+// large, or a line too long. Its message names the file.
+class EFileRefused : public EInOutError {
+ public:
+  enum class Why { NotRegular, TooLarge, LineTooLong };
+  EFileRefused(const std::string& message, Why why) : EInOutError(message), why(why) {}
+  Why why;
+};
+
 class TextReader {
  public:
-  // Opens `path` for reading; raises EInOutError when it cannot be opened.
-  explicit TextReader(const std::string& path);
+  // Opens `path` for reading; raises EInOutError when it cannot be opened
+  // (EFileRefused when its rules refuse it).
+  explicit TextReader(const std::string& path, TextRules rules = {});
   // Reads from bytes held in memory.
-  static TextReader from_bytes(std::string bytes);
-  // Opens `path`, or gives nothing when it cannot be opened.
-  static std::optional<TextReader> try_open(const std::string& path);
+  static TextReader from_bytes(std::string bytes, TextRules rules = {});
+  // Opens `path`, or gives nothing when it cannot be opened (errno tells
+  // why). A file that opens but that the rules refuse raises EFileRefused.
+  static std::optional<TextReader> try_open(const std::string& path, TextRules rules = {});
 
   TextReader(TextReader&&) noexcept;
   TextReader& operator=(TextReader&&) noexcept;
@@ -48,17 +86,26 @@ class TextReader {
   int read_char_line();
 
  private:
-  TextReader() = default;
-  int peek();  // next byte, or -1 at the end (byte 26 included)
-  void advance() { ++pos_; }
+  explicit TextReader(TextRules rules) : rules_(rules) {}
+  // Opens name_ under rules_: the descriptor, or -1 with errno set.
+  int open_file();
+  int peek();  // next byte, or -1 at the end (byte 26 included under the classic rules)
+  // Moves past the next byte, counting the bytes of the current line.
+  void advance();
   bool refill();
   void skip_line_end();
+  [[noreturn]] void refuse(EFileRefused::Why why) const;
+  void close_file();
 
-  std::FILE* file_ = nullptr;
+  int fd_ = -1;
   std::string buffer_;
   std::size_t pos_ = 0;
   bool at_end_ = false;
   std::string name_;
+  TextRules rules_;
+  std::uint64_t bytes_read_ = 0;
+  std::size_t column_ = 0;  // bytes of the current line read so far
+  bool after_cr_ = false;   // the last byte was a CR (a LF then belongs to the line end)
 };
 
 enum class WriteMode {

@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStringList>
 
 namespace vcl {
@@ -31,6 +32,21 @@ class QtDialogs : public DialogAnswerer {
     }
     box.setStandardButtons(QMessageBox::Ok);
     box.exec();
+  }
+
+  bool question(QWidget* parent, const std::string& caption, const std::string& text) override {
+    QMessageBox box(parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setWindowTitle(qt_text(caption));
+    box.setText(qt_text(text));
+    box.setIcon(QMessageBox::Question);
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    // The station speaks French; the buttons too.
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("&Oui"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("&Non"));
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
   }
 
   bool input_query(QWidget* parent, const std::string& caption, const std::string& prompt,
@@ -114,6 +130,10 @@ void WarningBox(const std::string& caption, const std::string& text) {
   dialogs().message(active_window(), MsgDlgType::Warning, caption, text);
 }
 
+bool QuestionYesNo(const std::string& text) {
+  return dialogs().question(active_window(), application_title(), text);
+}
+
 bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) {
   return dialogs().input_query(active_window(), caption, prompt, value);
 }
@@ -131,6 +151,14 @@ void ShowException(const std::string& message) {
 void ScriptedDialogs::message(QWidget*, MsgDlgType type, const std::string& caption, const std::string& text) {
   messages.push_back({type, caption, text});
   if (on_message) on_message(messages.back());
+}
+
+bool ScriptedDialogs::question(QWidget*, const std::string&, const std::string& text) {
+  questions_seen.push_back(text);
+  if (question_answers.empty()) return true;
+  const bool yes = question_answers.front();
+  question_answers.erase(question_answers.begin());
+  return yes;
 }
 
 bool ScriptedDialogs::input_query(QWidget*, const std::string&, const std::string& prompt, std::string& value) {

@@ -30,6 +30,8 @@ class DialogAnswerer {
   virtual ~DialogAnswerer() = default;
   // A message box with one OK button; returns when the operator closed it.
   virtual void message(QWidget* parent, MsgDlgType type, const std::string& caption, const std::string& text) = 0;
+  // A question with the buttons Yes and No; true when the operator answered Yes.
+  virtual bool question(QWidget* parent, const std::string& caption, const std::string& text) = 0;
   // A one-line prompt; true with `value` changed when the operator pressed OK.
   virtual bool input_query(QWidget* parent, const std::string& caption, const std::string& prompt,
                            std::string& value) = 0;
@@ -49,6 +51,8 @@ std::unique_ptr<DialogAnswerer> set_dialogs(std::unique_ptr<DialogAnswerer> answ
 void ShowMessage(const std::string& text);  // information box, application title as caption
 void MessageDlg(const std::string& text, MsgDlgType type);
 void WarningBox(const std::string& caption, const std::string& text);
+// A Yes/No question with the application title as caption; true for Yes.
+bool QuestionYesNo(const std::string& text);
 bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value);
 // The save-file dialog; true with the chosen name in `file_name`.
 bool SaveFileDialog(const OpenFileRequest& request, std::string& file_name);
@@ -56,9 +60,10 @@ bool SaveFileDialog(const OpenFileRequest& request, std::string& file_name);
 // caption and the error's message followed by a full stop (unless it ends with one).
 void ShowException(const std::string& message);
 
-// A scripted answerer for tests: records every message and answers prompts
-// and file dialogs from queues (a prompt or file dialog with an empty queue
-// is cancelled).
+// A scripted answerer for tests: records every message and answers
+// questions, prompts and file dialogs from queues (a prompt or file dialog
+// with an empty queue is cancelled; a question with an empty queue is
+// answered Yes, which is what the station did before it asked).
 class ScriptedDialogs : public DialogAnswerer {
  public:
   struct Message {
@@ -67,6 +72,8 @@ class ScriptedDialogs : public DialogAnswerer {
     std::string text;
   };
   std::vector<Message> messages;
+  std::vector<std::string> questions_seen;
+  std::vector<bool> question_answers;                        // Yes is true, front first
   std::vector<std::string> prompts_seen;
   std::vector<OpenFileRequest> file_requests_seen;
   std::vector<std::pair<bool, std::string>> prompt_answers;  // (ok, value), front first
@@ -74,6 +81,7 @@ class ScriptedDialogs : public DialogAnswerer {
   std::function<void(const Message&)> on_message;            // optional hook
 
   void message(QWidget*, MsgDlgType type, const std::string& caption, const std::string& text) override;
+  bool question(QWidget*, const std::string& caption, const std::string& text) override;
   bool input_query(QWidget*, const std::string& caption, const std::string& prompt, std::string& value) override;
   bool open_file(QWidget*, const OpenFileRequest& request, std::string& file_name) override;
   // Answered from file_answers too.

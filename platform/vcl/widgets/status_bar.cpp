@@ -8,6 +8,8 @@ namespace vcl {
 TStatusBar::TStatusBar(QWidget* parent, std::string name, std::vector<Panel> panels)
     : TControl(std::move(name), new QStatusBar(parent)), panels_(std::move(panels)) {
   bar()->setSizeGripEnabled(true);
+  bool any_stretch = false;
+  for (const Panel& p : panels_) any_stretch = any_stretch || p.stretch;
   for (std::size_t i = 0; i < panels_.size(); ++i) {
     auto* label = new QLabel(bar());
     label->setTextFormat(Qt::PlainText);
@@ -15,8 +17,8 @@ TStatusBar::TStatusBar(QWidget* parent, std::string name, std::vector<Panel> pan
     label->setFrameShape(QFrame::Panel);
     label->setFrameShadow(QFrame::Sunken);
     label->setText(to_qt(panels_[i].text));
-    bool last = i + 1 == panels_.size();
-    bar()->addWidget(label, last ? 1 : 0);
+    const bool grows = any_stretch ? panels_[i].stretch : i + 1 == panels_.size();
+    bar()->addWidget(label, grows ? 1 : 0);
     labels_.push_back(label);
   }
 }

@@ -15,6 +15,9 @@ class TStatusBar : public TControl {
   struct Panel {
     std::string text;
     int width;  // pixels; a panel grows when its text needs more room
+    // Takes the room the other panels leave; without any such panel, the
+    // last one does.
+    bool stretch = false;
   };
   TStatusBar(QWidget* parent, std::string name, std::vector<Panel> panels);
   int Count() const { return static_cast<int>(panels_.size()); }

@@ -172,4 +172,23 @@ TEST_F(StationAgreement, AwkwardJournal) {
   expect_agreement(j, 5);
 }
 
+// Radio noise with bytes 26 in the records of a journal: the station's replay
+// and vorn-decode read every record after them, and agree.
+TEST_F(StationAgreement, NoisyJournalWithBytes26) {
+  const std::string j = (dir_ / "noisy.1").string();
+  {
+    std::ofstream out(j, std::ios::binary);
+    out << "Fichier de telemesure  test\r\n";
+    for (int i = 0; i < 40; ++i) {
+      char gga[128];
+      std::snprintf(gga, sizeof gga, "$GPGGA,1000%02d.00,4500.%04d,N,00400.%04d,E,1,08,0.9,%d.0,M,47.3,M,,*00", i,
+                    i * 10, i * 7, 100 + i * 5);
+      out << "10:00:" << (i < 10 ? "0" : "") << i << (i % 3 == 0 ? " \x1A\x1A" : " ") << gga << "\r\n";
+      if (i % 4 == 1) out << "10:00:00 noise \x1A\xFF\x1A noise\r\n";
+      out << "10:00:00 {{A1 800  CEE  D53  8D3  390  261  65C  BD9 OK\x1A\r\n";
+    }
+  }
+  expect_agreement(j, 40);
+}
+
 }  // namespace

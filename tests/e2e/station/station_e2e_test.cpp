@@ -313,6 +313,81 @@ TEST_F(StationE2eTest, ReplayFromTheCommandLineShowsWhatTheButtonShows) {
       << "a replay writes no journal";
 }
 
+// With the link open, "Rejoue" asks before it resets the live displays; the
+// command line's --replay answers Yes, and nothing is said on standard error.
+TEST_F(StationE2eTest, ReplayFromTheCommandLineWithTheLinkOpenAnswersYes) {
+  const char* root = std::getenv("VORN_SOURCE_DIR");
+  ASSERT_NE(root, nullptr);
+  const std::string flight = std::string(root) + "/tests/data/flight_short.1";
+  write_file("Equation.txt", read_file(std::string(root) + "/tests/data/Equation.txt"));
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  ASSERT_TRUE(point_link_to(pty.slave_path()));
+  write_file("RS232.cfg", "1\r\n115200\r\nN\r\n8\r\n1\r\n");
+  const std::string out = path("open_replay.json");
+  const ProgramRun r = run_station({QStringLiteral("--open-link"), QStringLiteral("--replay"), QString::fromStdString(flight),
+                                    QStringLiteral("--dump"), QString::fromStdString(out), QStringLiteral("--quit-after"),
+                                    QStringLiteral("0")});
+  ASSERT_EQ(r.code, 0) << r.err.toStdString();
+  EXPECT_EQ(r.err.indexOf("message:"), -1) << r.err.toStdString();
+  const QJsonObject dump = read_dump(out);
+  const QJsonArray status = dump.value(QStringLiteral("status")).toArray();
+  EXPECT_EQ(status.at(1).toString(), QStringLiteral("ouvert"));
+  EXPECT_EQ(status.at(3).toString().toStdString(), "rejoue fichier :" + flight);
+  EXPECT_EQ(dump.value(QStringLiteral("state")).toObject().value(QStringLiteral("nb_trames_TLM")).toInt(), 120);
+  EXPECT_EQ(read_file(Journal::name_base(vcl::DateToStr()) + ".1"), kHeader) << "the replay is not journalled";
+}
+
+// Lines the radio sends while a long replay runs reach the journal at once,
+// and the memo and the decoders only after the replay's last line.
+TEST_F(StationE2eTest, LinesOnTheLinkDuringAReplayAreJournalledAtOnceAndShownAfterIt) {
+  const char* root = std::getenv("VORN_SOURCE_DIR");
+  ASSERT_NE(root, nullptr);
+  const std::string sample = read_file(std::string(root) + "/tests/data/flight_short.1");
+  const std::size_t first_record = sample.find("\r\n") + 2;
+  std::string big = sample;
+  for (int i = 0; i < 150; ++i) big += sample.substr(first_record);
+  write_file("big.1", big);
+  const std::string last_replayed = big.substr(big.rfind("\r\n", big.size() - 3) + 2, std::string::npos);
+
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  ASSERT_TRUE(point_link_to(pty.slave_path()));
+  write_file("RS232.cfg", "1\r\n115200\r\nN\r\n8\r\n1\r\n");
+  TForm1& f = window();
+  click(f.Button_ouverture_port_serie);
+  const std::string journal = f.etat.nom_fichier_TLM;
+  ASSERT_EQ(read_file(journal), kHeader);
+  const std::string frame = "{{A1 895  D38  D0E  83E  334  293  6EE  C45 OK";
+
+  f.tranche_rejoue = std::chrono::milliseconds(0);
+  bool written = false, journalled_during = false, shown_during = false;
+  QTimer watch;
+  watch.setInterval(0);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (!f.rejoue_en_cours()) return;
+    if (!written && f.etat.nb_trames_TLM >= 200) written = pty.write_all("live one\r" + frame + "\r");
+    if (written && read_file(journal).find(" " + frame + "\r\n") != std::string::npos) journalled_during = true;
+    for (const std::string& row : f.Memo_RX->Lines()) shown_during = shown_during || row == "live one";
+  });
+  watch.start();
+  dialogs_->question_answers = {true};
+  dialogs_->file_answers.push_back({true, path("big.1")});
+  click(f.Button_start);
+  watch.stop();
+  ASSERT_TRUE(written);
+  EXPECT_TRUE(journalled_during) << "the replay ended before the lines were journalled";
+  EXPECT_FALSE(shown_during);
+  EXPECT_EQ(without_time_digits(read_file(journal)),
+            std::string(kHeader) + "hh:hh:hh live one\r\nhh:hh:hh " + frame + "\r\n");
+  EXPECT_EQ(f.etat.trame, frame);
+  EXPECT_EQ(f.etat.nb_trames_TLM, 151 * 120 + 1) << "the replay's frames, then the live one";
+  const std::vector<std::string> rows = f.Memo_RX->Lines();
+  ASSERT_GE(rows.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(rows.end() - 4, rows.end()),
+            (std::vector<std::string>{last_replayed.substr(0, last_replayed.size() - 2), "live one", frame, ""}));
+}
+
 TEST_F(StationE2eTest, OpenLinkFromTheCommandLine) {
   Pty pty;
   ASSERT_TRUE(pty.ok());

@@ -1,4 +1,5 @@
 #include "platform/comport/station_settings.h"
+#include "platform/vcl/text/errors.h"
 #include "tests/ui/comport/qt_test_loop.h"
 
 #include <QDir>
@@ -6,6 +7,12 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
 
 #include <string>
 #include <vector>
@@ -106,6 +113,53 @@ TEST_F(SettingsTest, WritingCreatesTheFileAndReadingAMissingFileGivesNothing) {
   write_file("not a folder");
   qputenv("VORN_STATION_SETTINGS", QByteArray::fromStdString(path_ + "/station.ini"));
   EXPECT_FALSE(comport::write_station_setting("commandes", "mot_de_passe_commandes", "x"));
+}
+
+// QSettings would wait for ever on a FIFO and read a device without end: a
+// settings file that is not a regular file of short lines is refused, by
+// name, before QSettings sees it, and is not written either. An alarm ends
+// the test program if the reading waits all the same.
+TEST_F(SettingsTest, AFileThatIsNotARegularFileOfShortLinesIsRefusedByName) {
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    const char* reason;
+  };
+  const std::string line(4097, 'x');
+  const std::vector<Case> cases{
+      {"fifo", [&] { ASSERT_EQ(::mkfifo(path_.c_str(), 0600), 0); }, "ce n'est pas un fichier ordinaire"},
+      {"device", [&] { ASSERT_EQ(::symlink("/dev/zero", path_.c_str()), 0); }, "ce n'est pas un fichier ordinaire"},
+      {"directory", [&] { ASSERT_EQ(::mkdir(path_.c_str(), 0700), 0); }, "ce n'est pas un fichier ordinaire"},
+      {"long line", [&] { write_file("[ports]\nCOM1=/dev/ttyUSB0\nCOM2=" + line + "\n"); }, "ligne de plus de 4096 octets"},
+      {"long line ended by CR", [&] { write_file("[ports]\r\nCOM2=" + line + "\r\n"); }, "ligne de plus de 4096 octets"},
+      {"over 1 MiB", [&] { write_file(std::string((1 << 20) + 1, '\n')); }, "fichier de plus de 1048576 octets"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(path_);
+    c.make();
+    ::alarm(30);
+    for (const std::function<void()>& read : std::vector<std::function<void()>>{
+             [] { comport::read_station_setting("", "mot_de_passe_commandes"); },
+             [] { comport::mapped_com_ports(); }, [] { device_for_com_port(2); }}) {
+      try {
+        read();
+        ADD_FAILURE() << "no error";
+      } catch (const vcl::EInOutError& e) {
+        EXPECT_EQ(std::string(e.what()), "Impossible de lire \"" + path_ + "\": " + c.reason);
+      }
+    }
+    EXPECT_FALSE(comport::write_station_setting("commandes", "mot_de_passe_commandes", "x"));
+    ::alarm(0);
+  }
+  std::filesystem::remove_all(path_);
+
+  // Many short lines make a file larger than one line's bound: that is fine.
+  std::string many = "[ports]\n";
+  for (int i = 1; i <= 400; ++i) many += "COM" + std::to_string(i) + "=/dev/ttyUSB" + std::to_string(i) + "\n";
+  write_file(many);
+  EXPECT_EQ(device_for_com_port(399), "/dev/ttyUSB399");
+  EXPECT_EQ(comport::mapped_com_ports().size(), 400u);
 }
 
 }  // namespace

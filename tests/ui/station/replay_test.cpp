@@ -3,6 +3,9 @@
 // journal left alone.
 #include <QElapsedTimer>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <random>
 
 #include "platform/vcl/text/ansi.h"
@@ -35,12 +38,12 @@ class ReplayTest : public StationTest {
   bool made_ = false;
 };
 
-// The rows a file gives, by the reading rules said another way: the file ends
-// at its first byte 26; it is cut at every CR; each piece loses its leading
-// bytes of code 32 or less, and pieces left empty give no line. Then the memo
-// is emptied before every line that finds more than 100 rows in it.
+// The rows a file gives, by the reading rules said another way: it is cut at
+// every CR; each piece loses its leading bytes of code 32 or less, and pieces
+// left empty give no line (a byte 26 is a byte like the others: a journal
+// keeps every byte as received). Then the memo is emptied before every line
+// that finds more than 100 rows in it.
 std::vector<std::string> expected_rows(std::string_view file) {
-  file = file.substr(0, file.find('\x1A'));
   std::vector<std::string> lines;
   std::size_t at = 0;
   while (at <= file.size()) {
@@ -96,9 +99,11 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"BlanksAndControlsBeforeLines", "  \t\x01" "abc  \r\n\r\n\r\n\x7F def\r", Rows{"abc  ", "\x7F def"}},
         ReadCase{"BlankLinesBetween", "one\r\n\r\n   \r\n\ttwo\r\n", Rows{"one", "two"}},
         ReadCase{"NulBytes", std::string("a\0b\r\n\0\0c\r\n", 10), Rows{std::string("a\0b", 3), "c"}},
-        // Byte 26 ends the file, inside a record too: the part before it is replayed.
-        ReadCase{"EndOfFileByteInARecord", "abc\r\nde\x1A" "fg\r\nhij\r\n", Rows{"abc", "de"}},
-        ReadCase{"EndOfFileByteFirst", "\x1A" "abc\r\n", {}},
+        // A byte 26 (radio noise) is an ordinary byte of its line, and the
+        // lines after it are replayed; before a line it is a control byte, skipped.
+        ReadCase{"ByteTwentySixInARecord", "abc\r\nde\x1A" "fg\r\nhij\r\n", Rows{"abc", "de\x1A" "fg", "hij"}},
+        ReadCase{"ByteTwentySixFirst", "\x1A" "abc\r\n\x1A", Rows{"abc"}},
+        ReadCase{"ByteTwentySixAtTheEnd", "abc\x1A", Rows{"abc\x1A"}},
         ReadCase{"HighBytes", "\xE9t\xE9\r\n\xFF\xFE\r\n", Rows{"\xE9t\xE9", "\xFF\xFE"}},
         ReadCase{"NoFinalLineEnd", "last", Rows{"last"}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -108,11 +113,7 @@ TEST_F(ReplayTest, RandomBytesReplayLikeTheReadingRulesSay) {
   std::uniform_int_distribution<int> byte(0, 255);
   for (int round = 0; round < 4; ++round) {
     std::string file(64 * 1024, '\0');
-    for (char& c : file) {
-      int b = byte(gen);
-      if (b == 26) b = 13;  // a byte 26 only where this test puts one
-      c = char(b);
-    }
+    for (char& c : file) c = char(byte(gen));
     if (round % 2 == 1) file[file.size() / 2] = '\x1A';
     replay_bytes(file);
     SCOPED_TRACE(round);
@@ -167,14 +168,15 @@ TEST_F(ReplayTest, FramesAreDecodedWhereverTheyStandAndNothingIsJournalled) {
                "   \t" + kGga + "\r\n" +  // leading blanks dropped: the sentence starts the line
                "11:15:30 " + kTelemetry + "\r\n" +
                "11:15:35 " + kAprs + "\r\n" +
-               "11:15:36 " + kTelemetry.substr(0, 30) + "\x1A" + kTelemetry.substr(30) + "\r\n" + kAprs + "\r\n");
+               "11:15:36 \x1A\x1A" + kTelemetry + "\x1A\r\n" + kAprs + "\r\n");
   EXPECT_EQ(f.etat.nb_trames_GPGGA_valides, 2);
-  EXPECT_EQ(f.etat.nb_trames_TLM, 1) << "the record cut by byte 26 is too short to decode";
-  EXPECT_EQ(f.etat.nb_trames_APRS, 1);
+  EXPECT_EQ(f.etat.nb_trames_TLM, 2) << "a record with bytes 26 of noise around its frame still decodes";
+  EXPECT_EQ(f.etat.nb_trames_APRS, 2) << "the record after the bytes 26 is replayed";
   EXPECT_EQ(f.etat.flag_TLM + f.etat.flag_GPGGA + f.etat.flag_APRS, 0) << "flags cleared after every line";
-  ASSERT_EQ(f.Memo_RX->Count(), 6);
+  ASSERT_EQ(f.Memo_RX->Count(), 7);
   EXPECT_EQ(f.Memo_RX->Line(2), kGga);
-  EXPECT_EQ(f.Memo_RX->Line(5), "11:15:36 " + kTelemetry.substr(0, 30));
+  EXPECT_EQ(f.Memo_RX->Line(5), "11:15:36 \x1A\x1A" + kTelemetry + "\x1A");
+  EXPECT_EQ(f.Memo_RX->Line(6), kAprs);
   EXPECT_EQ(read_file(journal), before) << "replayed lines are not journalled";
   EXPECT_EQ(f.etat.nom_fichier_TLM, journal);
   EXPECT_EQ(f.etat.heure_trame, heure);
@@ -251,6 +253,32 @@ TEST_F(ReplayTest, AFileThatCannotBeOpenedEndsWithTheInputError) {
   EXPECT_EQ(f.StatusBar->Text(3), "rejoue fichier :" + missing) << "the name is shown before the file is opened";
   EXPECT_EQ(f.Memo_RX->Count(), 0);
   EXPECT_EQ(f.Label1->Caption(), "nb ligne:");
+}
+
+// A replay reads regular files only: a FIFO (whose opening would wait for a
+// writer for ever), a device that never ends, a directory are refused at
+// once, with a message that names the file. An alarm ends the test program
+// if the window waits all the same.
+TEST_F(ReplayTest, AFifoADeviceOrADirectoryIsRefusedAtOnce) {
+  TForm1& f = window();
+  const std::string here = QDir::currentPath().toStdString();
+  const std::string fifo = here + "/fifo.1", zero = here + "/zero.1", directory = here + "/directory.1";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(::symlink("/dev/zero", zero.c_str()), 0);
+  ASSERT_EQ(::mkdir(directory.c_str(), 0700), 0);
+  for (const std::string& name : {fifo, zero, directory}) {
+    SCOPED_TRACE(name);
+    dialogs->messages.clear();
+    ::alarm(30);
+    replay(name);
+    ::alarm(0);
+    ASSERT_EQ(dialogs->messages.size(), 1u);
+    EXPECT_EQ(dialogs->messages[0].type, vcl::MsgDlgType::Error);
+    EXPECT_NE(dialogs->messages[0].text.find("\"" + name + "\": ce n'est pas un fichier ordinaire"), std::string::npos)
+        << dialogs->messages[0].text;
+    EXPECT_EQ(f.StatusBar->Text(3), "rejoue fichier :" + name);
+    EXPECT_EQ(f.Memo_RX->Count(), 0);
+  }
 }
 
 }  // namespace

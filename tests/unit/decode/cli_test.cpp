@@ -2,6 +2,7 @@
 #include "tools/vorn-decode/cli.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tools/vorn-decode/output.h"
@@ -205,9 +207,7 @@ TEST_F(Cli, BadInputDecodesWhatDecodesAndExitsZero) {
   unsigned s = 12345;
   for (int i = 0; i < 200000; ++i) {
     s = s * 1103515245u + 12345u;
-    char c = static_cast<char>(s >> 16);
-    if (c == 26) c = 27;  // a byte 26 would end the file here
-    noise.push_back(c);
+    noise.push_back(static_cast<char>(s >> 16));  // bytes 26 among them
   }
   noise += "\r11:15:30 {{A1 000  000  000  000  000  000  000  000 OK\r\n";
   struct Case {
@@ -238,6 +238,51 @@ TEST_F(Cli, AnUnreadableInputIsNamedAndGivesNonZero) {
   EXPECT_NE(err_.str().find("cannot read '" + missing + "'"), std::string::npos) << err_.str();
   EXPECT_NE(err_.str().find("cannot read '" + directory + "'"), std::string::npos) << err_.str();
   EXPECT_EQ(csv_rows(out_.str()).size(), 1u) << "the readable journal is still decoded";
+}
+
+// Radio noise holds bytes 26, and a journal keeps every byte as received: a
+// byte 26 is a byte of its line, and every record after it is decoded.
+TEST_F(Cli, ABytesTwentySixInARecordEndsNothing) {
+  const std::string tlm = "{{A1 000  000  000  000  000  000  000  000 OK";
+  const std::string j = file("noisy.1", "Fichier de telemesure  x\r\n"
+                                        "11:15:30 \x1A" + tlm + "\x1A\r\n" +
+                                        "11:15:31 \x1A\x1A\x1A\r\n"
+                                        "\x1A" "11:15:32 " + tlm + "\r\n" +
+                                        "11:15:33 F6XYZ>APRS:!4512.34N/00123.45EO045/012/A=001234\r\n");
+  ASSERT_EQ(run({j}), 0) << err_.str();
+  const auto rows = csv_rows(out_.str());
+  ASSERT_EQ(rows.size(), 3u) << out_.str();
+  EXPECT_EQ(rows[0].at("line"), "2");
+  EXPECT_EQ(rows[1].at("line"), "4");
+  EXPECT_EQ(rows[1].at("journal_time"), "11:15:32") << "a byte 26 before a line is skipped like a blank";
+  EXPECT_EQ(rows[2].at("kind"), "APRS");
+  EXPECT_NE(err_.str().find("5 lines read"), std::string::npos) << err_.str();
+}
+
+// Named inputs may be pipes (a FIFO here, with its writer coming later), but
+// a device is refused at once rather than read for ever.
+TEST_F(Cli, APipeIsReadAndADeviceIsRefused) {
+  const std::string fifo = (dir_ / "fifo.1").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::thread writer([&] {
+    std::ofstream(fifo, std::ios::binary) << "11:15:30 {{A1 000  000  000  000  000  000  000  000 OK\x1A\r\n"
+                                          << "11:15:31 {{A1 000  000  000  000  000  000  000  000 OK\r\n";
+  });
+  const int status = run({fifo});
+  writer.join();
+  ASSERT_EQ(status, 0) << err_.str();
+  EXPECT_EQ(csv_rows(out_.str()).size(), 2u);
+
+  const std::string zero = (dir_ / "zero.1").string();
+  ASSERT_EQ(::symlink("/dev/zero", zero.c_str()), 0);
+  const std::string good = file("good.1", "11:15:30 {{A1 000  000  000  000  000  000  000  000 OK\r\n");
+  ::alarm(30);  // ends the test program if the device is read all the same
+  const int refused = run({zero, good});
+  ::alarm(0);
+  EXPECT_EQ(refused, 1);
+  EXPECT_NE(err_.str().find("cannot read '" + zero + "': not a regular file or a pipe"), std::string::npos)
+      << err_.str();
+  EXPECT_EQ(csv_rows(out_.str()).size(), 1u) << "the other journal is still decoded";
 }
 
 TEST_F(Cli, CommandLineErrors) {

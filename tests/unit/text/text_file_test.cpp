@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <thread>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -77,6 +83,110 @@ TEST(TextReader, StreamsLinesLongerThanItsBuffer) {
   EXPECT_EQ(r.read_line().size(), big.size());
   EXPECT_EQ(r.read_line(), "end");
   std::remove(path.c_str());
+}
+
+// A journal keeps every byte as received: under its rules a byte 26 is an
+// ordinary byte of its line (and a control byte skipped before a line).
+TEST(TextReader, JournalRulesReadAByte26AsAByteOfItsLine) {
+  auto lines_of = [](std::string bytes) {
+    auto r = vcl::TextReader::from_bytes(std::move(bytes), vcl::kJournalRules);
+    std::vector<std::string> lines;
+    while (!r.seek_eof()) lines.push_back(r.read_line());
+    return lines;
+  };
+  using V = std::vector<std::string>;
+  EXPECT_EQ(lines_of("ab\x1A" "cd\r\nef"), (V{"ab\x1A" "cd", "ef"}));
+  EXPECT_EQ(lines_of("\x1A\x1A\r\n\x1A" "x\x1A"), (V{"x\x1A"}));
+  EXPECT_EQ(lines_of(std::string(70000, 'a') + "\x1A" + std::string(70000, 'b') + "\r\nz"),
+            (V{std::string(70000, 'a') + "\x1A" + std::string(70000, 'b'), "z"}));
+}
+
+class TextFileDir : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/text-file-test-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::string write(const std::string& name, const std::string& bytes) {
+    const std::string path = dir_ + "/" + name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+  // The reason the reader refuses `path` under `rules`, with its message.
+  static std::optional<vcl::EFileRefused> refusal(const std::string& path, vcl::TextRules rules) {
+    try {
+      vcl::TextReader r(path, rules);
+      while (!r.eof()) r.read_integer_line();
+    } catch (const vcl::EFileRefused& e) {
+      return e;
+    }
+    return std::nullopt;
+  }
+  std::string dir_;
+};
+
+TEST_F(TextFileDir, LinesAndFilesOverTheirBoundsAreInputErrors) {
+  using Why = vcl::EFileRefused::Why;
+  const vcl::TextRules rules{.max_line_bytes = 4096, .max_file_bytes = 1 << 20};
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::optional<Why> why;
+  };
+  const std::string line_4096 = "1" + std::string(4095, ' ');
+  const std::vector<Case> cases = {
+      {"lines of 4096 bytes", line_4096 + "\r\n" + line_4096 + "\r\n", std::nullopt},
+      {"a line of 4097 bytes", "1\r\n" + line_4096 + " \r\n2\r\n", Why::LineTooLong},
+      {"a line past the reader's buffer", "7 " + std::string(200000, 'x'), Why::LineTooLong},
+      {"a file of 1 MiB", std::string((1 << 20) - 3, '\r') + "12\r", std::nullopt},
+      {"a file over 1 MiB", std::string(1 << 20, '\r') + "12\r", Why::TooLarge},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = write("RS232.cfg", c.bytes);
+    const auto e = refusal(path, rules);
+    ASSERT_EQ(e.has_value(), c.why.has_value()) << (e ? e->what() : "");
+    if (!e) continue;
+    EXPECT_EQ(e->why, *c.why);
+    EXPECT_NE(std::string(e->what()).find("\"" + path + "\""), std::string::npos) << e->what();
+  }
+  // Bytes held in memory obey the same bound.
+  EXPECT_THROW(vcl::TextReader::from_bytes(std::string(100, 'x'), {.max_file_bytes = 99}), vcl::EFileRefused);
+}
+
+// A reader reads regular files only, and opening anything else never waits:
+// a FIFO without a writer, a device, a directory are refused at once. A
+// tool's input may be a pipe (its opening waits for the writer), and its
+// standard input anything.
+TEST_F(TextFileDir, WhatEachKindOfReaderAccepts) {
+  const std::string fifo = dir_ + "/fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string zero = dir_ + "/zero";
+  ASSERT_EQ(::symlink("/dev/zero", zero.c_str()), 0);
+  const std::string regular = write("regular", "line\r\n");
+  ::alarm(30);  // ends the test program if an open waits all the same
+  for (const std::string& path : {fifo, zero, dir_}) {
+    SCOPED_TRACE(path);
+    const auto e = refusal(path, {});
+    ASSERT_TRUE(e.has_value());
+    EXPECT_EQ(e->why, vcl::EFileRefused::Why::NotRegular);
+    EXPECT_EQ(std::string(e->what()), "Impossible de lire \"" + path + "\": ce n'est pas un fichier ordinaire");
+    EXPECT_THROW(vcl::TextReader::try_open(path), vcl::EFileRefused);
+  }
+  EXPECT_EQ(vcl::TextReader(regular).read_line(), "line");
+  EXPECT_THROW(vcl::TextReader(zero, {.kinds = vcl::FileKinds::RegularOrPipe}), vcl::EFileRefused);
+  ::alarm(0);
+
+  std::thread writer([&] { std::ofstream(fifo, std::ios::binary) << "from\x1A the pipe\r\n"; });
+  vcl::TextReader piped(fifo, {.byte26_ends_file = false, .kinds = vcl::FileKinds::RegularOrPipe});
+  EXPECT_EQ(piped.read_line(), "from\x1A the pipe");
+  EXPECT_TRUE(piped.eof());
+  writer.join();
+
+  vcl::TextReader device(zero, {.kinds = vcl::FileKinds::Any});
+  EXPECT_FALSE(device.eof()) << "a device is read when the rules take anything";
 }
 
 TEST(TextFiles, WritesCrLfAndNeverTruncatesInCreateNewMode) {
