@@ -152,6 +152,7 @@ class TForm1 : public QMainWindow {
   std::vector<std::pair<std::string, teechart::TChart*>> all_charts;
 
   // ---- Start-up
+  void prendre_ecran();  // the screen's available area, before FormCreate
   void FormCreate();
   void charger_noms_mesures();  // the measure names file, last step of start-up
 
