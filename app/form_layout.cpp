@@ -143,9 +143,9 @@ void TForm1::build_layout() {
   auto memo = std::make_unique<vcl::TMemo>(central, "Memo_RX");
   Memo_RX = memo.get();
   owned_.push_back(std::move(memo));
-  // About four rows at the least: on a small screen the pages keep the room.
+  // Four to ten rows: on a small screen the pages keep the room they need.
   Memo_RX->widget()->setMinimumHeight(72);
-  Memo_RX->widget()->setMaximumHeight(170);
+  Memo_RX->widget()->setMaximumHeight(140);
   bottom->addWidget(Memo_RX->widget(), 1);
   auto* buttons = new QVBoxLayout();
   bottom->addLayout(buttons);
