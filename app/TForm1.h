@@ -161,6 +161,7 @@ class TForm1 : public QMainWindow {
   std::vector<std::pair<std::string, teechart::TChart*>> all_charts;
 
   // ---- Start-up
+  void prendre_ecran();  // the screen's available area, before FormCreate
   void FormCreate();
   void charger_noms_mesures();  // the measure names file, last step of start-up
 
@@ -196,7 +197,10 @@ class TForm1 : public QMainWindow {
   void ouverture_fichier_enregistrement_TLM();
   void RAZ_courbes();
   void port_perdu(const std::string& reason);  // the device went away while open
+  // One more try at opening the port, every 2 s after a loss or a failed opening.
   void essai_reouverture();
+  void port_ouvert();  // panel 1 "ouvert"; an error in panel 2 gives way to the settings
+  std::string texte_reglages() const;  // the settings in use, "1,9600,N,8,1"
   void regler_port(int port, int speed, comport::TParity parity, int data_bits, int stop_bits);
   // The system's default beep; OnBip, when set, hears it instead (tests).
   void bip();
@@ -257,10 +261,10 @@ class TForm1 : public QMainWindow {
   std::unique_ptr<station::Consumer> enregistrement_;
 
   std::vector<std::unique_ptr<vcl::TControl>> owned_;
-  QTimer reouverture_;  // opens a lost device again
+  QTimer reouverture_;  // opens a lost device, or one not there at the click, again
+  std::string panneau2_a_la_reouverture_;  // what panel 2 shows once the port opens again
   QTimer* reprise_journal_ = nullptr;  // while lines wait for the journal: tries again every second
   void suite_journal(Journal::Outcome outcome);
-  std::string texte_panneau2_avant_perte_;
   std::vector<std::unique_ptr<teechart::TChart>> charts_owned_;
   // The characters received since the last carriage return. Kept apart from
   // the memo, so that nothing typed into the memo or left there by a replay

@@ -31,10 +31,20 @@ TForm1::TForm1(comport::BytePortFactory ports, QWidget* parent) : QMainWindow(pa
   build_layout();
   connect_handlers();
   brancher_flux();
+  prendre_ecran();
   vcl::guarded([this] { FormCreate(); });
 }
 
 TForm1::~TForm1() = default;
+
+// The window opens maximised. Without a window manager (a bare X server)
+// maximising does nothing, so the window takes the screen's available area
+// itself, at its creation: whatever start-up does before the window is shown
+// (a message box that runs its own event loop) sees it at the size it opens
+// with.
+void TForm1::prendre_ecran() {
+  if (QScreen* s = screen()) setGeometry(s->availableGeometry());
+}
 
 void TForm1::FormCreate() {
   Label1->SetCaption("test");

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QStatusBar>
 
@@ -47,9 +48,25 @@ void one_line(vcl::TLabel* label, int min_width) {
   l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
+// The content of a page whose controls cannot shrink below their own sizes:
+// it sits in a scroll area that fills the page, so that a small screen
+// scrolls the page instead of pushing the window past the screen's edges.
+QWidget* scrolled_content(QWidget* page) {
+  auto* fill = new QVBoxLayout(page);
+  fill->setContentsMargins(0, 0, 0, 0);
+  auto* area = new QScrollArea(page);
+  area->setFrameShape(QFrame::NoFrame);
+  area->setWidgetResizable(true);
+  auto* content = new QWidget(area);
+  area->setWidget(content);
+  area->viewport()->setAutoFillBackground(false);
+  fill->addWidget(area);
+  return content;
+}
+
 // Widths of the columns that hold such labels, in pixels.
 constexpr int kMeasuresColumn = 230;  // the group box "mesures"
-constexpr int kSummaryColumn = 360;   // the measure names and values on "Toutes"
+constexpr int kSummaryColumn = 260;   // the measure names and values on "Toutes"
 
 }  // namespace
 
@@ -126,8 +143,9 @@ void TForm1::build_layout() {
   auto memo = std::make_unique<vcl::TMemo>(central, "Memo_RX");
   Memo_RX = memo.get();
   owned_.push_back(std::move(memo));
-  Memo_RX->widget()->setMinimumHeight(130);
-  Memo_RX->widget()->setMaximumHeight(170);
+  // Four to ten rows: on a small screen the pages keep the room they need.
+  Memo_RX->widget()->setMinimumHeight(72);
+  Memo_RX->widget()->setMaximumHeight(140);
   bottom->addWidget(Memo_RX->widget(), 1);
   auto* buttons = new QVBoxLayout();
   bottom->addLayout(buttons);
@@ -175,9 +193,9 @@ void TForm1::build_layout() {
 
   // ---- Summary page "Toutes".
   {
-    QWidget* p = TabSheet17->client();
+    QWidget* p = scrolled_content(TabSheet17->client());
     auto* grid = new QGridLayout(p);
-    grid->setHorizontalSpacing(24);
+    grid->setHorizontalSpacing(16);
     auto* c1 = new QVBoxLayout();
     for (int i = 0; i < 10; ++i) {
       vcl::TLabel* l = add_label(p, "Label_mesure" + std::to_string(17 + i), "Mesure " + std::to_string(i + 1) + ":");
@@ -210,7 +228,6 @@ void TForm1::build_layout() {
       *diag[i] = add_label(p, name, name);
       c3->addWidget((*diag[i])->widget());
     }
-    c3->addStretch(1);
     auto aprs = std::make_unique<vcl::TGroupBox>(p, "GroupBox1", "APRS");
     GroupBox1 = aprs.get();
     owned_.push_back(std::move(aprs));
@@ -228,11 +245,15 @@ void TForm1::build_layout() {
     add4(Label_altitude_APRS_m, "Label_altitude_APRS_m", "Altitude APRS (m):");
     add4(Label_nb_trames_APRS, "Label_nb_trames_APRS", "Nb trames APRS:");
     c4->addStretch(1);
+    // Three columns, the diagnostics above the APRS box: they fit the width
+    // of the pages on a 1024-pixel screen.
+    c3->addSpacing(8);
+    c3->addWidget(GroupBox1->widget());
+    c3->addStretch(1);
     grid->addLayout(c1, 0, 0);
     grid->addLayout(c2, 0, 1);
     grid->addLayout(c3, 0, 2);
-    grid->addWidget(GroupBox1->widget(), 0, 3, Qt::AlignTop);
-    grid->setColumnStretch(4, 1);
+    grid->setColumnStretch(3, 1);
   }
 
   build_xy_page();
@@ -241,16 +262,24 @@ void TForm1::build_layout() {
 }
 
 void TForm1::build_command_page() {
-  QWidget* p = TabSheet24->client();
+  QWidget* p = scrolled_content(TabSheet24->client());
   auto* grid = new QGridLayout(p);
+  // Tight margins: the whole page fits above the memo on a 600-pixel screen.
+  grid->setContentsMargins(6, 2, 6, 2);
+  grid->setVerticalSpacing(2);
   auto group = [&](const char* caption) {
     auto* box = new QGroupBox(vcl::to_qt(vcl::ansi(reinterpret_cast<const char8_t*>(caption))), p);
     return box;
   };
+  auto tight = [](QBoxLayout* l) {
+    l->setContentsMargins(6, 2, 6, 4);
+    l->setSpacing(3);
+    return l;
+  };
   // "Mot de passe"
   {
     QGroupBox* box = group("Mot de passe");
-    auto* l = new QVBoxLayout(box);
+    auto* l = tight(new QVBoxLayout(box));
     Label6 = add_label(box, "Label6", "Pour envoyer une commande il faut ");
     Label7 = add_label(box, "Label7", "rentrer un mot de passe");
     for (auto* red : {Label6, Label7}) red->widget()->setStyleSheet(QStringLiteral("color: red"));
@@ -262,15 +291,17 @@ void TForm1::build_command_page() {
     Label8 = add_label(box, "Label8", "");
     l->addWidget(Label6->widget());
     l->addWidget(Label7->widget());
-    l->addWidget(Edit1->widget());
-    l->addWidget(Button9->widget());
+    auto* entry = new QHBoxLayout();  // the password and its OK side by side
+    entry->addWidget(Edit1->widget(), 1);
+    entry->addWidget(Button9->widget());
+    l->addLayout(entry);
     l->addWidget(Label8->widget());
     grid->addWidget(box, 0, 0);
   }
   // "Passage TNC en mode trames UI"
   {
     QGroupBox* box = group("Passage TNC en mode trames UI");
-    auto* l = new QVBoxLayout(box);
+    auto* l = tight(new QVBoxLayout(box));
     Label9 = add_label(box, "Label9", "Passage du TNC en mode converse");
     Label10 = add_label(box, "Label10", "en envoyant la commande CONV");
     Button10 = add_button(box, "Button10", "conv");
@@ -284,7 +315,7 @@ void TForm1::build_command_page() {
   auto servo = [&](const char* caption, const char* spin_name, int lo, int hi, int value, const char* button_name,
                    vcl::TSpinEdit*& spin, vcl::TButton*& button, int column) {
     QGroupBox* box = group(caption);
-    auto* l = new QHBoxLayout(box);
+    auto* l = tight(new QHBoxLayout(box));
     auto s = std::make_unique<vcl::TSpinEdit>(box, spin_name, lo, hi, value);
     spin = s.get();
     owned_.push_back(std::move(s));
@@ -302,7 +333,7 @@ void TForm1::build_command_page() {
   auto channel = [&](const char* caption, const char* on_name, const char* off_name, vcl::TButton*& on,
                      vcl::TButton*& off, int row, int column) {
     QGroupBox* box = group(caption);
-    auto* l = new QHBoxLayout(box);
+    auto* l = tight(new QHBoxLayout(box));
     on = add_button(box, on_name, "ON");
     off = add_button(box, off_name, "OFF");
     l->addWidget(on->widget());

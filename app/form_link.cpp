@@ -28,6 +28,24 @@ std::optional<comport::TParity> parity_of(int letter) {
   }
 }
 
+char parity_letter(comport::TParity parity) {
+  switch (parity) {
+    case comport::TParity::None: return 'N';
+    case comport::TParity::Odd: return 'O';
+    case comport::TParity::Even: return 'E';
+    case comport::TParity::Mark: return 'M';
+    case comport::TParity::Space: return 'S';
+  }
+  return '?';
+}
+
+// The texts of panel 2 that tell of a failure: an opening that failed, a
+// refused RS232.cfg value, a lost device. A successful opening replaces them
+// with the settings in use; any other text stays.
+bool is_error_text(const std::string& text) {
+  return text.starts_with("Erreur") || text.starts_with("Port perdu");
+}
+
 std::string shown_char(int c) {
   if ((c >= 33 && c < 127) || (c >= 160 && c < 256)) return std::string("\"") + static_cast<char>(c) + "\"";
   return "de code " + std::to_string(c);
@@ -75,11 +93,11 @@ void TForm1::Button_ouverture_port_serieClick() {
   // refused (the handler ends with its message) instead of blocking the window.
   auto cfg = vcl::TextReader::try_open("RS232.cfg", {.max_line_bytes = 4096, .max_file_bytes = 1 << 20});
   if (!cfg) {
-    vcl::WarningBox(vcl::from_qt(QApplication::applicationName()),
-                    "fichier\"RS232.cfg\" Introuvable, utilisation parametres par default");
+    vcl::WarningBox("Avertissement", "fichier\"RS232.cfg\" Introuvable, utilisation parametres par default");
     regler_port(1, 9600, comport::TParity::None, 8, 1);  // the window's own settings
     ouverture_port_serie();
-    StatusBar->SetText(2, "1,9600,N,8,1");
+    // Also when the opening failed: the retries go on behind the settings.
+    StatusBar->SetText(2, texte_reglages());
     return;
   }
   // A value that is not a number raises the input error here: the port is
@@ -113,13 +131,30 @@ void TForm1::Button_ouverture_port_serieClick() {
   ouverture_port_serie();
 }
 
+// A device that is not there yet (a TNC plugged in after the click) is tried
+// again every 2 s, as a lost one is; the opening that then succeeds goes on as
+// the click's own would have.
 void TForm1::ouverture_port_serie() {
   if (CommPortDriver->Connect()) {
-    StatusBar->SetText(1, "ouvert");
-  } else {
-    StatusBar->SetText(2, vcl::ansi(u8"Erreur: ne peut ouvrir le port série. Vérifier configuration"));
-    bip();
+    port_ouvert();
+    return;
   }
+  const std::string error = vcl::ansi(u8"Erreur: ne peut ouvrir le port série. Vérifier configuration");
+  StatusBar->SetText(2, error + "; nouvel essai toutes les 2 s");
+  panneau2_a_la_reouverture_ = error;
+  bip();
+  reouverture_.start(kReopenInterval);
+}
+
+void TForm1::port_ouvert() {
+  StatusBar->SetText(1, "ouvert");
+  if (is_error_text(StatusBar->Text(2))) StatusBar->SetText(2, texte_reglages());
+}
+
+std::string TForm1::texte_reglages() const {
+  const comport::TCommPortDriver& d = *CommPortDriver;
+  return std::to_string(d.ComPort) + "," + std::to_string(d.ComPortSpeed) + "," + parity_letter(d.ComPortParity) +
+         "," + std::to_string(d.ComPortDataBits) + "," + std::to_string(d.ComPortStopBits);
 }
 
 void TForm1::bip() {
@@ -137,7 +172,7 @@ void TForm1::port_perdu(const std::string& reason) {
   // journal and on the displays, and what arrives after the reopening starts
   // a line of its own instead of being glued to it.
   if (!ligne_en_cours_.empty()) CommPortDriverReceiveData(CommPortDriver, "\r", 1);
-  texte_panneau2_avant_perte_ = StatusBar->Text(2);
+  panneau2_a_la_reouverture_ = StatusBar->Text(2);
   StatusBar->SetText(1, vcl::ansi(u8"fermé"));
   StatusBar->SetText(2, vcl::ansi(u8"Port perdu: ") + reason);
   if (!reouverture_.isActive()) reouverture_.start(kReopenInterval);
@@ -146,8 +181,8 @@ void TForm1::port_perdu(const std::string& reason) {
 void TForm1::essai_reouverture() {
   if (!CommPortDriver->Connect()) return;
   reouverture_.stop();
-  StatusBar->SetText(1, "ouvert");
-  StatusBar->SetText(2, texte_panneau2_avant_perte_);
+  StatusBar->SetText(2, panneau2_a_la_reouverture_);
+  port_ouvert();
 }
 
 }  // namespace vorn

@@ -1,7 +1,6 @@
 // Program entry of the station.
 #include <QApplication>
 #include <QFileInfo>
-#include <QScreen>
 #include <QTimer>
 #include <csignal>
 #include <cstdio>
@@ -35,10 +34,7 @@ int main(int argc, char** argv) {
   vorn::AutomationDialogs* automation = answerer.get();
   vcl::set_dialogs(std::move(answerer));
 
-  vorn::TForm1 window;
-  // Without a window manager (a bare X server) maximising does nothing: the
-  // window then takes the whole available screen itself.
-  if (QScreen* screen = QGuiApplication::primaryScreen()) window.setGeometry(screen->availableGeometry());
+  vorn::TForm1 window;  // already as large as the screen's available area
   window.showMaximized();
 
   QTimer::singleShot(0, &window, [&] {

@@ -11,14 +11,18 @@
 namespace vcl {
 namespace {
 
-// Keeps the tab area as tall as its rows of tabs at its present width.
+// Keeps the tab area as tall as its rows of tabs at its present width, once
+// its layout has given it one: before that (a hidden window whose events run,
+// as under a start-up message box) its width is Qt's default of 100 pixels,
+// where the tabs would stand one a row and make the window far too tall.
 class TabAreaSizer : public QObject {
  public:
   TabAreaSizer(QWidget* area, FlowLayout* flow) : QObject(area), area_(area), flow_(flow) {
     area->installEventFilter(this);
   }
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == area_ && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)) {
+    if (watched == area_ && area_->testAttribute(Qt::WA_Resized) &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)) {
       int h = flow_->heightForWidth(area_->width());
       if (h != area_->minimumHeight()) area_->setFixedHeight(h);
     }

@@ -240,6 +240,33 @@ TEST_F(StationE2eTest, TheFarSideClosingAndComingBackKeepsTheConnection) {
   EXPECT_EQ(second.read_for(5, 2000), "CONV\r");
 }
 
+TEST_F(StationE2eTest, ADeviceThatAppearsAfterTheClickIsOpenedWithTheClicksJournal) {
+  write_file("RS232.cfg", "1\r\n9600\r\nN\r\n8\r\n1\r\n");
+  ::unlink(link_.c_str());  // the TNC is not plugged in yet
+  TForm1& f = window();
+  click(f.Button_ouverture_port_serie);
+  EXPECT_EQ(f.StatusBar->Text(1), vcl::ansi(u8"fermé"));
+  EXPECT_EQ(f.StatusBar->Text(2),
+            vcl::ansi(u8"Erreur: ne peut ouvrir le port série. Vérifier configuration; nouvel essai toutes les 2 s"));
+  const std::string journal = f.etat.nom_fichier_TLM;
+  ASSERT_FALSE(journal.empty());
+
+  run_until([] { return false; }, 300);
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  ASSERT_TRUE(point_link_to(pty.slave_path()));
+  ASSERT_TRUE(run_until([&] { return f.StatusBar->Text(1) == "ouvert"; }, 4500)) << f.StatusBar->Text(2);
+  EXPECT_EQ(f.StatusBar->Text(2), "1,9600,N,8,1");
+  ASSERT_TRUE(pty.write_all("{{A1 800  CEE  D53  8D3  390  261  65C  BD9 OK\rafter\r"));
+  EXPECT_TRUE(run_until([&] { return f.etat.trame == "after"; }, 2000));
+  EXPECT_EQ(f.etat.nom_fichier_TLM, journal);
+  EXPECT_EQ(f.etat.nb_trames_TLM, 1);
+  EXPECT_EQ(without_time_digits(read_file(journal)),
+            std::string(kHeader) + "hh:hh:hh {{A1 800  CEE  D53  8D3  390  261  65C  BD9 OK\r\nhh:hh:hh after\r\n");
+  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(Journal::name_base(vcl::DateToStr()) + ".2")));
+  ::unlink(link_.c_str());  // the pty's name goes with it
+}
+
 // ---- The program itself.
 
 const QString kStation = QStringLiteral(VORN_STATION_BIN);

@@ -18,6 +18,7 @@ using comport::TParity;
 constexpr const char* kNoConfigWarning = "fichier\"RS232.cfg\" Introuvable, utilisation parametres par default";
 const std::string kOpenError = vcl::ansi(u8"Erreur: ne peut ouvrir le port série. Vérifier configuration");
 const std::string kClosed = vcl::ansi(u8"fermé");
+const std::string kOpenErrorRetrying = kOpenError + "; nouvel essai toutes les 2 s";
 
 std::string journal_name(int n) { return Journal::name_base(vcl::DateToStr()) + "." + std::to_string(n); }
 
@@ -46,7 +47,7 @@ TEST_F(LinkTest, WithoutConfigFileWarnsThenOpensWithTheWindowSettings) {
   click();
   ASSERT_EQ(dialogs->messages.size(), 1u);
   EXPECT_EQ(dialogs->messages[0].type, vcl::MsgDlgType::Warning);
-  EXPECT_EQ(dialogs->messages[0].caption, "vorn-station");  // the application title
+  EXPECT_EQ(dialogs->messages[0].caption, "Avertissement");
   EXPECT_EQ(dialogs->messages[0].text, kNoConfigWarning);
 
   ASSERT_TRUE(line->is_open());
@@ -245,7 +246,7 @@ TEST_F(LinkTest, APortThatCannotBeOpenedBeepsAndSaysSo) {
   line->refuse_open("busy");
   click();
   EXPECT_EQ(panel(1), kClosed);
-  EXPECT_EQ(panel(2), kOpenError);
+  EXPECT_EQ(panel(2), kOpenErrorRetrying);
   EXPECT_EQ(beeps, 1);
   EXPECT_TRUE(dialogs->messages.empty());
 }
@@ -309,8 +310,144 @@ TEST_F(LinkTest, PanelOneSaysClosedWhenNewSettingsCannotBeOpened) {
   click();
   EXPECT_FALSE(line->is_open());
   EXPECT_EQ(panel(1), kClosed) << "the port was closed to take the new settings";
-  EXPECT_EQ(panel(2), kOpenError);
+  EXPECT_EQ(panel(2), kOpenErrorRetrying);
   EXPECT_EQ(beeps, 1);
+}
+
+// ---- A device that is not there at the click (the TNC plugged in later).
+
+TEST_F(LinkTest, ADeviceMissingAtTheClickIsTriedEveryTwoSecondsAndOpensAsTheClickWould) {
+  write_file("RS232.cfg", "2\r\n19200\r\nE\r\n7\r\n2\r\n");
+  TForm1& f = window();
+  line->disappear();  // not plugged in yet
+  click();
+  EXPECT_EQ(panel(1), kClosed);
+  EXPECT_EQ(panel(2), kOpenErrorRetrying);
+  EXPECT_EQ(beeps, 1);
+  const std::string started = f.Label_heure_debut->Caption();
+  receive("{{A1 800  CEE  D53  8D3  390  261  65C  BD9 OK\r");  // shown since the click: no further reset
+  ASSERT_EQ(f.etat.nb_trames_TLM, 1);
+
+  pump(2300);  // one try while the device is still missing: silent
+  EXPECT_EQ(panel(1), kClosed);
+  EXPECT_EQ(panel(2), kOpenErrorRetrying);
+  EXPECT_EQ(beeps, 1);
+  EXPECT_EQ(line->open_count(), 0);
+
+  line->reappear();
+  pump(2300);
+  ASSERT_EQ(panel(1), "ouvert");
+  EXPECT_EQ(panel(2), "2,19200,E,7,2") << "the settings in use replace the error";
+  EXPECT_EQ(line->open_count(), 1);
+  EXPECT_EQ(line->last_settings().device, "/dev/ttyS1");
+  EXPECT_EQ(line->last_settings().speed, 19200);
+  EXPECT_EQ(line->last_settings().parity, TParity::Even);
+  EXPECT_EQ(f.etat.nom_fichier_TLM, journal_name(1)) << "the journal of the click";
+  EXPECT_FALSE(vcl::file_exists(journal_name(2)));
+  EXPECT_EQ(f.Label_heure_debut->Caption(), started);
+  EXPECT_EQ(f.etat.nb_trames_TLM, 1);
+  EXPECT_EQ(f.Memo_RX->Line(0), "{{A1 800  CEE  D53  8D3  390  261  65C  BD9 OK");
+  EXPECT_TRUE(dialogs->messages.empty());
+
+  line->feed("after\r");
+  pump(120);
+  EXPECT_EQ(f.etat.trame, "after");
+  EXPECT_NE(read_file(journal_name(1)).find(" after\r\n"), std::string::npos);
+  pump(2300);  // the retrying ended with the opening
+  EXPECT_EQ(line->open_count(), 1);
+  EXPECT_EQ(beeps, 1);
+}
+
+TEST_F(LinkTest, WithoutConfigFileADeviceMissingAtTheClickIsRetriedBehindTheDefaults) {
+  line->disappear();
+  click();
+  EXPECT_EQ(panel(1), kClosed);
+  EXPECT_EQ(panel(2), "1,9600,N,8,1");
+  EXPECT_EQ(beeps, 1);
+  line->reappear();
+  pump(2300);
+  EXPECT_EQ(panel(1), "ouvert");
+  EXPECT_EQ(panel(2), "1,9600,N,8,1");
+  EXPECT_EQ(line->last_settings().device, "/dev/ttyS0");
+  EXPECT_EQ(dialogs->messages.size(), 1u) << "the warning of the click only";
+}
+
+TEST_F(LinkTest, ANewClickStopsTheRetryingOfTheEarlierOne) {
+  write_file("RS232.cfg", "1\r\n9600\r\nN\r\n8\r\n1\r\n");
+  line->disappear();
+  click();
+  ASSERT_EQ(panel(2), kOpenErrorRetrying);
+  // The second click refuses its settings: nothing may open the port now.
+  write_file("RS232.cfg", "1\r\n12345\r\nN\r\n8\r\n1\r\n");
+  click();
+  line->reappear();
+  pump(2300);
+  EXPECT_EQ(line->open_count(), 0);
+  EXPECT_EQ(panel(1), kClosed);
+  EXPECT_EQ(panel(2), "Erreur RS232.cfg: vitesse 12345 bauds non disponible");
+
+  // A third click that fails again tries again, with its own journal.
+  write_file("RS232.cfg", "3\r\n4800\r\nN\r\n8\r\n1\r\n");
+  line->refuse_open("busy");
+  click();
+  EXPECT_EQ(panel(2), kOpenErrorRetrying);
+  line->refuse_open("");
+  pump(2300);
+  EXPECT_EQ(panel(1), "ouvert");
+  EXPECT_EQ(panel(2), "3,4800,N,8,1");
+  EXPECT_EQ(window().etat.nom_fichier_TLM, journal_name(3));
+  EXPECT_EQ(line->last_settings().device, "/dev/ttyS2");
+}
+
+// A successful opening puts the settings in use in place of an error in
+// panel 2, and leaves any other text there.
+struct Panel2Case {
+  const char* name;
+  std::string before;
+  std::string after;
+};
+
+class Panel2AtOpeningTest : public LinkTest, public ::testing::WithParamInterface<Panel2Case> {};
+
+TEST_P(Panel2AtOpeningTest, ByAClickAndByAReopening) {
+  const Panel2Case& c = GetParam();
+  write_file("RS232.cfg", "4\r\n57600\r\nO\r\n8\r\n1\r\n");
+  window().StatusBar->SetText(2, c.before);
+  click();
+  ASSERT_EQ(panel(1), "ouvert");
+  EXPECT_EQ(panel(2), c.after) << "after the click";
+
+  // The same text in panel 2 when the device goes away, then comes back.
+  window().StatusBar->SetText(2, c.before);
+  line->disappear("gone");
+  pump(20);
+  ASSERT_EQ(panel(2).rfind("Port perdu: ", 0), 0u) << panel(2);
+  line->reappear();
+  pump(2300);
+  ASSERT_EQ(panel(1), "ouvert");
+  EXPECT_EQ(panel(2), c.after) << "after the reopening";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, Panel2AtOpeningTest,
+    ::testing::Values(Panel2Case{"Empty", "", ""}, Panel2Case{"OtherText", "reglage manuel", "reglage manuel"},
+                      Panel2Case{"OpenError", kOpenError, "4,57600,O,8,1"},
+                      Panel2Case{"OpenErrorRetrying", kOpenErrorRetrying, "4,57600,O,8,1"},
+                      Panel2Case{"LostPort", "Port perdu: COM4 (/dev/ttyS3): gone", "4,57600,O,8,1"},
+                      Panel2Case{"RefusedConfig", "Erreur RS232.cfg: vitesse 12345 bauds non disponible",
+                                 "4,57600,O,8,1"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LinkTest, AClickAfterAFailedOneShowsTheSettingsInPlaceOfTheError) {
+  write_file("RS232.cfg", "2\r\n19200\r\nN\r\n8\r\n1\r\n");
+  line->refuse_open("busy");
+  click();
+  ASSERT_EQ(panel(2), kOpenErrorRetrying);
+  line->refuse_open("");
+  click();
+  EXPECT_EQ(panel(1), "ouvert");
+  EXPECT_EQ(panel(2), "2,19200,N,8,1");
+  EXPECT_EQ(window().etat.nom_fichier_TLM, journal_name(2));
 }
 
 // ---- The device goes away while open, and comes back.
@@ -368,6 +505,7 @@ TEST_F(LinkTest, ALostDeviceIsReopenedWithTheSameJournalAndNoReset) {
 }
 
 TEST_F(LinkTest, AClickWhileTheDeviceIsLostStartsANewConnection) {
+  write_file("RS232.cfg", "1\r\n9600\r\nN\r\n8\r\n1\r\n");
   TForm1& f = window();
   click();
   line->disappear();
@@ -376,6 +514,7 @@ TEST_F(LinkTest, AClickWhileTheDeviceIsLostStartsANewConnection) {
   line->reappear();
   click();
   EXPECT_EQ(panel(1), "ouvert");
+  EXPECT_EQ(panel(2), "1,9600,N,8,1") << "not the loss beside \"ouvert\"";
   EXPECT_EQ(f.etat.nom_fichier_TLM, journal_name(2));
   EXPECT_EQ(line->open_count(), 2);
   pump(2300);  // no reopening of the lost connection on top of it
