@@ -274,7 +274,6 @@ class TForm1 : public QMainWindow {
   // True while the memo's last row shows the working line.
   bool memo_montre_ligne_ = false;
   std::size_t ligne_montree_ = 0;  // how much of the working line that row shows
-  std::string ligne_rejouee_;      // the line a replay has just read
   void montrer_ligne_complete(const std::string& ligne);  // the memo's rows for a completed line
   void montrer_ligne_partielle(std::size_t shown);        // the working line back to the last row
   void fin_ligne_recue();                                 // row limit, Label1

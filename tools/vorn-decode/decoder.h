@@ -81,7 +81,6 @@ class Decoder : private station::Consumer {
   FrameSink& sink_;
   station::StationCore core_;
   Summary summary_;
-  std::string line_;
   bool in_journal_ = false;
 };
 
