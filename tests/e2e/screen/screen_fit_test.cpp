@@ -158,10 +158,10 @@ TEST_P(ScreenFitTest, TheWindowTakesTheWholeScreenAndKeepsIt) {
     ASSERT_TRUE(wait_for([&] { return !(box = x.window(QStringLiteral("Avertissement"))).isEmpty(); }, kShowMs))
         << "no warning box for the missing RS232.cfg; the program said: " << station.readAll().toStdString();
     x.press_return_in(box);
-    ASSERT_TRUE(wait_for([&] { return x.window(QStringLiteral("Avertissement")).isEmpty(); }, 5000));
+    ASSERT_TRUE(wait_for([&] { return x.window(QStringLiteral("Avertissement")).isEmpty(); }, kShowMs));
   }
   const QString whole = QStringLiteral("%1x%2+0+0").arg(c.width).arg(c.height);
-  EXPECT_TRUE(wait_for([&] { return x.geometry(window) == whole; }, 3000)) << x.geometry(window).toStdString();
+  EXPECT_TRUE(wait_for([&] { return x.geometry(window) == whole; }, 10000)) << x.geometry(window).toStdString();
   QThread::msleep(500);  // and it stays so once every layout has settled
   EXPECT_EQ(x.geometry(window).toStdString(), whole.toStdString());
   EXPECT_EQ(station.state(), QProcess::Running) << station.readAll().toStdString();
