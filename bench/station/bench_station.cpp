@@ -18,7 +18,7 @@
 #include "app/TForm1.h"
 #include "station/frame_classifier.h"
 #include "platform/comport/memory_byte_port.h"
-#include "platform/vcl/text/text_file.h"
+#include "text/text_file.h"
 #include "platform/vcl/widgets/dialogs.h"
 #include "platform/vcl/widgets/regional.h"
 #include "platform/vcl/widgets/repaint.h"

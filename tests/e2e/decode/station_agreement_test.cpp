@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/vcl/text/number_text.h"
+#include "text/number_text.h"
 
 namespace {
 

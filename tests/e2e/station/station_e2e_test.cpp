@@ -34,7 +34,7 @@
 
 #include "app/TForm1.h"
 #include "app/display_dump.h"
-#include "platform/vcl/text/ansi.h"
+#include "text/ansi.h"
 #include "platform/vcl/widgets/dialogs.h"
 #include "platform/vcl/widgets/regional.h"
 #include "platform/vcl/widgets/repaint.h"

@@ -1,5 +1,5 @@
 #include "platform/comport/station_settings.h"
-#include "platform/vcl/text/errors.h"
+#include "text/errors.h"
 #include "tests/ui/comport/qt_test_loop.h"
 
 #include <QDir>

@@ -11,7 +11,7 @@
 
 #include "app/display_dump.h"
 #include "app/password.h"
-#include "platform/vcl/text/ansi.h"
+#include "text/ansi.h"
 #include "station_fixture.h"
 
 namespace vorn::testing {

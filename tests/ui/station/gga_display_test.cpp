@@ -5,7 +5,7 @@
 
 #include "app/display_dump.h"
 #include "downlink_lines.h"
-#include "platform/vcl/text/ansi.h"
+#include "text/ansi.h"
 #include "station_fixture.h"
 #include "xychart/xy_chart.h"
 

@@ -11,8 +11,8 @@
 #include <sys/resource.h>
 
 #include "link_session.h"
-#include "platform/vcl/text/ansi.h"
-#include "platform/vcl/text/errors.h"
+#include "text/ansi.h"
+#include "text/errors.h"
 #include "platform/vcl/widgets/regional.h"
 
 namespace vorn::testing {

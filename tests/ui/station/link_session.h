@@ -11,7 +11,7 @@
 
 #include "app/TForm1.h"
 #include "app/display_dump.h"
-#include "platform/vcl/text/text_file.h"
+#include "text/text_file.h"
 #include "station_fixture.h"
 
 namespace vorn::testing {

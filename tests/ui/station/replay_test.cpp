@@ -8,7 +8,7 @@
 
 #include <random>
 
-#include "platform/vcl/text/ansi.h"
+#include "text/ansi.h"
 #include "station_fixture.h"
 
 namespace vorn::testing {

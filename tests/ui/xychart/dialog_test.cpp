@@ -16,8 +16,8 @@
 #include <QTimer>
 #include <functional>
 
-#include "platform/vcl/text/errors.h"
-#include "platform/vcl/text/number_text.h"
+#include "text/errors.h"
+#include "text/number_text.h"
 #include "platform/vcl/widgets/controls.h"
 #include "xy_test_support.h"
 #include "xychart/xy_chart.h"

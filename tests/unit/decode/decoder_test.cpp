@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/vcl/text/text_file.h"
+#include "text/text_file.h"
 #include "tools/vorn-decode/output.h"
 
 namespace {

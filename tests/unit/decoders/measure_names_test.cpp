@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/vcl/text/errors.h"
+#include "text/errors.h"
 
 namespace {
 

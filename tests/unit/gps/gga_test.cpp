@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "platform/vcl/text/ansi.h"
+#include "text/ansi.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 
 #include "gps/flight_path.h"
 #include "gps/utm.h"
-#include "platform/vcl/text/text_file.h"
+#include "text/text_file.h"
 #include "station/station_core.h"
 #include "tests/unit/gps/fix_group_expect.h"
 #include "tests/unit/station/record_print.h"
