@@ -2,7 +2,7 @@
 // slave side as COM1 (mapped in a settings file), the test is the far side on
 // the master.
 #include "platform/comport/comm_port_driver.h"
-#include "tests/ui/comport/qt_test_loop.h"
+#include "tests/support/qt_test_loop.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -35,7 +35,7 @@
 #include "app/TForm1.h"
 #include "app/display_dump.h"
 #include "text/ansi.h"
-#include "platform/vcl/widgets/dialogs.h"
+#include "tests/support/scripted_dialogs.h"
 #include "platform/vcl/widgets/regional.h"
 #include "platform/vcl/widgets/repaint.h"
 

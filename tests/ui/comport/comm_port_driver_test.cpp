@@ -1,6 +1,6 @@
 #include "platform/comport/comm_port_driver.h"
-#include "platform/comport/memory_byte_port.h"
-#include "tests/ui/comport/qt_test_loop.h"
+#include "tests/support/memory_byte_port.h"
+#include "tests/support/qt_test_loop.h"
 
 #include <QDir>
 #include <QFile>

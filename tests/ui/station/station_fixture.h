@@ -10,8 +10,8 @@
 #include <string>
 
 #include "app/TForm1.h"
-#include "platform/comport/memory_byte_port.h"
-#include "platform/vcl/widgets/dialogs.h"
+#include "tests/support/memory_byte_port.h"
+#include "tests/support/scripted_dialogs.h"
 
 namespace vorn::testing {
 

@@ -20,7 +20,7 @@
 #include "gps/utm.h"
 #include "text/text_file.h"
 #include "station/station_core.h"
-#include "tests/unit/gps/fix_group_expect.h"
+#include "tests/unit/station/fix_group_expect.h"
 #include "tests/unit/station/record_print.h"
 
 namespace vorn::station {
