@@ -11,6 +11,8 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
+#include "tests/support/json_difference.h"
+
 namespace {
 
 struct StationRun {
@@ -34,9 +36,8 @@ StationRun run_station(const QStringList& args, const QString& dir, const QByteA
 }
 
 QJsonObject read_dump(const QString& path) {
-  QFile f(path);
-  EXPECT_TRUE(f.open(QIODevice::ReadOnly));
-  return QJsonDocument::fromJson(f.readAll()).object();
+  EXPECT_TRUE(QFile(path).open(QIODevice::ReadOnly));
+  return vorn::testing::read_dump(path.toStdString());
 }
 
 TEST(CommandLine, DumpAtStartShowsTheInitialCaptions) {

@@ -20,6 +20,8 @@
 #include <fstream>
 #include <string>
 
+#include "tests/support/test_files.h"
+
 namespace {
 
 constexpr int kTimeoutMs = 20000;
@@ -49,9 +51,7 @@ StationRun run_station(const QStringList& args, const QString& dir) {
   return r;
 }
 
-void write_file(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using vorn::testing::write_file;
 
 enum class Kind { Fifo, Device, Oversized };
 

@@ -19,22 +19,16 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/test_files.h"
 #include "text/number_text.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string source_path(const std::string& rel) {
-  const char* root = std::getenv("VORN_SOURCE_DIR");
-  if (root == nullptr) root = VORN_SOURCE_ROOT;
-  return fs::absolute(std::string(root) + "/" + rel).string();
-}
+using vorn::testing::read_file;
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+std::string source_path(const std::string& rel) { return fs::absolute(vorn::testing::source_path(rel)).string(); }
 
 // Runs a shell command, gives its standard output and sets `status`.
 std::string run(const std::string& cmd, int& status) {

@@ -1,4 +1,5 @@
 #include "tests/e2e/faults/station_harness.h"
+#include "tests/support/json_difference.h"
 
 #include <QDir>
 #include <QFile>
@@ -171,11 +172,7 @@ std::vector<std::string> Station::messages_with(std::string_view part) const {
   return out;
 }
 
-QJsonObject Station::dump() const {
-  QFile f(q(dir_.file("out.json")));
-  if (!f.open(QIODevice::ReadOnly)) return {};
-  return QJsonDocument::fromJson(f.readAll()).object();
-}
+QJsonObject Station::dump() const { return vorn::testing::read_dump(dir_.file("out.json")); }
 
 long Station::rss_kb() const {
   std::ifstream in("/proc/" + std::to_string(pid()) + "/status");
@@ -214,13 +211,6 @@ bool Station::wait_read(std::uint64_t before, std::size_t count, int timeout_ms,
 }
 
 // ---------------------------------------------------------------- journal
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 Journal parse_journal(const std::string& bytes) {
   Journal j;

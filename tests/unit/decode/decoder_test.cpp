@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/test_files.h"
 #include "text/text_file.h"
 #include "tools/vorn-decode/output.h"
 
@@ -22,11 +23,7 @@ using vorn::decode::Decoder;
 using vorn::decode::JournalInfo;
 namespace station = vorn::station;
 
-std::string source_path(const std::string& rel) {
-  const char* root = std::getenv("VORN_SOURCE_DIR");
-  if (root == nullptr) root = VORN_SOURCE_ROOT;
-  return std::string(root) + "/" + rel;
-}
+using vorn::testing::source_path;
 
 // Keeps copies of what the decoder hands over (the records' views point into
 // the line and last only while it is delivered).

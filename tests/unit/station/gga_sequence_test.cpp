@@ -20,6 +20,7 @@
 #include "gps/utm.h"
 #include "text/text_file.h"
 #include "station/station_core.h"
+#include "tests/support/test_files.h"
 #include "tests/unit/station/fix_group_expect.h"
 #include "tests/unit/station/record_print.h"
 
@@ -150,7 +151,7 @@ void PrintTo(const EndCase& c, std::ostream* os) {
       << c.valides << ", last shown " << c.last_shown << " \"" << c.text << "\"}";
 }
 
-class GgaSequenceEnds : public testing::TestWithParam<EndCase> {};
+class GgaSequenceEnds : public ::testing::TestWithParam<EndCase> {};
 
 TEST_P(GgaSequenceEnds, StopsAtTheRightStepKeepingWhatWasDone) {
   const EndCase& c = GetParam();
@@ -189,7 +190,7 @@ std::string total_label(const GgaRecord& r) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, GgaSequenceEnds,
-    testing::Values(
+    ::testing::Values(
         EndCase{"no_fix_receiver", "$GPGGA,,,,,,0,00,,,M,,M,,*66", GgaEnd::Rejected, 0, 0, "nothing", nullptr, ""},
         EndCase{"cut_short", kExample.substr(0, 40), GgaEnd::Rejected, 0, 0, "nothing", nullptr, ""},
         // Quality "0": its label and a 0 in Series3, labelled with the conformant count.
@@ -209,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
                 GgaEnd::AltitudeNotANumber, 1, 1, "Label_Altitude", altitude_label, "altitude:M"},
         EndCase{"line_ends_after_hdop", "$GPGGA,101530.25,4851.2345,N,00221.5678,E,1,07,1.2",
                 GgaEnd::AltitudeNotANumber, 1, 1, "Label_Altitude", altitude_label, "altitude:M"}),
-    [](const testing::TestParamInfo<EndCase>& i) { return std::string(i.param.name); });
+    [](const ::testing::TestParamInfo<EndCase>& i) { return std::string(i.param.name); });
 
 TEST(GgaSequence, QualityZeroGivesOnlyItsLabelAndPoint) {
   gps::FixGroup s;
@@ -538,11 +539,7 @@ class RulesChecker : public Consumer {
   int sentences = 0;
 };
 
-std::string source_path(const std::string& rel) {
-  const char* root = std::getenv("VORN_SOURCE_DIR");
-  if (root == nullptr) root = VORN_TEST_SOURCE_DIR;
-  return std::string(root) + "/" + rel;
-}
+using vorn::testing::source_path;
 
 // Feeds the lines to a core, one replayed line at a time, and stops at the
 // first record that parts from the rules, naming the line and the value.
