@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include "tests/support/json_difference.h"
+#include "tests/support/exact_eq.h"
 
 namespace {
 
@@ -86,7 +87,7 @@ TEST(CommandLine, DumpAtStartShowsTheInitialCaptions) {
   QJsonObject xy = d[QStringLiteral("xycharts")].toObject()[QStringLiteral("XYChart1")].toObject();
   EXPECT_EQ(xy[QStringLiteral("Caption")].toString(), QStringLiteral("Position GPS"));
   EXPECT_EQ(xy[QStringLiteral("AutoRange")].toString(), QStringLiteral("arBoth"));
-  EXPECT_EQ(xy[QStringLiteral("MaxY")].toDouble(), 90);
+  EXPECT_EXACT_EQ(xy[QStringLiteral("MaxY")].toDouble(), 90);
   EXPECT_EQ(d[QStringLiteral("memos")].toObject()[QStringLiteral("Memo_RX")].toArray().size(), 0);
 }
 

@@ -21,6 +21,7 @@
 #include <string>
 
 #include "tests/support/test_files.h"
+#include "tests/support/case_print.h"
 
 namespace {
 
@@ -63,6 +64,11 @@ struct Case {
   bool replay;         // the file is the replayed one
   const char* reason;  // the end of the message
 };
+void PrintTo(const Case& c, std::ostream* os) {
+  vorn::testing::CasePrint(os, c.name)("file", c.file)("kind", c.kind)("open_link", c.open_link)("replay", c.replay)(
+      "reason", c.reason);
+}
+
 
 class SpecialFiles : public ::testing::TestWithParam<Case> {};
 

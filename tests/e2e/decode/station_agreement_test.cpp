@@ -21,6 +21,7 @@
 
 #include "tests/support/test_files.h"
 #include "text/number_text.h"
+#include "tests/support/exact_eq.h"
 
 namespace {
 
@@ -113,7 +114,7 @@ class StationAgreement : public ::testing::Test {
     // The altitude label shows the sentence's text: "altitude:" + text + "M".
     const std::string altitude = label(dump, "Label_Altitude");
     ASSERT_GT(altitude.size(), 10u);
-    EXPECT_EQ(std::strtod(altitude.substr(9, altitude.size() - 10).c_str(), nullptr), num("altitude_m")) << altitude;
+    EXPECT_EXACT_EQ(std::strtod(altitude.substr(9, altitude.size() - 10).c_str(), nullptr), num("altitude_m")) << altitude;
     EXPECT_EQ(label(dump, "Label_V_V"), "V Vert: " + vcl::fixed_text(num("vertical_speed_m_s"), 2, 4) + "m/s");
     const std::string band = last.value(QStringLiteral("utm_band")).toString().toStdString();
     EXPECT_EQ(label(dump, "Label_Long_UTM"), "long_UTM: " + std::to_string(last.value(QStringLiteral("utm_zone")).toInt()) +

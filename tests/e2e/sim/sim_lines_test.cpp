@@ -11,6 +11,7 @@
 
 #include "station/gga_sequence.h"
 #include "tests/e2e/sim/sim_helpers.h"
+#include "tests/support/exact_eq.h"
 
 namespace {
 
@@ -142,7 +143,7 @@ TEST(SimDownlink, FlightClimbsBurstsNearThirtyKmAndFallsSlowerAsTheAirThickens) 
 
     // Landed at the launch altitude, and stays.
     EXPECT_NEAR(f.back().alt, 150, 8);
-    EXPECT_EQ(f.back().lat, f[f.size() - 100].lat);
+    EXPECT_EXACT_EQ(f.back().lat, f[f.size() - 100].lat);
 
     // Drift: kilometres away, in a wind that turns with height.
     const double pi = 3.14159265358979323846;
