@@ -316,9 +316,9 @@ TEST(SimStation, AFlightThroughAPseudoTerminalReachesTheStationsDisplaysAndJourn
     Decoded d = decode_line(records[i]);
     if (!d.state.flag_GPGGA) continue;
     ++gga;
-    EXPECT_EQ(d.state.debut_GPGGA, 9) << records[i];
-    EXPECT_TRUE(d.gga) << records[i];
-    EXPECT_TRUE(nmea_checksum_ok(records[i].substr(9))) << records[i];
+    ASSERT_EQ(d.state.debut_GPGGA, 9) << records[i];
+    ASSERT_TRUE(d.gga) << records[i];
+    ASSERT_TRUE(nmea_checksum_ok(records[i].substr(9))) << records[i];
   }
   EXPECT_GE(gga, valid);
 }

@@ -468,7 +468,7 @@ TEST(PointStore, DecimationKeepsEveryColumnsMinimumAndMaximum) {
     std::vector<MinMax> shown(w);
     std::size_t vertices = 0;
     for (const auto& line : lines) {
-      EXPECT_FALSE(line.empty());
+      ASSERT_FALSE(line.empty());
       for (const Vertex& v : line) {
         ++vertices;
         const auto x = static_cast<std::size_t>(v.x);

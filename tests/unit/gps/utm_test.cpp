@@ -169,9 +169,10 @@ TEST(Utm, WithinOneMetreOfTheExactTransverseMercator) {
   constexpr double kTolerance = 0.06;  // metres
   for (const OracleCase& c : kOracle) {
     gps::UtmPoint p = utm_project(c.lat, c.lon);
-    EXPECT_EQ(p.zone, c.zone) << c.lat << ", " << c.lon;
-    EXPECT_NEAR(p.easting, c.easting, kTolerance) << c.lat << ", " << c.lon;
-    EXPECT_NEAR(p.northing, c.northing, kTolerance) << c.lat << ", " << c.lon;
+    SCOPED_TRACE(vorn::testing::all_digits(c.lat) + ", " + vorn::testing::all_digits(c.lon));
+    EXPECT_EQ(p.zone, c.zone);
+    EXPECT_NEAR(p.easting, c.easting, kTolerance);
+    EXPECT_NEAR(p.northing, c.northing, kTolerance);
   }
 }
 
@@ -179,21 +180,23 @@ TEST(Utm, FromEightyDegreesToThePolesStaysFiniteWithTheLastBand) {
   for (double lat = 79.5; lat <= 90.0; lat += 0.0625) {
     for (double lon : {-180.0, -3.0, 0.0, 1.5, 3.0, 5.9999, 179.9999}) {
       for (double sign : {1.0, -1.0}) {
+        // The sweep stops at the first point that fails, named with all its digits.
+        SCOPED_TRACE(vorn::testing::all_digits(sign * lat) + ", " + vorn::testing::all_digits(lon));
         gps::UtmPoint p = utm_project(sign * lat, lon);
         ASSERT_TRUE(std::isfinite(p.easting) && std::isfinite(p.northing)) << sign * lat << ", " << lon;
         // Within a zone's width of the central meridian, north of the
         // 79th parallel on the northern grid or south of it on the southern.
-        EXPECT_GT(p.easting, 300000) << sign * lat << ", " << lon;
-        EXPECT_LT(p.easting, 700000) << sign * lat << ", " << lon;
+        ASSERT_GT(p.easting, 300000) << sign * lat << ", " << lon;
+        ASSERT_LT(p.easting, 700000) << sign * lat << ", " << lon;
         if (sign > 0) {
-          EXPECT_GT(p.northing, 8700000);
-          EXPECT_LT(p.northing, 10000000);
+          ASSERT_GT(p.northing, 8700000);
+          ASSERT_LT(p.northing, 10000000);
         } else {
-          EXPECT_GT(p.northing, 0);
-          EXPECT_LT(p.northing, 1300000);
+          ASSERT_GT(p.northing, 0);
+          ASSERT_LT(p.northing, 1300000);
         }
         if (lat >= 80) {
-          EXPECT_EQ(p.band, sign > 0 ? 'X' : 'C') << sign * lat;
+          ASSERT_EQ(p.band, sign > 0 ? 'X' : 'C') << sign * lat;
         }
       }
     }

@@ -127,6 +127,7 @@ TEST(RoundToInteger, AgreesWithTheExactTextOnEveryKindOfValue) {
       if (std::fabs(v) >= 9.2e18) continue;
       const std::string text = vcl::fixed_text(v, 0, 0, '.', r);
       const long long want = std::stoll(text);
-      ASSERT_EQ(vcl::round_to_integer(v, r), want) << v << (r == vcl::Rounding::HalfToEven ? " to even" : "");
+      ASSERT_EQ(vcl::round_to_integer(v, r), want)
+          << vorn::testing::all_digits(v) << (r == vcl::Rounding::HalfToEven ? " to even" : "");
     }
 }
