@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include "tests/support/json_difference.h"
+#include "tests/support/station_process.h"
 #include "tests/support/exact_eq.h"
 
 namespace {
@@ -24,10 +25,7 @@ struct StationRun {
 
 StationRun run_station(const QStringList& args, const QString& dir, const QByteArray& input = {}) {
   QProcess p;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-  env.insert(QStringLiteral("VORN_STATION_SETTINGS"), dir + QStringLiteral("/vorn-station.ini"));
-  p.setProcessEnvironment(env);
+  p.setProcessEnvironment(vorn::testing::station_environment(dir));
   p.setWorkingDirectory(dir);
   p.start(QStringLiteral(VORN_STATION_BINARY), args);
   p.write(input);

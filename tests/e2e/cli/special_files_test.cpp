@@ -20,6 +20,7 @@
 #include <fstream>
 #include <string>
 
+#include "tests/support/station_process.h"
 #include "tests/support/test_files.h"
 #include "tests/support/case_print.h"
 
@@ -35,10 +36,7 @@ struct StationRun {
 
 StationRun run_station(const QStringList& args, const QString& dir) {
   QProcess p;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-  env.insert(QStringLiteral("VORN_STATION_SETTINGS"), dir + QStringLiteral("/vorn-station.ini"));
-  p.setProcessEnvironment(env);
+  p.setProcessEnvironment(vorn::testing::station_environment(dir));
   p.setWorkingDirectory(dir);
   p.start(QStringLiteral(VORN_STATION_BINARY), args);
   StationRun r;

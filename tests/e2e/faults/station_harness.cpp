@@ -1,5 +1,6 @@
 #include "tests/e2e/faults/station_harness.h"
 #include "tests/support/json_difference.h"
+#include "tests/support/station_process.h"
 
 #include <QDir>
 #include <QFile>
@@ -104,9 +105,7 @@ std::vector<std::string> StationDir::journals() const {
 // ---------------------------------------------------------------- Station
 
 Station::Station(const StationDir& dir) : dir_(dir) {
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-  env.insert(QStringLiteral("VORN_STATION_SETTINGS"), q(dir.file("vorn-station.ini")));
+  QProcessEnvironment env = vorn::testing::station_environment(q(dir.path()));
   env.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
   env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
   process_.setProcessEnvironment(env);

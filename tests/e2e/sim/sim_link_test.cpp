@@ -25,6 +25,7 @@
 #include <thread>
 
 #include "tests/e2e/sim/sim_helpers.h"
+#include "tests/support/station_process.h"
 
 namespace {
 
@@ -270,10 +271,7 @@ TEST(SimStation, AFlightThroughAPseudoTerminalReachesTheStationsDisplaysAndJourn
   }
 
   QProcess station;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-  env.insert(QStringLiteral("VORN_STATION_SETTINGS"), dir.filePath(QStringLiteral("vorn-station.ini")));
-  station.setProcessEnvironment(env);
+  station.setProcessEnvironment(vorn::testing::station_environment(dir.path()));
   station.setWorkingDirectory(dir.path());
   station.start(QStringLiteral(VORN_STATION_BINARY),
                 args({"--open-link", "--dump", "out.json", "--quit-after", "4000"}));
