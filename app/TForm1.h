@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/journal.h"
-#include "tools/track-export/track_export.h"
+#include "track/track_export.h"
 #include "station/line_cutter.h"
 #include "station/station_core.h"
 #include "platform/vcl/widgets/controls.h"

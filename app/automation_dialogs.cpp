@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/vcl/text/ansi.h"
+#include "text/ansi.h"
 
 namespace vorn {
 

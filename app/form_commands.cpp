@@ -2,7 +2,7 @@
 #include "app/TForm1.h"
 #include "app/password.h"
 #include "platform/comport/comm_port_driver.h"
-#include "platform/vcl/text/ansi.h"
+#include "text/ansi.h"
 #include "platform/vcl/widgets/dialogs.h"
 
 #include <QApplication>

@@ -5,8 +5,8 @@
 #include "app/TForm1.h"
 #include "decoders/measure_names.h"
 #include "platform/comport/comm_port_driver.h"
-#include "platform/vcl/text/ansi.h"
-#include "platform/vcl/text/text_file.h"
+#include "text/ansi.h"
+#include "text/text_file.h"
 #include "platform/vcl/widgets/dialogs.h"
 #include "platform/vcl/widgets/regional.h"
 

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "app/TForm1.h"
-#include "platform/vcl/text/ansi.h"
-#include "platform/vcl/text/errors.h"
+#include "text/ansi.h"
+#include "text/errors.h"
 #include "platform/vcl/widgets/dialogs.h"
 
 namespace vorn {

@@ -10,7 +10,7 @@
 #include "gps/flight_path.h"
 #include "gps/gga.h"
 #include "gps/utm.h"
-#include "platform/vcl/text/number_text.h"
+#include "text/number_text.h"
 
 namespace vorn {
 namespace {

@@ -3,7 +3,7 @@
 // again, a journal replaced, a failure with the lines waiting in memory, the
 // lines lost). A failure never stops the receive path.
 #include "app/TForm1.h"
-#include "platform/vcl/text/ansi.h"
+#include "text/ansi.h"
 #include "platform/vcl/widgets/dialogs.h"
 
 #include <QTimer>

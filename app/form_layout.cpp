@@ -12,7 +12,7 @@
 #include <QStatusBar>
 
 #include "app/TForm1.h"
-#include "platform/vcl/text/ansi.h"
+#include "text/ansi.h"
 
 namespace vorn {
 namespace {

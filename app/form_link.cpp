@@ -6,8 +6,8 @@
 
 #include "app/TForm1.h"
 #include "platform/comport/comm_port_driver.h"
-#include "platform/vcl/text/ansi.h"
-#include "platform/vcl/text/text_file.h"
+#include "text/ansi.h"
+#include "text/text_file.h"
 #include "platform/vcl/widgets/dialogs.h"
 #include "platform/vcl/widgets/regional.h"
 

@@ -2,7 +2,7 @@
 // carriage return; each completed line is shown, classified, time-stamped,
 // journalled and decoded, in that order.
 #include "app/TForm1.h"
-#include "platform/vcl/text/ansi.h"
+#include "text/ansi.h"
 #include "platform/vcl/widgets/dialogs.h"
 #include "platform/vcl/widgets/regional.h"
 

@@ -4,8 +4,8 @@
 #include <QBoxLayout>
 
 #include "app/TForm1.h"
-#include "platform/vcl/text/ansi.h"
-#include "platform/vcl/text/number_text.h"
+#include "text/ansi.h"
+#include "text/number_text.h"
 #include "platform/vcl/widgets/regional.h"
 #include "xychart/xy_chart.h"
 

@@ -9,8 +9,8 @@
 #include <unistd.h>
 #include <utility>
 
-#include "platform/vcl/text/errors.h"
-#include "platform/vcl/text/text_file.h"
+#include "text/errors.h"
+#include "text/text_file.h"
 
 namespace vorn {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/vcl/text/text_file.h"
+#include "text/text_file.h"
 
 namespace vorn {
 

@@ -2,8 +2,8 @@
 
 #include <cstddef>
 
-#include "platform/vcl/text/ansi_string.h"
-#include "platform/vcl/text/number_text.h"
+#include "text/ansi_string.h"
+#include "text/number_text.h"
 
 namespace vorn {
 namespace {

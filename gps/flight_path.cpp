@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "platform/vcl/text/number_text.h"
+#include "text/number_text.h"
 
 namespace gps {
 namespace {

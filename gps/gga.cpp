@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "platform/vcl/text/ansi.h"
-#include "platform/vcl/text/ansi_string.h"
-#include "platform/vcl/text/number_text.h"
+#include "text/ansi.h"
+#include "text/ansi_string.h"
+#include "text/number_text.h"
 
 namespace gps {
 namespace {

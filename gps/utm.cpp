@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string_view>
 
-#include "platform/vcl/text/number_text.h"
+#include "text/number_text.h"
 
 namespace gps {
 namespace {

@@ -17,7 +17,7 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/vcl/text/number_text.h"
+#include "text/number_text.h"
 #include "platform/vcl/widgets/controls.h"
 #include "platform/vcl/widgets/dialogs.h"
 #include "platform/vcl/widgets/menus.h"

@@ -15,8 +15,8 @@
 #include <memory>
 
 #include "platform/vcl/canvas/graphics.h"
-#include "platform/vcl/text/errors.h"
-#include "platform/vcl/text/number_text.h"
+#include "text/errors.h"
+#include "text/number_text.h"
 #include "platform/vcl/widgets/controls.h"
 #include "xychart/xy_chart.h"
 

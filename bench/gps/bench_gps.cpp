@@ -9,7 +9,7 @@
 #include "gps/flight_path.h"
 #include "gps/gga.h"
 #include "gps/utm.h"
-#include "platform/vcl/text/number_text.h"
+#include "text/number_text.h"
 #include "station/gga_sequence.h"
 
 namespace {

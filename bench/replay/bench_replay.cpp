@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "app/TForm1.h"
-#include "platform/comport/memory_byte_port.h"
-#include "platform/vcl/widgets/dialogs.h"
+#include "tests/support/memory_byte_port.h"
+#include "tests/support/scripted_dialogs.h"
 #include "platform/vcl/widgets/repaint.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "fuzz/targets/station_checks.h"
 #include "fuzz/targets/text_model.h"
-#include "platform/vcl/text/text_file.h"
+#include "text/text_file.h"
 
 using namespace vorn;
 

@@ -14,8 +14,8 @@
 #include "fuzz/targets/station_checks.h"
 #include "fuzz/targets/text_model.h"
 #include "fuzz/targets/text_ops.h"
-#include "platform/vcl/text/errors.h"
-#include "platform/vcl/text/text_file.h"
+#include "text/errors.h"
+#include "text/text_file.h"
 
 using vorn::fuzz::TextModel;
 using vorn::fuzz::read_integer;

@@ -8,8 +8,8 @@
 
 #include "fuzz/targets/station_checks.h"
 #include "fuzz/targets/text_model.h"
-#include "platform/vcl/text/errors.h"
-#include "platform/vcl/text/text_file.h"
+#include "text/errors.h"
+#include "text/text_file.h"
 
 namespace vorn::fuzz {
 

@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <charconv>
 
-#include "platform/vcl/text/text_file.h"
+#include "text/text_file.h"
 
 namespace comport {
 namespace {

@@ -18,7 +18,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/vcl/text/number_text.h"
+#include "text/number_text.h"
 
 namespace teechart {
 

@@ -16,6 +16,8 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "tests/support/station_process.h"
+
 namespace vorn::replay_corpus {
 namespace {
 
@@ -55,13 +57,11 @@ struct Result {
 
 Result run_program(const QString& program, const QStringList& args, const QString& dir) {
   QProcess p;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  // A settings file of the run's own (absent): nothing from the user's.
+  QProcessEnvironment env = vorn::testing::station_environment(dir);
   env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
   env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
   env.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
-  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-  // A settings file of the run's own (absent): nothing from the user's.
-  env.insert(QStringLiteral("VORN_STATION_SETTINGS"), dir + QStringLiteral("/vorn-station.ini"));
   p.setProcessEnvironment(env);
   p.setWorkingDirectory(dir);
   p.start(program, args);

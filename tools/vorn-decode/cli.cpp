@@ -9,7 +9,7 @@
 #include <memory>
 #include <optional>
 
-#include "platform/vcl/text/text_file.h"
+#include "text/text_file.h"
 #include "tools/vorn-decode/decoder.h"
 #include "tools/vorn-decode/output.h"
 

@@ -1,6 +1,6 @@
 #include "tools/vorn-decode/decoder.h"
 
-#include "platform/vcl/text/text_file.h"
+#include "text/text_file.h"
 
 namespace vorn::decode {
 

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/vcl/text/ansi.h"
-#include "tools/track-export/track_export.h"
+#include "text/ansi.h"
+#include "track/track_export.h"
 
 namespace vorn::decode {
 namespace {

@@ -11,6 +11,10 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
+#include "tests/support/json_difference.h"
+#include "tests/support/station_process.h"
+#include "tests/support/exact_eq.h"
+
 namespace {
 
 struct StationRun {
@@ -21,10 +25,7 @@ struct StationRun {
 
 StationRun run_station(const QStringList& args, const QString& dir, const QByteArray& input = {}) {
   QProcess p;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-  env.insert(QStringLiteral("VORN_STATION_SETTINGS"), dir + QStringLiteral("/vorn-station.ini"));
-  p.setProcessEnvironment(env);
+  p.setProcessEnvironment(vorn::testing::station_environment(dir));
   p.setWorkingDirectory(dir);
   p.start(QStringLiteral(VORN_STATION_BINARY), args);
   p.write(input);
@@ -34,9 +35,8 @@ StationRun run_station(const QStringList& args, const QString& dir, const QByteA
 }
 
 QJsonObject read_dump(const QString& path) {
-  QFile f(path);
-  EXPECT_TRUE(f.open(QIODevice::ReadOnly));
-  return QJsonDocument::fromJson(f.readAll()).object();
+  EXPECT_TRUE(QFile(path).open(QIODevice::ReadOnly));
+  return vorn::testing::read_dump(path.toStdString());
 }
 
 TEST(CommandLine, DumpAtStartShowsTheInitialCaptions) {
@@ -85,7 +85,7 @@ TEST(CommandLine, DumpAtStartShowsTheInitialCaptions) {
   QJsonObject xy = d[QStringLiteral("xycharts")].toObject()[QStringLiteral("XYChart1")].toObject();
   EXPECT_EQ(xy[QStringLiteral("Caption")].toString(), QStringLiteral("Position GPS"));
   EXPECT_EQ(xy[QStringLiteral("AutoRange")].toString(), QStringLiteral("arBoth"));
-  EXPECT_EQ(xy[QStringLiteral("MaxY")].toDouble(), 90);
+  EXPECT_EXACT_EQ(xy[QStringLiteral("MaxY")].toDouble(), 90);
   EXPECT_EQ(d[QStringLiteral("memos")].toObject()[QStringLiteral("Memo_RX")].toArray().size(), 0);
 }
 

@@ -20,6 +20,10 @@
 #include <fstream>
 #include <string>
 
+#include "tests/support/station_process.h"
+#include "tests/support/test_files.h"
+#include "tests/support/case_print.h"
+
 namespace {
 
 constexpr int kTimeoutMs = 20000;
@@ -32,10 +36,7 @@ struct StationRun {
 
 StationRun run_station(const QStringList& args, const QString& dir) {
   QProcess p;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-  env.insert(QStringLiteral("VORN_STATION_SETTINGS"), dir + QStringLiteral("/vorn-station.ini"));
-  p.setProcessEnvironment(env);
+  p.setProcessEnvironment(vorn::testing::station_environment(dir));
   p.setWorkingDirectory(dir);
   p.start(QStringLiteral(VORN_STATION_BINARY), args);
   StationRun r;
@@ -49,9 +50,7 @@ StationRun run_station(const QStringList& args, const QString& dir) {
   return r;
 }
 
-void write_file(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using vorn::testing::write_file;
 
 enum class Kind { Fifo, Device, Oversized };
 
@@ -63,6 +62,11 @@ struct Case {
   bool replay;         // the file is the replayed one
   const char* reason;  // the end of the message
 };
+void PrintTo(const Case& c, std::ostream* os) {
+  vorn::testing::CasePrint(os, c.name)("file", c.file)("kind", c.kind)("open_link", c.open_link)("replay", c.replay)(
+      "reason", c.reason);
+}
+
 
 class SpecialFiles : public ::testing::TestWithParam<Case> {};
 

@@ -2,7 +2,8 @@
 // slave side as COM1 (mapped in a settings file), the test is the far side on
 // the master.
 #include "platform/comport/comm_port_driver.h"
-#include "tests/ui/comport/qt_test_loop.h"
+#include "tests/support/qt_test_loop.h"
+#include "tests/support/random_bytes.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -31,13 +32,7 @@ namespace {
 using comport::TCommPortDriver;
 using Clock = std::chrono::steady_clock;
 
-std::string random_bytes(std::size_t n, unsigned seed) {
-  std::mt19937 gen(seed);
-  std::uniform_int_distribution<int> byte(0, 255);
-  std::string s(n, '\0');
-  for (auto& c : s) c = char(byte(gen));
-  return s;
-}
+using vorn::testing::random_bytes;
 
 double ms_between(Clock::time_point a, Clock::time_point b) {
   return std::chrono::duration<double, std::milli>(b - a).count();

@@ -19,22 +19,17 @@
 #include <string>
 #include <vector>
 
-#include "platform/vcl/text/number_text.h"
+#include "tests/support/test_files.h"
+#include "text/number_text.h"
+#include "tests/support/exact_eq.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string source_path(const std::string& rel) {
-  const char* root = std::getenv("VORN_SOURCE_DIR");
-  if (root == nullptr) root = VORN_SOURCE_ROOT;
-  return fs::absolute(std::string(root) + "/" + rel).string();
-}
+using vorn::testing::read_file;
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+std::string source_path(const std::string& rel) { return fs::absolute(vorn::testing::source_path(rel)).string(); }
 
 // Runs a shell command, gives its standard output and sets `status`.
 std::string run(const std::string& cmd, int& status) {
@@ -119,7 +114,7 @@ class StationAgreement : public ::testing::Test {
     // The altitude label shows the sentence's text: "altitude:" + text + "M".
     const std::string altitude = label(dump, "Label_Altitude");
     ASSERT_GT(altitude.size(), 10u);
-    EXPECT_EQ(std::strtod(altitude.substr(9, altitude.size() - 10).c_str(), nullptr), num("altitude_m")) << altitude;
+    EXPECT_EXACT_EQ(std::strtod(altitude.substr(9, altitude.size() - 10).c_str(), nullptr), num("altitude_m")) << altitude;
     EXPECT_EQ(label(dump, "Label_V_V"), "V Vert: " + vcl::fixed_text(num("vertical_speed_m_s"), 2, 4) + "m/s");
     const std::string band = last.value(QStringLiteral("utm_band")).toString().toStdString();
     EXPECT_EQ(label(dump, "Label_Long_UTM"), "long_UTM: " + std::to_string(last.value(QStringLiteral("utm_zone")).toInt()) +

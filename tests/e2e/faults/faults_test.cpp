@@ -2,6 +2,7 @@
 // process itself: it keeps decoding, tells the operator, and loses no line it
 // has completed.
 #include "tests/e2e/faults/station_harness.h"
+#include "tests/support/exact_eq.h"
 
 #include <gtest/gtest.h>
 
@@ -68,10 +69,10 @@ void expect_all_decoded(const QJsonObject& d, const std::vector<std::string>& se
   ASSERT_GT(c.telemetry, 0);
   ASSERT_GT(c.gga, 0);
   ASSERT_GT(c.aprs, 0);
-  EXPECT_EQ(counter(d, "nb_trames_TLM"), double(c.telemetry));
-  EXPECT_EQ(counter(d, "nb_trames_GPGGA_recues"), double(c.gga + cut_gga));
-  EXPECT_EQ(counter(d, "nb_trames_GPGGA_valides"), double(c.gga));
-  EXPECT_EQ(counter(d, "nb_trames_APRS"), double(c.aprs));
+  EXPECT_EXACT_EQ(counter(d, "nb_trames_TLM"), double(c.telemetry));
+  EXPECT_EXACT_EQ(counter(d, "nb_trames_GPGGA_recues"), double(c.gga + cut_gga));
+  EXPECT_EXACT_EQ(counter(d, "nb_trames_GPGGA_valides"), double(c.gga));
+  EXPECT_EXACT_EQ(counter(d, "nb_trames_APRS"), double(c.aprs));
   EXPECT_EQ(label(d, "Label_heure_GPS"), gps_time_label(last_gga(sent)));
 }
 

@@ -1,4 +1,6 @@
 #include "tests/e2e/faults/station_harness.h"
+#include "tests/support/json_difference.h"
+#include "tests/support/station_process.h"
 
 #include <QDir>
 #include <QFile>
@@ -103,9 +105,7 @@ std::vector<std::string> StationDir::journals() const {
 // ---------------------------------------------------------------- Station
 
 Station::Station(const StationDir& dir) : dir_(dir) {
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-  env.insert(QStringLiteral("VORN_STATION_SETTINGS"), q(dir.file("vorn-station.ini")));
+  QProcessEnvironment env = vorn::testing::station_environment(q(dir.path()));
   env.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
   env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
   process_.setProcessEnvironment(env);
@@ -171,11 +171,7 @@ std::vector<std::string> Station::messages_with(std::string_view part) const {
   return out;
 }
 
-QJsonObject Station::dump() const {
-  QFile f(q(dir_.file("out.json")));
-  if (!f.open(QIODevice::ReadOnly)) return {};
-  return QJsonDocument::fromJson(f.readAll()).object();
-}
+QJsonObject Station::dump() const { return vorn::testing::read_dump(dir_.file("out.json")); }
 
 long Station::rss_kb() const {
   std::ifstream in("/proc/" + std::to_string(pid()) + "/status");
@@ -214,13 +210,6 @@ bool Station::wait_read(std::uint64_t before, std::size_t count, int timeout_ms,
 }
 
 // ---------------------------------------------------------------- journal
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 Journal parse_journal(const std::string& bytes) {
   Journal j;

@@ -5,6 +5,7 @@
 // directory of its own, and the test reads back its journal, its standard
 // error and the display dump it writes when it ends.
 #include "tests/e2e/pty/pty_pair.h"
+#include "tests/support/test_files.h"
 #include <QJsonObject>
 #include <QProcess>
 #include <QString>
@@ -102,7 +103,7 @@ struct Journal {
   std::vector<std::string> lines;
   std::string problem;  // empty when every record is a whole "hh:mm:ss line" CR LF record
 };
-std::string read_file(const std::string& path);
+using vorn::testing::read_file;
 Journal parse_journal(const std::string& bytes);
 
 // Counts the records of a journal that is still growing, reading only what

@@ -17,6 +17,8 @@
 #include <optional>
 #include <string>
 
+#include "tests/support/case_print.h"
+
 namespace {
 
 const QString kStation = QStringLiteral(VORN_STATION_BIN);
@@ -107,6 +109,11 @@ struct StartCase {
   bool names_file;  // Equation.txt present; without it its warning box comes before the window
   bool open_link;   // --open-link without RS232.cfg: its warning box comes once the window is shown
 };
+void PrintTo(const StartCase& c, std::ostream* os) {
+  vorn::testing::CasePrint(os, c.name)("width", c.width)("height", c.height)("names_file", c.names_file)(
+      "open_link", c.open_link);
+}
+
 
 class ScreenFitTest : public ::testing::TestWithParam<StartCase> {};
 

@@ -11,6 +11,7 @@
 
 #include "station/gga_sequence.h"
 #include "tests/e2e/sim/sim_helpers.h"
+#include "tests/support/exact_eq.h"
 
 namespace {
 
@@ -50,19 +51,20 @@ TEST(SimDownlink, EveryLineFitsTheStationsChecks) {
   int gga = 0, tlm = 0, aprs = 0;
   double last_time = -1, last_alt = 0;
   for (const std::string& line : station_lines(r.out)) {
+    SCOPED_TRACE(line);  // the sweep stops at the first line that fails
     Decoded d = decode_line(line);
     ASSERT_EQ(d.state.flag_TLM + d.state.flag_GPGGA + d.state.flag_APRS, 1) << "one frame a line: " << line;
     if (d.state.flag_GPGGA) {
       ++gga;
       ASSERT_EQ(d.state.debut_GPGGA, 0) << line;
       ASSERT_TRUE(d.gga) << line;
-      EXPECT_TRUE(nmea_checksum_ok(line)) << line;
-      EXPECT_EQ(d.gga->q, '1');
+      ASSERT_TRUE(nmea_checksum_ok(line)) << line;
+      ASSERT_EQ(d.gga->q, '1');
       gps::FixGroup fresh;
-      EXPECT_EQ(gga_end(fresh, line, 0), vorn::station::GgaEnd::Complete) << line;
+      ASSERT_EQ(gga_end(fresh, line, 0), vorn::station::GgaEnd::Complete) << line;
       const double t = gps::gga_time(*d.gga);
       if (last_time >= 0) {
-        EXPECT_DOUBLE_EQ(std::fmod(t - last_time + 86400, 86400), 1.0) << line;
+        ASSERT_DOUBLE_EQ(std::fmod(t - last_time + 86400, 86400), 1.0) << line;
       }
       last_time = t;
       last_alt = *gps::altitude_metres(d.gga->altitude);
@@ -70,26 +72,26 @@ TEST(SimDownlink, EveryLineFitsTheStationsChecks) {
       ++tlm;
       ASSERT_EQ(d.state.debut_TLM, 1) << line;
       ASSERT_TRUE(d.telemetry) << line;
-      EXPECT_EQ(line.size(), 46u) << line;
-      EXPECT_EQ(d.telemetry->status(), "00");
+      ASSERT_EQ(line.size(), 46u) << line;
+      ASSERT_EQ(d.telemetry->status(), "00");
       // Plausible measures: pressure in hPa, temperatures, battery, altitude.
       const auto& v = d.telemetry->value;
-      EXPECT_GE(v[0], 90);
-      EXPECT_LE(v[0], 1050);
+      ASSERT_GE(v[0], 90);
+      ASSERT_LE(v[0], 1050);
       for (int i : {1, 2, 4}) {
-        EXPECT_GT(v[static_cast<std::size_t>(i)], -80) << "measure " << i + 1;
-        EXPECT_LT(v[static_cast<std::size_t>(i)], 45) << "measure " << i + 1;
+        ASSERT_GT(v[static_cast<std::size_t>(i)], -80) << "measure " << i + 1;
+        ASSERT_LT(v[static_cast<std::size_t>(i)], 45) << "measure " << i + 1;
       }
-      EXPECT_NEAR(v[3], 12500, 500);
-      EXPECT_NEAR(v[7], last_alt, 100) << "the barometric altitude follows the GPS";
+      ASSERT_NEAR(v[3], 12500, 500);
+      ASSERT_NEAR(v[7], last_alt, 100) << "the barometric altitude follows the GPS";
     } else {
       ++aprs;
       ASSERT_EQ(d.aprs.outcome, vorn::AprsOutcome::Position) << line;
-      EXPECT_EQ(line.find('!'), static_cast<std::size_t>(d.state.debut_APRS - 1)) << "one '!' a report";
-      EXPECT_NEAR(d.aprs.altitude_ft * 0.3048, last_alt, 20) << line;
-      EXPECT_GT(d.aprs.speed, 0);
-      EXPECT_GE(d.aprs.course, 1);
-      EXPECT_LE(d.aprs.course, 360);
+      ASSERT_EQ(line.find('!'), static_cast<std::size_t>(d.state.debut_APRS - 1)) << "one '!' a report";
+      ASSERT_NEAR(d.aprs.altitude_ft * 0.3048, last_alt, 20) << line;
+      ASSERT_GT(d.aprs.speed, 0);
+      ASSERT_GE(d.aprs.course, 1);
+      ASSERT_LE(d.aprs.course, 360);
     }
   }
   EXPECT_EQ(gga, 301);
@@ -142,7 +144,7 @@ TEST(SimDownlink, FlightClimbsBurstsNearThirtyKmAndFallsSlowerAsTheAirThickens) 
 
     // Landed at the launch altitude, and stays.
     EXPECT_NEAR(f.back().alt, 150, 8);
-    EXPECT_EQ(f.back().lat, f[f.size() - 100].lat);
+    EXPECT_EXACT_EQ(f.back().lat, f[f.size() - 100].lat);
 
     // Drift: kilometres away, in a wind that turns with height.
     const double pi = 3.14159265358979323846;
@@ -211,6 +213,7 @@ TEST(SimDownlink, NoiseGivesLinesTheDecodersRefuseOrReadWhole) {
   gps::FixGroup fixes;
   const std::vector<std::string> lines = station_lines(noisy.out);
   for (const std::string& line : lines) {
+    SCOPED_TRACE(line);  // the sweep stops at the first line that fails
     const bool whole = intact.count(line) > 0;
     if (!whole) ++damaged;
     Decoded d = decode_line(line);
@@ -219,8 +222,8 @@ TEST(SimDownlink, NoiseGivesLinesTheDecodersRefuseOrReadWhole) {
         ++refused_tlm;
       } else {
         for (int raw : d.telemetry->raw) {
-          EXPECT_GE(raw, 0);
-          EXPECT_LE(raw, 4095);
+          ASSERT_GE(raw, 0);
+          ASSERT_LE(raw, 4095);
         }
         if (!whole) ++flipped_but_read;
       }
@@ -230,16 +233,16 @@ TEST(SimDownlink, NoiseGivesLinesTheDecodersRefuseOrReadWhole) {
       const vorn::station::GgaEnd end = gga_end(fixes, line, d.state.debut_GPGGA);
       if (end == vorn::station::GgaEnd::Rejected) ++refused_gga;
       if (end == vorn::station::GgaEnd::Complete) {
-        EXPECT_TRUE(std::isfinite(fixes.lat_point_courant) && std::isfinite(fixes.long_point_courant)) << line;
-        EXPECT_TRUE(std::isfinite(fixes.distance_totale_parcourue)) << line;
+        ASSERT_TRUE(std::isfinite(fixes.lat_point_courant) && std::isfinite(fixes.long_point_courant)) << line;
+        ASSERT_TRUE(std::isfinite(fixes.distance_totale_parcourue)) << line;
       }
     }
     if (d.state.flag_APRS) {
       if (d.aprs.outcome == vorn::AprsOutcome::NotAReport) {
         ++refused_aprs;
       } else if (d.aprs.outcome == vorn::AprsOutcome::Position) {
-        EXPECT_LE(d.aprs.course, 999);
-        EXPECT_LE(d.aprs.altitude_ft, 999999);
+        ASSERT_LE(d.aprs.course, 999);
+        ASSERT_LE(d.aprs.altitude_ft, 999999);
       }
     }
   }

@@ -25,6 +25,7 @@
 #include <thread>
 
 #include "tests/e2e/sim/sim_helpers.h"
+#include "tests/support/station_process.h"
 
 namespace {
 
@@ -270,10 +271,7 @@ TEST(SimStation, AFlightThroughAPseudoTerminalReachesTheStationsDisplaysAndJourn
   }
 
   QProcess station;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-  env.insert(QStringLiteral("VORN_STATION_SETTINGS"), dir.filePath(QStringLiteral("vorn-station.ini")));
-  station.setProcessEnvironment(env);
+  station.setProcessEnvironment(vorn::testing::station_environment(dir.path()));
   station.setWorkingDirectory(dir.path());
   station.start(QStringLiteral(VORN_STATION_BINARY),
                 args({"--open-link", "--dump", "out.json", "--quit-after", "4000"}));
@@ -316,9 +314,9 @@ TEST(SimStation, AFlightThroughAPseudoTerminalReachesTheStationsDisplaysAndJourn
     Decoded d = decode_line(records[i]);
     if (!d.state.flag_GPGGA) continue;
     ++gga;
-    EXPECT_EQ(d.state.debut_GPGGA, 9) << records[i];
-    EXPECT_TRUE(d.gga) << records[i];
-    EXPECT_TRUE(nmea_checksum_ok(records[i].substr(9))) << records[i];
+    ASSERT_EQ(d.state.debut_GPGGA, 9) << records[i];
+    ASSERT_TRUE(d.gga) << records[i];
+    ASSERT_TRUE(nmea_checksum_ok(records[i].substr(9))) << records[i];
   }
   EXPECT_GE(gga, valid);
 }

@@ -34,13 +34,20 @@
 
 #include "app/TForm1.h"
 #include "app/display_dump.h"
-#include "platform/vcl/text/ansi.h"
-#include "platform/vcl/widgets/dialogs.h"
+#include "text/ansi.h"
+#include "tests/support/json_difference.h"
+#include "tests/support/scripted_dialogs.h"
+#include "tests/support/test_files.h"
 #include "platform/vcl/widgets/regional.h"
 #include "platform/vcl/widgets/repaint.h"
 
 namespace vorn {
 namespace {
+
+using testing::first_difference;
+using testing::read_dump;
+using testing::read_file;
+using testing::write_file;
 
 constexpr const char* kHeader = "Fichier de telemesure  station sol VORN\r\n";
 
@@ -66,15 +73,6 @@ bool run_until(const std::function<bool()>& done, int timeout_ms) {
   }
   return true;
 }
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void write_file(const std::string& path, std::string_view bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 // The journal with the digits of every record's time stamp replaced by 'h'.
 std::string without_time_digits(const std::string& journal) {
@@ -289,28 +287,6 @@ ProgramRun run_station(const QStringList& args, const QByteArray& input = {}, in
   }
   return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
           p.readAllStandardError()};
-}
-
-QJsonObject read_dump(const std::string& path) {
-  QFile f(QString::fromStdString(path));
-  if (!f.open(QIODevice::ReadOnly)) return {};
-  return QJsonDocument::fromJson(f.readAll()).object();
-}
-
-std::string first_difference(const QJsonValue& a, const QJsonValue& b, const std::string& where = "") {
-  if (a == b) return {};
-  if (a.isObject() && b.isObject()) {
-    QJsonObject x = a.toObject(), y = b.toObject();
-    for (const QString& k : x.keys() + y.keys())
-      if (auto d = first_difference(x.value(k), y.value(k), where + "/" + k.toStdString()); !d.empty()) return d;
-  }
-  if (a.isArray() && b.isArray() && a.toArray().size() == b.toArray().size()) {
-    for (qsizetype i = 0; i < a.toArray().size(); ++i)
-      if (auto d = first_difference(a.toArray()[i], b.toArray()[i], where + "/" + std::to_string(i)); !d.empty())
-        return d;
-  }
-  return where + ": " + QJsonDocument(QJsonArray{a}).toJson(QJsonDocument::Compact).toStdString() + " against " +
-         QJsonDocument(QJsonArray{b}).toJson(QJsonDocument::Compact).toStdString();
 }
 
 TEST_F(StationE2eTest, ReplayFromTheCommandLineShowsWhatTheButtonShows) {

@@ -1,6 +1,7 @@
 #include "platform/comport/comm_port_driver.h"
-#include "platform/comport/memory_byte_port.h"
-#include "tests/ui/comport/qt_test_loop.h"
+#include "tests/support/memory_byte_port.h"
+#include "tests/support/qt_test_loop.h"
+#include "tests/support/random_bytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,13 +26,7 @@ using comport::TSwHandshaking;
 
 constexpr int kNoTimerPoll = 1000000;  // the tests poll by hand unless they say otherwise
 
-std::string random_bytes(std::size_t n, unsigned seed) {
-  std::mt19937 gen(seed);
-  std::uniform_int_distribution<int> byte(0, 255);
-  std::string s(n, '\0');
-  for (auto& c : s) c = char(byte(gen));
-  return s;
-}
+using vorn::testing::random_bytes;
 
 class DriverTest : public ::testing::Test {
  protected:

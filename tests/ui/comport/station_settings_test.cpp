@@ -1,6 +1,6 @@
 #include "platform/comport/station_settings.h"
-#include "platform/vcl/text/errors.h"
-#include "tests/ui/comport/qt_test_loop.h"
+#include "text/errors.h"
+#include "tests/support/qt_test_loop.h"
 
 #include <QDir>
 #include <QFile>

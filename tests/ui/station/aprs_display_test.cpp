@@ -2,6 +2,7 @@
 // and speed labels of the measures group box, and the two charts.
 #include "downlink_lines.h"
 #include "station_fixture.h"
+#include "tests/support/exact_eq.h"
 
 namespace vorn::testing {
 namespace {
@@ -23,8 +24,8 @@ TEST_F(AprsDisplayTest, TheWorkedReportFillsTheGroupBoxAndBothCharts) {
   EXPECT_EQ(f.Label_V_H->Caption(), "V Horizontale:12N");
   ASSERT_EQ(f.series(21)->Count(), 1u);
   ASSERT_EQ(f.series(18)->Count(), 1u);
-  EXPECT_EQ(f.series(21)->YValue(0), 45);
-  EXPECT_EQ(f.series(18)->YValue(0), 12);
+  EXPECT_EXACT_EQ(f.series(21)->YValue(0), 45);
+  EXPECT_EXACT_EQ(f.series(18)->YValue(0), 12);
   EXPECT_EQ(f.series(21)->Label(0), "1");
   EXPECT_EQ(f.series(18)->Label(0), "1");
   EXPECT_EQ(f.series(21)->PointColor(0), teechart::clRed);
@@ -109,9 +110,9 @@ TEST_F(AprsDisplayTest, CourseAndSpeedArePlottedAsNumbers) {
   TForm1& f = form();
   receive("!4512.34N/00123.45EO360/000/A=001234\r");
   receive("!4512.34N/00123.45EO999/007/A=001234\r");
-  EXPECT_EQ(f.series(21)->YValue(0), 360);
-  EXPECT_EQ(f.series(18)->YValue(0), 0);
-  EXPECT_EQ(f.series(21)->YValue(1), 999);
+  EXPECT_EXACT_EQ(f.series(21)->YValue(0), 360);
+  EXPECT_EXACT_EQ(f.series(18)->YValue(0), 0);
+  EXPECT_EXACT_EQ(f.series(21)->YValue(1), 999);
   EXPECT_EQ(f.Label_V_H->Caption(), "V Horizontale:7N");
   EXPECT_EQ(f.Label_Vitesse_APRS->Caption(), "Vitesse APRS (Noeuds): 007");
 }

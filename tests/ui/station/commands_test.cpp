@@ -11,8 +11,9 @@
 
 #include "app/display_dump.h"
 #include "app/password.h"
-#include "platform/vcl/text/ansi.h"
+#include "text/ansi.h"
 #include "station_fixture.h"
+#include "tests/support/case_print.h"
 
 namespace vorn::testing {
 namespace {
@@ -84,6 +85,10 @@ struct PasswordCase {
   const char8_t* typed;
   bool accepted;
 };
+void PrintTo(const PasswordCase& c, std::ostream* os) {
+  vorn::testing::CasePrint(os, c.name)("typed", c.typed)("accepted", c.accepted);
+}
+
 
 class PasswordTest : public CommandsTest, public ::testing::WithParamInterface<PasswordCase> {};
 
@@ -321,6 +326,10 @@ struct BrokenSetting {
   PasswordSetting::State state;
   std::string reason;  // a piece of the operator's message
 };
+void PrintTo(const BrokenSetting& c, std::ostream* os) {
+  vorn::testing::CasePrint(os, c.name)("line", c.line)("state", c.state)("reason", c.reason);
+}
+
 
 std::string oversized_hash() {
   // A hash of the shipped password whose header asks for 1 GiB and four

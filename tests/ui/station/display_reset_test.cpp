@@ -6,6 +6,7 @@
 #include "downlink_lines.h"
 #include "station_fixture.h"
 #include "xychart/xy_chart.h"
+#include "tests/support/exact_eq.h"
 
 namespace vorn::testing {
 namespace {
@@ -85,7 +86,7 @@ TEST_F(DisplayResetTest, EmptiesTheChartsAndTheMemoAndRewritesTheLiveLabels) {
   EXPECT_EQ(f.Memo_RX->Lines().at(0), "{{A1 000  000  000  000  000  000  000  000 OK");
   EXPECT_EQ(f.etat.trame, "{{A1 000  000  000  000  000  000  000  000 OK");
   EXPECT_EQ(f.series(1)->Count(), 1u);
-  EXPECT_EQ(f.series(1)->XValue(0), 0) << "the first point after the reset is at x = 0";
+  EXPECT_EXACT_EQ(f.series(1)->XValue(0), 0) << "the first point after the reset is at x = 0";
 }
 
 TEST_F(DisplayResetTest, WithoutNamesTheSummaryLabelsReadAColonAndABlank) {

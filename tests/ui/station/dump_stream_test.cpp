@@ -11,6 +11,7 @@
 #include "app/display_dump.h"
 #include "app/json_stream.h"
 #include "station_fixture.h"
+#include "tests/support/exact_eq.h"
 
 namespace vorn::testing {
 namespace {
@@ -151,7 +152,7 @@ TEST_F(DumpStreamTest, TheDumpIsQtsOwnTextOfItsContent) {
   const QJsonArray y = d[q("series")].toObject()[q("Series1")].toObject()[q("y")].toArray();
   ASSERT_GE(y.size(), 7);
   EXPECT_TRUE(y[y.size() - 7].isNull());
-  EXPECT_EQ(y[y.size() - 6].toDouble(), 1.5e6);
+  EXPECT_EXACT_EQ(y[y.size() - 6].toDouble(), 1.5e6);
   EXPECT_TRUE(y[y.size() - 2].isNull() && y[y.size() - 1].isNull()) << "values that are not finite";
   EXPECT_EQ(d[q("memos")].toObject()[q("Memo_RX")].toArray().last().toString(), q("a line not ended yet"));
 }

@@ -5,9 +5,10 @@
 
 #include "app/display_dump.h"
 #include "downlink_lines.h"
-#include "platform/vcl/text/ansi.h"
+#include "text/ansi.h"
 #include "station_fixture.h"
 #include "xychart/xy_chart.h"
+#include "tests/support/exact_eq.h"
 
 namespace vorn::testing {
 namespace {
@@ -62,14 +63,14 @@ TEST_F(GgaDisplayTest, TheExampleSentenceShowsEveryFieldAndNothingElse) {
   EXPECT_EQ(changed_labels(before, labels_of(f)), expected);
 
   ASSERT_EQ(f.series(3)->Count(), 1u);
-  EXPECT_EQ(f.series(3)->YValue(0), 1);
+  EXPECT_EXACT_EQ(f.series(3)->YValue(0), 1);
   EXPECT_EQ(f.series(3)->Label(0), "1");
   ASSERT_EQ(f.series(22)->Count(), 1u);
   EXPECT_NEAR(f.series(22)->YValue(0), 48.8539083, 1e-7);
   EXPECT_NEAR(f.series(23)->YValue(0), 2.3594633, 1e-7);
-  EXPECT_EQ(f.series(20)->YValue(0), 135.6);
+  EXPECT_EXACT_EQ(f.series(20)->YValue(0), 135.6);
   EXPECT_EQ(f.series(20)->Label(0), "1");
-  EXPECT_EQ(f.series(17)->YValue(0), 5411413.5);
+  EXPECT_EXACT_EQ(f.series(17)->YValue(0), 5411413.5);
   EXPECT_EQ(f.series(17)->Label(0), "453012.80");
   for (int s : {1, 2, 18, 21}) EXPECT_EQ(f.series(s)->Count(), 0u) << "Series" << s;
   ASSERT_EQ(f.XYChart1->SerieCount(), 1);
@@ -163,11 +164,11 @@ TEST_F(FlightPathTest, SuccessiveFixesDriveTheFlightPathLabelsChartsAndTrack) {
   EXPECT_EQ(f.Label_lat_debut->Caption(), "Latitude debut = 45.00000000");
   EXPECT_EQ(f.Label_Long_debut->Caption(), "Longitude debut = 4.00000000");
   expect_counts(1, 1, 1, 1);
-  EXPECT_EQ(f.series(17)->YValue(0), 4983436.8);
+  EXPECT_EXACT_EQ(f.series(17)->YValue(0), 4983436.8);
   EXPECT_EQ(f.series(17)->Label(0), "578815.30");
-  EXPECT_EQ(f.series(19)->YValue(0), 0);
+  EXPECT_EXACT_EQ(f.series(19)->YValue(0), 0);
   EXPECT_EQ(f.series(19)->Label(0), "1");
-  EXPECT_EQ(f.series(20)->YValue(0), 500);
+  EXPECT_EXACT_EQ(f.series(20)->YValue(0), 500);
   EXPECT_EQ(xy_points(), 1u);
   EXPECT_EQ(f.XYChart1->PaintCount(), paints) << "the first valid fix adds its point without a repaint";
 
@@ -201,7 +202,7 @@ TEST_F(FlightPathTest, SuccessiveFixesDriveTheFlightPathLabelsChartsAndTrack) {
   EXPECT_EQ(f.Label_distance_totale_parcourue->Caption(), "Distance totale parcourue:    76.4 metres");
   EXPECT_EQ(f.Label_lat_debut->Caption(), "Latitude debut = 45.10000000") << "start point kept";
   expect_counts(3, 3, 3, 3);
-  EXPECT_EQ(f.series(19)->YValue(2), 5);
+  EXPECT_EXACT_EQ(f.series(19)->YValue(2), 5);
   EXPECT_EQ(f.series(19)->Label(2), "2");
   EXPECT_EQ(f.series(17)->Label(2), "586597.60");
   EXPECT_EQ(xy_points(), 3u);
@@ -216,7 +217,7 @@ TEST_F(FlightPathTest, SuccessiveFixesDriveTheFlightPathLabelsChartsAndTrack) {
   EXPECT_EQ(f.label_validite_point->Caption(), kValidite + "0");
   EXPECT_EQ(changed_labels(before, labels_of(f)), (std::set<std::string>{"label_validite_point", "Label1"}));
   ASSERT_EQ(f.series(3)->Count(), 4u);
-  EXPECT_EQ(f.series(3)->YValue(3), 0);
+  EXPECT_EXACT_EQ(f.series(3)->YValue(3), 0);
   EXPECT_EQ(f.series(3)->Label(3), "4");
   expect_counts(3, 3, 3, 3);
   EXPECT_EQ(xy_points(), 3u);
@@ -293,7 +294,7 @@ TEST_F(GgaDisplayTest, AConversionErrorInAReplayEndsOnlyItsSentence) {
   EXPECT_EQ(f.etat.nb_trames_APRS, 1);
   EXPECT_EQ(f.Label_Altitude->Caption(), "altitude:-12.5M");
   ASSERT_EQ(f.series(20)->Count(), 2u);
-  EXPECT_EQ(f.series(20)->YValue(1), -12.5);
+  EXPECT_EXACT_EQ(f.series(20)->YValue(1), -12.5);
   EXPECT_EQ(f.Label_distance_totale_parcourue->Caption(), "Distance totale parcourue:    76.4 metres");
 }
 
@@ -328,7 +329,7 @@ TEST_F(GgaDisplayTest, TheHdopAndAltitudeScansStopAtTheEndOfTheLine) {
     EXPECT_EQ(f.Label_Altitude->Caption(), c.altitude);
     EXPECT_EQ(f.series(20)->Count(), points + (c.altitude_point ? 1 : 0));
     if (c.altitude_point) {
-      EXPECT_EQ(f.series(20)->YValue(points), c.metres);
+      EXPECT_EXACT_EQ(f.series(20)->YValue(points), c.metres);
     }
     EXPECT_EQ(f.Label_Long_UTM->Caption().empty(), !c.altitude_point);
   }

@@ -10,8 +10,8 @@
 #include <filesystem>
 
 #include "platform/comport/comm_port_driver.h"
-#include "platform/vcl/text/ansi.h"
-#include "platform/vcl/text/text_file.h"
+#include "text/ansi.h"
+#include "text/text_file.h"
 #include "platform/vcl/widgets/regional.h"
 #include "station_fixture.h"
 

@@ -11,8 +11,8 @@
 #include <sys/resource.h>
 
 #include "link_session.h"
-#include "platform/vcl/text/ansi.h"
-#include "platform/vcl/text/errors.h"
+#include "text/ansi.h"
+#include "text/errors.h"
 #include "platform/vcl/widgets/regional.h"
 
 namespace vorn::testing {
@@ -352,11 +352,6 @@ TEST(JournalOutcome, FailsThenResumes) {
   EXPECT_EQ(content, "Fichier de telemesure  test\r\n10:00:06 e\r\n10:00:07 f\r\n");
 }
 
-std::string file_bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 // Waiting records written in one go and cut short: the file keeps the whole
 // records that fit, the one cut is taken back, the rest waits and follows.
 TEST(JournalOutcome, AWaitingBatchCutShortKeepsOnlyWholeRecords) {
@@ -371,11 +366,11 @@ TEST(JournalOutcome, AWaitingBatchCutShortKeepsOnlyWholeRecords) {
   FileSizeLimit limit(header);
   for (int i = 0; i < 6; ++i) j.append("10:00:0" + std::to_string(i), "r" + std::to_string(i));
   EXPECT_EQ(j.waiting_lines(), 6);
-  EXPECT_EQ(file_bytes(path).size(), header);
+  EXPECT_EQ(read_file(path).size(), header);
   // Room for two records and a half: two are written, the third taken back.
   limit.set(header + 2 * record + record / 2);
   EXPECT_EQ(j.flush(), Journal::Outcome::StillFailing);
-  EXPECT_EQ(file_bytes(path), "Fichier de telemesure  test\r\n10:00:00 r0\r\n10:00:01 r1\r\n");
+  EXPECT_EQ(read_file(path), "Fichier de telemesure  test\r\n10:00:00 r0\r\n10:00:01 r1\r\n");
   EXPECT_EQ(j.waiting_lines(), 4);
   // Room for three more records and a few bytes: the fourth is cut and taken
   // back, and the new record waits behind it.
@@ -386,7 +381,7 @@ TEST(JournalOutcome, AWaitingBatchCutShortKeepsOnlyWholeRecords) {
   EXPECT_EQ(j.append("10:00:07", "r7"), Journal::Outcome::Resumed);
   std::string expected = "Fichier de telemesure  test\r\n";
   for (int i = 0; i < 8; ++i) expected += "10:00:0" + std::to_string(i) + " r" + std::to_string(i) + "\r\n";
-  EXPECT_EQ(file_bytes(path), expected);
+  EXPECT_EQ(read_file(path), expected);
   EXPECT_EQ(j.waiting_lines(), 0);
 }
 
@@ -404,11 +399,11 @@ TEST(JournalOutcome, AJournalCreatedAgainOnAFullDiskGetsItsHeaderFirst) {
     FileSizeLimit limit(10);  // not even the header
     EXPECT_EQ(j.append("10:00:00", "a"), Journal::Outcome::FailureStarted);
     EXPECT_TRUE(fs::exists(path));
-    EXPECT_EQ(file_bytes(path), "");
+    EXPECT_EQ(read_file(path), "");
     EXPECT_EQ(j.append("10:00:01", "b"), Journal::Outcome::StillFailing);
   }
   EXPECT_EQ(j.append("10:00:02", "c"), Journal::Outcome::Resumed);
-  EXPECT_EQ(file_bytes(path), "Fichier de telemesure  test\r\n10:00:00 a\r\n10:00:01 b\r\n10:00:02 c\r\n");
+  EXPECT_EQ(read_file(path), "Fichier de telemesure  test\r\n10:00:00 a\r\n10:00:01 b\r\n10:00:02 c\r\n");
   EXPECT_TRUE(j.recreated());
 }
 
@@ -433,8 +428,8 @@ TEST(JournalOutcome, LinesWaitingAtANewConnectionGoToTheirOwnJournal) {
   fs::rename(a + "-away", a);
   EXPECT_EQ(j.append("10:00:04", "b1"), Journal::Outcome::Written);
   EXPECT_EQ(j.waiting_lines(), 0);
-  EXPECT_EQ(file_bytes(a + "/" + first), "Fichier de telemesure  test\r\n10:00:00 a0\r\n10:00:01 a1\r\n10:00:02 a2\r\n");
-  EXPECT_EQ(file_bytes(b + "/" + second), "Fichier de telemesure  test\r\n10:00:03 b0\r\n10:00:04 b1\r\n");
+  EXPECT_EQ(read_file(a + "/" + first), "Fichier de telemesure  test\r\n10:00:00 a0\r\n10:00:01 a1\r\n10:00:02 a2\r\n");
+  EXPECT_EQ(read_file(b + "/" + second), "Fichier de telemesure  test\r\n10:00:03 b0\r\n10:00:04 b1\r\n");
 }
 
 TEST(JournalOutcome, NameBaseFromTheShortDate) {

@@ -12,6 +12,7 @@
 #include "app/display_dump.h"
 #include "platform/vcl/widgets/repaint.h"
 #include "station_fixture.h"
+#include "tests/support/case_print.h"
 
 namespace vorn::testing {
 namespace {
@@ -65,6 +66,10 @@ struct ScreenCase {
   int width;
   int height;
 };
+void PrintTo(const ScreenCase& c, std::ostream* os) {
+  vorn::testing::CasePrint(os, c.name)("width", c.width)("height", c.height);
+}
+
 
 class ScreenSizeTest : public LayoutTest, public ::testing::WithParamInterface<ScreenCase> {};
 

@@ -11,8 +11,9 @@
 
 #include "app/TForm1.h"
 #include "app/display_dump.h"
-#include "platform/vcl/text/text_file.h"
+#include "text/text_file.h"
 #include "station_fixture.h"
+#include "tests/support/json_difference.h"
 
 namespace vorn::testing {
 
@@ -99,32 +100,6 @@ inline QJsonObject comparable_dump(const TForm1& f) {
   state.remove(QStringLiteral("heure_trame"));
   d.insert(QStringLiteral("state"), state);
   return d;
-}
-
-// The first place where two dumps differ ("" when they are equal).
-inline std::string first_difference(const QJsonValue& a, const QJsonValue& b, const std::string& path = "") {
-  if (a == b) return {};
-  if (a.isObject() && b.isObject()) {
-    QJsonObject x = a.toObject(), y = b.toObject();
-    for (auto it = x.begin(); it != x.end(); ++it) {
-      std::string d = first_difference(it.value(), y.value(it.key()), path + "/" + it.key().toStdString());
-      if (!d.empty()) return d;
-    }
-    for (auto it = y.begin(); it != y.end(); ++it)
-      if (!x.contains(it.key())) return path + "/" + it.key().toStdString() + " only in the second";
-  }
-  if (a.isArray() && b.isArray()) {
-    QJsonArray x = a.toArray(), y = b.toArray();
-    for (qsizetype i = 0; i < std::min(x.size(), y.size()); ++i) {
-      std::string d = first_difference(x[i], y[i], path + "[" + std::to_string(i) + "]");
-      if (!d.empty()) return d;
-    }
-    return path + ": " + std::to_string(x.size()) + " against " + std::to_string(y.size()) + " items";
-  }
-  auto shown = [](const QJsonValue& v) {
-    return QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact).left(200).toStdString();
-  };
-  return path + ": " + shown(a) + " against " + shown(b);
 }
 
 // The first line where two sequences of lines differ ("" when they are equal).

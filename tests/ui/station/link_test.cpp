@@ -5,10 +5,11 @@
 
 #include "app/display_dump.h"
 #include "platform/comport/comm_port_driver.h"
-#include "platform/vcl/text/ansi.h"
-#include "platform/vcl/text/text_file.h"
+#include "text/ansi.h"
+#include "text/text_file.h"
 #include "platform/vcl/widgets/regional.h"
 #include "station_fixture.h"
+#include "tests/support/case_print.h"
 
 namespace vorn::testing {
 namespace {
@@ -122,6 +123,11 @@ struct ConfigCase {
   int data_bits;
   int stop_bits;
 };
+void PrintTo(const ConfigCase& c, std::ostream* os) {
+  vorn::testing::CasePrint(os, c.name)("file", c.file)("port", c.port)("speed", c.speed)("parity", c.parity)(
+      "data_bits", c.data_bits)("stop_bits", c.stop_bits);
+}
+
 
 class ConfigFileTest : public LinkTest, public ::testing::WithParamInterface<ConfigCase> {};
 
@@ -165,6 +171,10 @@ struct RefusedCase {
   std::string file;
   const char8_t* panel2;  // the refusal, naming the value
 };
+void PrintTo(const RefusedCase& c, std::ostream* os) {
+  vorn::testing::CasePrint(os, c.name)("file", c.file)("panel2", c.panel2);
+}
+
 
 class RefusedConfigTest : public LinkTest, public ::testing::WithParamInterface<RefusedCase> {};
 
@@ -406,6 +416,10 @@ struct Panel2Case {
   std::string before;
   std::string after;
 };
+void PrintTo(const Panel2Case& c, std::ostream* os) {
+  vorn::testing::CasePrint(os, c.name)("before", c.before)("after", c.after);
+}
+
 
 class Panel2AtOpeningTest : public LinkTest, public ::testing::WithParamInterface<Panel2Case> {};
 

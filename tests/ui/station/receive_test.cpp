@@ -6,6 +6,7 @@
 
 #include "link_session.h"
 #include "platform/vcl/widgets/repaint.h"
+#include "tests/support/case_print.h"
 
 namespace vorn::testing {
 namespace {
@@ -56,7 +57,9 @@ const CutCase kCutCases[] = {
      "nb ligne Memo RX:2"},
 };
 
-void PrintTo(const CutCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CutCase& c, std::ostream* os) {
+  vorn::testing::CasePrint(os, c.name)("blocks", c.blocks)("lines", c.lines)("memo", c.memo)("label1", c.label1);
+}
 
 class CutTest : public ReceiveTest, public ::testing::WithParamInterface<CutCase> {};
 

@@ -12,8 +12,8 @@
 #include "downlink_lines.h"
 #include "link_session.h"
 #include "platform/comport/comm_port_driver.h"
-#include "platform/vcl/text/ansi.h"
-#include "platform/vcl/text/text_file.h"
+#include "text/ansi.h"
+#include "text/text_file.h"
 #include "platform/vcl/widgets/regional.h"
 
 namespace vorn::testing {

@@ -8,8 +8,10 @@
 
 #include <random>
 
-#include "platform/vcl/text/ansi.h"
+#include "text/ansi.h"
 #include "station_fixture.h"
+#include "tests/support/case_print.h"
+#include "tests/support/exact_eq.h"
 
 namespace vorn::testing {
 namespace {
@@ -67,6 +69,10 @@ struct ReadCase {
   std::string file;
   std::vector<std::string> rows;
 };
+void PrintTo(const ReadCase& c, std::ostream* os) {
+  vorn::testing::CasePrint(os, c.name)("file", c.file)("rows", c.rows);
+}
+
 
 class ReadingRulesTest : public ReplayTest, public ::testing::WithParamInterface<ReadCase> {};
 
@@ -216,7 +222,7 @@ TEST_F(ReplayTest, CancellingTheDialogStillResets) {
   EXPECT_EQ(f.etat.nb_trames_TLM, 0);
   EXPECT_EQ(f.etat.nb_trames_GPGGA_valides, 0);
   EXPECT_EQ(f.etat.nb_trames_APRS, 0);
-  EXPECT_EQ(f.etat.distance_totale_parcourue, 0.0);
+  EXPECT_EXACT_EQ(f.etat.distance_totale_parcourue, 0.0);
   EXPECT_EQ(f.etat.flag_TLM + f.etat.flag_GPGGA + f.etat.flag_APRS, 0);
   EXPECT_EQ(f.StatusBar->Text(3), panel3);
   EXPECT_TRUE(dialogs->messages.empty());

@@ -22,11 +22,6 @@ QApplication& app() {
   return *instance;
 }
 
-std::string source_path(const std::string& relative) {
-  const char* root = std::getenv("VORN_SOURCE_DIR");
-  return std::string(root != nullptr ? root : ".") + "/" + relative;
-}
-
 void StationTest::SetUp() {
   app();
   dir = std::make_unique<QTemporaryDir>();
@@ -56,17 +51,6 @@ TForm1& StationTest::form() {
 
 void StationTest::receive(std::string_view bytes) {
   form().CommPortDriverReceiveData(form().CommPortDriver, bytes.data(), static_cast<int>(bytes.size()));
-}
-
-void StationTest::write_file(const std::string& name, std::string_view bytes) {
-  std::ofstream(name, std::ios::binary) << bytes;
-}
-
-std::string StationTest::read_file(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
 }
 
 void StationTest::pump(int ms) {

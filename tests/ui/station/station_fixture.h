@@ -10,8 +10,9 @@
 #include <string>
 
 #include "app/TForm1.h"
-#include "platform/comport/memory_byte_port.h"
-#include "platform/vcl/widgets/dialogs.h"
+#include "tests/support/memory_byte_port.h"
+#include "tests/support/scripted_dialogs.h"
+#include "tests/support/test_files.h"
 
 namespace vorn::testing {
 
@@ -26,9 +27,6 @@ class StationTest : public ::testing::Test {
   TForm1& form();
   // Feeds bytes to the receive handler as one receive event.
   void receive(std::string_view bytes);
-  // Writes a file into the working directory.
-  void write_file(const std::string& name, std::string_view bytes);
-  std::string read_file(const std::string& name);
   // Runs the event loop for `ms` milliseconds.
   void pump(int ms = 0);
   // Replays a file as the "Rejoue" button does, answering its dialog.
@@ -40,7 +38,5 @@ class StationTest : public ::testing::Test {
   QString previous_dir;
   std::unique_ptr<TForm1> window;
 };
-
-std::string source_path(const std::string& relative);
 
 }  // namespace vorn::testing

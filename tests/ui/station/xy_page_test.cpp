@@ -11,6 +11,7 @@
 #include "downlink_lines.h"
 #include "station_fixture.h"
 #include "xychart/xy_chart.h"
+#include "tests/support/exact_eq.h"
 
 namespace vorn::testing {
 namespace {
@@ -62,10 +63,10 @@ TEST_F(XyPageTest, ResetButtonShowsTheTrackOrTheFixedFrame) {
   f.Button_reset->Click();
   pump(60);  // repaints are folded: the paint follows within the fold time
   EXPECT_GT(c.PaintCount(), paints);
-  EXPECT_EQ(c.MinX(), 0);
-  EXPECT_EQ(c.MaxX(), 100);
-  EXPECT_EQ(c.MinY(), 0);
-  EXPECT_EQ(c.MaxY(), 90);
+  EXPECT_EXACT_EQ(c.MinX(), 0);
+  EXPECT_EXACT_EQ(c.MaxX(), 100);
+  EXPECT_EXACT_EQ(c.MinY(), 0);
+  EXPECT_EXACT_EQ(c.MaxY(), 90);
   EXPECT_DOUBLE_EQ(c.CurMinX(), 0);
   EXPECT_DOUBLE_EQ(c.CurMaxX(), 100);
   EXPECT_DOUBLE_EQ(c.CurMinY(), 0);
@@ -74,7 +75,7 @@ TEST_F(XyPageTest, ResetButtonShowsTheTrackOrTheFixedFrame) {
   // A zoomed-in range set elsewhere goes back to the fixed frame with the next fix.
   c.SetMaxX(5);
   receive(Gga{.time = "101533.25", .lat = "4855.0000", .lon = "00222.0000"}.sentence() + "\r");
-  EXPECT_EQ(c.MaxX(), 100);
+  EXPECT_EXACT_EQ(c.MaxX(), 100);
   EXPECT_DOUBLE_EQ(c.CurMaxX(), 100);
 }
 

@@ -1,6 +1,7 @@
 // The compact point store: exact labels, null points, minima and maxima, and
 // what a paint hands to the display.
 #include "platform/teechart/point_store.h"
+#include "tests/support/exact_eq.h"
 
 #include <gtest/gtest.h>
 
@@ -25,11 +26,11 @@ TEST(PointStore, AppendNullClearAndCount) {
   ASSERT_EQ(s.size(), 4u);  // X of the next point is 4
   EXPECT_FALSE(s.is_null(1));
   EXPECT_TRUE(s.is_null(2));
-  EXPECT_EQ(s.value(1), -2.0);
-  EXPECT_EQ(s.value(2), 0.0);
+  EXPECT_EXACT_EQ(s.value(1), -2.0);
+  EXPECT_EXACT_EQ(s.value(2), 0.0);
   EXPECT_EQ(s.label(2), "3");
-  EXPECT_EQ(s.all().min, -2.0);  // the null point is no value
-  EXPECT_EQ(s.all().max, 4.0);
+  EXPECT_EXACT_EQ(s.all().min, -2.0);  // the null point is no value
+  EXPECT_EXACT_EQ(s.all().max, 4.0);
   EXPECT_TRUE(s.has_gap(2, 3));
   EXPECT_FALSE(s.has_gap(0, 2));
   EXPECT_FALSE(s.has_gap(3, 4));
@@ -40,7 +41,7 @@ TEST(PointStore, AppendNullClearAndCount) {
   EXPECT_FALSE(s.has_gap(0, 10));
   s.append(7.0, "1", clRed);  // X starts again at 0
   EXPECT_EQ(s.size(), 1u);
-  EXPECT_EQ(s.value(0), 7.0);
+  EXPECT_EXACT_EQ(s.value(0), 7.0);
   EXPECT_EQ(s.label(0), "1");
 }
 
@@ -130,7 +131,7 @@ void check_feed(const PointStore& s, const Feed& feed) {
   for (std::size_t i = 0; i < feed.size(); ++i) {
     ASSERT_EQ(s.label(i), feed[i].label) << "point " << i;
     ASSERT_EQ(s.is_null(i), feed[i].null) << "point " << i;
-    ASSERT_EQ(s.value(i), feed[i].null ? 0.0 : static_cast<double>(i % 1000)) << "point " << i;
+    ASSERT_EXACT_EQ(s.value(i), feed[i].null ? 0.0 : static_cast<double>(i % 1000)) << "point " << i;
   }
 }
 
@@ -319,7 +320,7 @@ TEST(PointStore, NonFiniteValuesAreKeptBitForBit) {
     const std::size_t r = i % (5000 + bits.size() + 1);
     if (r < 5000 || r == 5000 + bits.size()) {
       ASSERT_TRUE(s.is_null(i)) << i;
-      ASSERT_EQ(s.value(i), 0.0) << i;
+      ASSERT_EXACT_EQ(s.value(i), 0.0) << i;
       continue;
     }
     ASSERT_FALSE(s.is_null(i)) << i;
@@ -390,8 +391,8 @@ TEST(PointStore, RangeMinimaAndMaximaMatchBruteForce) {
       const MinMax want = brute(values, drawn, a, b);
       ASSERT_EQ(got.empty(), want.empty()) << "n=" << n << " [" << a << "," << b << ")";
       if (!want.empty()) {
-        ASSERT_EQ(got.min, want.min) << "n=" << n << " [" << a << "," << b << ")";
-        ASSERT_EQ(got.max, want.max) << "n=" << n << " [" << a << "," << b << ")";
+        ASSERT_EXACT_EQ(got.min, want.min) << "n=" << n << " [" << a << "," << b << ")";
+        ASSERT_EXACT_EQ(got.max, want.max) << "n=" << n << " [" << a << "," << b << ")";
       }
       bool gap = false;
       for (std::size_t i = a; i < b; ++i) gap = gap || !drawn[i];
@@ -400,8 +401,8 @@ TEST(PointStore, RangeMinimaAndMaximaMatchBruteForce) {
     const MinMax all = brute(values, drawn, 0, n);
     EXPECT_EQ(s.all().empty(), all.empty());
     if (!all.empty()) {
-      EXPECT_EQ(s.all().min, all.min);
-      EXPECT_EQ(s.all().max, all.max);
+      EXPECT_EXACT_EQ(s.all().min, all.min);
+      EXPECT_EXACT_EQ(s.all().max, all.max);
     }
   }
 }
@@ -436,15 +437,15 @@ TEST(PointStore, RangesAcrossBlocksOfNulls) {
     const MinMax want = brute(values, drawn, a, b);
     ASSERT_EQ(got.empty(), want.empty()) << "[" << a << "," << b << ")";
     if (!want.empty()) {
-      ASSERT_EQ(got.min, want.min) << "[" << a << "," << b << ")";
-      ASSERT_EQ(got.max, want.max) << "[" << a << "," << b << ")";
+      ASSERT_EXACT_EQ(got.min, want.min) << "[" << a << "," << b << ")";
+      ASSERT_EXACT_EQ(got.max, want.max) << "[" << a << "," << b << ")";
     }
   }
   const Polylines lines = s.decimate(100);
   double peak = 0;
   for (const auto& line : lines)
     for (const Vertex& v : line) peak = std::max(peak, v.y);
-  EXPECT_EQ(peak, 42.0);
+  EXPECT_EXACT_EQ(peak, 42.0);
 }
 
 // Decimated, every pixel column still shows its minimum and maximum, and the
@@ -467,7 +468,7 @@ TEST(PointStore, DecimationKeepsEveryColumnsMinimumAndMaximum) {
     std::vector<MinMax> shown(w);
     std::size_t vertices = 0;
     for (const auto& line : lines) {
-      EXPECT_FALSE(line.empty());
+      ASSERT_FALSE(line.empty());
       for (const Vertex& v : line) {
         ++vertices;
         const auto x = static_cast<std::size_t>(v.x);
@@ -480,8 +481,8 @@ TEST(PointStore, DecimationKeepsEveryColumnsMinimumAndMaximum) {
       const MinMax want = brute(values, drawn, k * c.n / w, (k + 1) * c.n / w);
       ASSERT_EQ(shown[k].empty(), want.empty()) << "column " << k;
       if (!want.empty()) {
-        ASSERT_EQ(shown[k].min, want.min) << "column " << k;
-        ASSERT_EQ(shown[k].max, want.max) << "column " << k;
+        ASSERT_EXACT_EQ(shown[k].min, want.min) << "column " << k;
+        ASSERT_EXACT_EQ(shown[k].max, want.max) << "column " << k;
       }
     }
   }
@@ -520,8 +521,8 @@ TEST(PointStore, ADecimatedColumnWithANullStandsAlone) {
   EXPECT_GE(lines[0].back().x, 49000);
   EXPECT_LE(lines[0].back().x, 49999);
   ASSERT_EQ(lines[1].size(), 2u);
-  EXPECT_EQ(lines[1][0].y, 1.0);
-  EXPECT_EQ(lines[1][1].y, 9.0);
+  EXPECT_EXACT_EQ(lines[1][0].y, 1.0);
+  EXPECT_EXACT_EQ(lines[1][1].y, 9.0);
   EXPECT_GE(lines[2].front().x, 51000);
   EXPECT_LE(lines[2].front().x, 51999);
 }

@@ -1,6 +1,7 @@
 // Strip charts on the offscreen platform: what a chart shows, when it is
 // brought up to date, and the settings the station gives its charts.
 #include "platform/teechart/tchart.h"
+#include "tests/support/exact_eq.h"
 
 #include <gtest/gtest.h>
 
@@ -83,8 +84,8 @@ TEST(TChart, SeriesAppendAtXEqualToTheCountAndClear) {
   EXPECT_EQ(s.AddNull("3"), 2u);
   EXPECT_EQ(s.AddY(92.0, "4", clRed), 3u);
   ASSERT_EQ(s.Count(), 4u);
-  EXPECT_EQ(s.XValue(3), 3.0);
-  EXPECT_EQ(s.YValue(1), 91.6);
+  EXPECT_EXACT_EQ(s.XValue(3), 3.0);
+  EXPECT_EXACT_EQ(s.YValue(1), 91.6);
   EXPECT_TRUE(s.IsNull(2));
   EXPECT_EQ(s.Label(2), "3");
   EXPECT_EQ(s.PointColor(0), clRed);
@@ -156,15 +157,15 @@ TEST(TChart, AxesFollowThePoints) {
   StripChart c;
   for (double y : {3.0, 7.0, 5.0}) c.series.AddY(y, "1", clRed);
   shot(c.chart);
-  EXPECT_EQ(c.chart.LeftAxisMinimum(), 3.0);
-  EXPECT_EQ(c.chart.LeftAxisMaximum(), 7.0);
-  EXPECT_EQ(c.chart.BottomAxisMinimum(), 0.0);
-  EXPECT_EQ(c.chart.BottomAxisMaximum(), 2.0);
+  EXPECT_EXACT_EQ(c.chart.LeftAxisMinimum(), 3.0);
+  EXPECT_EXACT_EQ(c.chart.LeftAxisMaximum(), 7.0);
+  EXPECT_EXACT_EQ(c.chart.BottomAxisMinimum(), 0.0);
+  EXPECT_EXACT_EQ(c.chart.BottomAxisMaximum(), 2.0);
   c.series.Clear();
   c.series.AddY(4.0, "1", clRed);
   shot(c.chart);
-  EXPECT_EQ(c.chart.LeftAxisMinimum(), 3.0);  // one value: a range around it
-  EXPECT_EQ(c.chart.LeftAxisMaximum(), 5.0);
+  EXPECT_EXACT_EQ(c.chart.LeftAxisMinimum(), 3.0);  // one value: a range around it
+  EXPECT_EXACT_EQ(c.chart.LeftAxisMaximum(), 5.0);
 }
 
 TEST(TChart, RouteChartHasAFixedLeftAxisAndADateTimeBottomAxis) {
@@ -181,8 +182,8 @@ TEST(TChart, RouteChartHasAFixedLeftAxisAndADateTimeBottomAxis) {
 
   for (double course : {45.0, 90.0, 180.0}) s.AddY(course, std::to_string(s.Count() + 1), clRed);
   const QImage img = shot(chart);
-  EXPECT_EQ(chart.LeftAxisMinimum(), 0.0);
-  EXPECT_EQ(chart.LeftAxisMaximum(), 360.0);
+  EXPECT_EXACT_EQ(chart.LeftAxisMinimum(), 0.0);
+  EXPECT_EXACT_EQ(chart.LeftAxisMaximum(), 360.0);
   // Points at X = 0, 1, 2 are the days from 30/12/1899.
   EXPECT_DOUBLE_EQ(chart.BottomAxisMinimum(), 0.0);
   EXPECT_DOUBLE_EQ(chart.BottomAxisMaximum(), 2.0);
@@ -205,7 +206,7 @@ TEST(TChart, RouteChartHasAFixedLeftAxisAndADateTimeBottomAxis) {
   // A course beyond the fixed range leaves the axis as it is.
   s.AddY(400.0, "4", clRed);
   shot(chart);
-  EXPECT_EQ(chart.LeftAxisMaximum(), 360.0);
+  EXPECT_EXACT_EQ(chart.LeftAxisMaximum(), 360.0);
 }
 
 TEST(TChart, PaintHandsQtOnlyWhatThePixelColumnsShow) {

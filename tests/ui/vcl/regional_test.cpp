@@ -7,6 +7,7 @@
 #include <QTime>
 
 #include "platform/vcl/widgets/regional.h"
+#include "tests/support/case_print.h"
 
 namespace {
 
@@ -14,6 +15,10 @@ struct DateCase {
   const char* locale;
   const char* expected;  // 21 December 2026
 };
+void PrintTo(const DateCase& c, std::ostream* os) {
+  vorn::testing::CasePrint(os, c.locale)("expected", c.expected);
+}
+
 
 class ShortDate : public testing::TestWithParam<DateCase> {};
 

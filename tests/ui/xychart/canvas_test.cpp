@@ -6,6 +6,7 @@
 
 #include "platform/vcl/canvas/canvas.h"
 #include "platform/vcl/canvas/graphics.h"
+#include "tests/support/case_print.h"
 
 namespace {
 
@@ -37,6 +38,14 @@ struct LineCase {
   TPoint not_inked;           // the end pixel
   int count;                  // pixels set in all
 };
+void PrintTo(const LineCase& c, std::ostream* os) {
+  auto at = [](const TPoint& p) { return "(" + std::to_string(p.x) + "," + std::to_string(p.y) + ")"; };
+  std::vector<std::string> inked;
+  for (const TPoint& p : c.inked) inked.push_back(at(p));
+  vorn::testing::CasePrint(os, c.name)("from", at(c.from))("to", at(c.to))("inked", inked)(
+      "not_inked", at(c.not_inked))("count", c.count);
+}
+
 
 class LineSemantics : public ::testing::TestWithParam<LineCase> {};
 

@@ -16,12 +16,13 @@
 #include <QTimer>
 #include <functional>
 
-#include "platform/vcl/text/errors.h"
-#include "platform/vcl/text/number_text.h"
+#include "text/errors.h"
+#include "text/number_text.h"
 #include "platform/vcl/widgets/controls.h"
 #include "xy_test_support.h"
 #include "xychart/xy_chart.h"
 #include "xychart/xy_prop_dlg.h"
+#include "tests/support/exact_eq.h"
 
 namespace {
 
@@ -196,7 +197,7 @@ TEST(PropDialog, OkWithoutChangesWritesTheSameValuesBack) {
   // A real that needs more than 15 digits comes back rounded to 15.
   chart->SetMinX(0.1 + 0.2);  // 0.30000000000000004
   WithDialog(*chart, [](TXYPropDlg& dlg) { dlg.OKBtn->click(); });
-  EXPECT_EQ(chart->MinX(), 0.3);
+  EXPECT_EXACT_EQ(chart->MinX(), 0.3);
 }
 
 TEST(PropDialog, OkWritesEveryEditedSettingAndRescales) {
@@ -223,9 +224,9 @@ TEST(PropDialog, OkWritesEveryEditedSettingAndRescales) {
   });
   EXPECT_EQ(chart->AutoRange(), arY);
   EXPECT_EQ(chart->AutoGap(), agY);
-  EXPECT_EQ(chart->MinX(), 1.5);
-  EXPECT_EQ(chart->MaxX(), 25);
-  EXPECT_EQ(chart->GapX(), 5);
+  EXPECT_EXACT_EQ(chart->MinX(), 1.5);
+  EXPECT_EXACT_EQ(chart->MaxX(), 25);
+  EXPECT_EXACT_EQ(chart->GapX(), 5);
   EXPECT_EQ(chart->LeftMargin(), 65535);  // the low 16 bits of -1
   EXPECT_EQ(chart->RightMargin(), 70000 & 0xFFFF);
   EXPECT_EQ(chart->TopMargin(), 32);
@@ -236,7 +237,7 @@ TEST(PropDialog, OkWritesEveryEditedSettingAndRescales) {
   EXPECT_EQ(chart->BottomCaption(), "Lon");
   EXPECT_EQ(chart->LeftCaption(), "Lat");
   // Rescaled with the new settings: X from the fixed range.
-  EXPECT_EQ(chart->CurMinX(), 1.5);
+  EXPECT_EXACT_EQ(chart->CurMinX(), 1.5);
   EXPECT_GT(chart->PaintCount(), paints);
 }
 
@@ -289,11 +290,11 @@ TEST(PropDialog, AFieldThatDoesNotConvertStopsTheWritingThere) {
   ASSERT_EQ(dialogs->messages.size(), 1u);
   EXPECT_NE(dialogs->messages[0].text.find("'abc' is not a valid floating point value"), std::string::npos);
   // Written before the failing field.
-  EXPECT_EQ(chart->MinX(), 1);
-  EXPECT_EQ(chart->MaxX(), 2);
-  EXPECT_EQ(chart->MinY(), 3);
-  EXPECT_EQ(chart->MaxY(), 4);
-  EXPECT_EQ(chart->GapX(), 0.5);
+  EXPECT_EXACT_EQ(chart->MinX(), 1);
+  EXPECT_EXACT_EQ(chart->MaxX(), 2);
+  EXPECT_EXACT_EQ(chart->MinY(), 3);
+  EXPECT_EXACT_EQ(chart->MaxY(), 4);
+  EXPECT_EXACT_EQ(chart->GapX(), 0.5);
   // The field and everything after it kept.
   Settings after = Settings::Of(*chart);
   after.min_x = before.min_x;
@@ -305,7 +306,7 @@ TEST(PropDialog, AFieldThatDoesNotConvertStopsTheWritingThere) {
   // The dialog is gone and the chart was rescaled with the partial settings.
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   EXPECT_GT(chart->PaintCount(), paints);
-  EXPECT_EQ(chart->CurMaxY(), 4);
+  EXPECT_EXACT_EQ(chart->CurMaxY(), 4);
 
   // The error itself, for a caller without a handler boundary.
   EXPECT_THROW(WithDialog(*chart, [](TXYPropDlg& dlg) {
@@ -348,7 +349,7 @@ TEST(PropDialog, RealsFollowTheRegionalDecimalSeparator) {
     dlg.OKBtn->click();
   });
   EXPECT_EQ(shown, "12,5");
-  EXPECT_EQ(chart->GapX(), 2.25);
+  EXPECT_EXACT_EQ(chart->GapX(), 2.25);
   // A point is the wrong separator here.
   EXPECT_THROW(WithDialog(*chart, [](TXYPropDlg& dlg) {
                  SetText(dlg.EgapX, "2.25");
@@ -372,7 +373,7 @@ TEST(Conversions, RealTexts) {
                {"1e999", '.', false, 0}};
   for (const Case& c : cases) {
     if (c.ok) {
-      EXPECT_EQ(TextToFloat(c.text, c.sep), c.value) << c.text;
+      EXPECT_EXACT_EQ(TextToFloat(c.text, c.sep), c.value) << c.text;
     } else {
       EXPECT_THROW(TextToFloat(c.text, c.sep), vcl::EConvertError) << c.text;
     }

@@ -8,6 +8,8 @@
 
 #include "xy_test_support.h"
 #include "xychart/xy_chart.h"
+#include "tests/support/case_print.h"
+#include "tests/support/exact_eq.h"
 
 namespace {
 
@@ -29,6 +31,12 @@ struct ZoomCase {
   QPoint press, release;
   double min_x, max_x, min_y, max_y;
 };
+void PrintTo(const ZoomCase& c, std::ostream* os) {
+  auto at = [](const QPoint& p) { return "(" + std::to_string(p.x()) + "," + std::to_string(p.y()) + ")"; };
+  vorn::testing::CasePrint(os, c.name)("auto_gap", c.auto_gap)("press", at(c.press))("release", at(c.release))(
+      "min_x", c.min_x)("max_x", c.max_x)("min_y", c.min_y)("max_y", c.max_y);
+}
+
 
 class Zoom : public ::testing::TestWithParam<ZoomCase> {};
 
@@ -48,8 +56,8 @@ TEST_P(Zoom, ReleaseAppliesTheBandAsFixedRanges) {
   EXPECT_NEAR(chart->MaxX(), c.max_x, 1e-9);
   EXPECT_NEAR(chart->MinY(), c.min_y, 1e-9);
   EXPECT_NEAR(chart->MaxY(), c.max_y, 1e-9);
-  EXPECT_EQ(chart->CurMinX(), chart->MinX());  // rescaled to the new ranges
-  EXPECT_EQ(chart->CurMaxY(), chart->MaxY());
+  EXPECT_EXACT_EQ(chart->CurMinX(), chart->MinX());  // rescaled to the new ranges
+  EXPECT_EXACT_EQ(chart->CurMaxY(), chart->MaxY());
   EXPECT_TRUE(dialogs->prompts.empty());
 }
 
@@ -103,7 +111,7 @@ TEST(ZoomBand, EscapeRemovesTheBandAndASecondEscapeDoesNothing) {
   EXPECT_EQ(Picture(*chart), before);
   QTest::mouseRelease(chart.get(), Qt::LeftButton, {}, {240, 50});
   EXPECT_EQ(chart->AutoRange(), arBoth);  // nothing applied
-  EXPECT_EQ(chart->MaxX(), 100);
+  EXPECT_EXACT_EQ(chart->MaxX(), 100);
 }
 
 TEST(ZoomBand, NoBandFromOutsideThePlotOrAnotherButtonOrAClickInPlace) {
@@ -138,8 +146,8 @@ TEST(ZoomBand, ANarrowBandOnAFixedGapKeepsThePreviousScale) {
   EXPECT_EQ(chart->ZoomY0(), 188);
   QTest::mouseRelease(chart.get(), Qt::LeftButton, {}, {240, 186});
   EXPECT_EQ(chart->AutoRange(), arNone);
-  EXPECT_EQ(chart->MinY(), chart->MaxY());
-  EXPECT_EQ(chart->ScaleY(), sy);
+  EXPECT_EXACT_EQ(chart->MinY(), chart->MaxY());
+  EXPECT_EXACT_EQ(chart->ScaleY(), sy);
   EXPECT_NEAR(chart->MinX(), 40 / 3.99, 1e-9);
 }
 
@@ -150,6 +158,11 @@ struct TitleCase {
   const std::string& (TXYChart::*text)() const;
   bool ok;
 };
+// The title's rectangle and text are the chart's accessors, named by the row's name.
+void PrintTo(const TitleCase& c, std::ostream* os) {
+  vorn::testing::CasePrint(os, c.name)("prompt", c.prompt)("ok", c.ok);
+}
+
 
 class TitleEditing : public ::testing::TestWithParam<TitleCase> {};
 

@@ -5,6 +5,7 @@
 
 #include "xy_test_support.h"
 #include "xychart/xy_chart.h"
+#include "tests/support/case_print.h"
 
 namespace {
 
@@ -121,6 +122,11 @@ struct GridCase {
   double max_x, max_y;             // ranges from 0, fixed
   std::vector<int> columns, rows;  // where the grid lines stand
 };
+void PrintTo(const GridCase& c, std::ostream* os) {
+  vorn::testing::CasePrint(os, c.name)("width", c.width)("height", c.height)("margins", c.margins)("max_x", c.max_x)(
+      "max_y", c.max_y)("columns", c.columns)("rows", c.rows);
+}
+
 
 class GridLines : public PaintTest, public ::testing::WithParamInterface<GridCase> {};
 

@@ -8,6 +8,8 @@
 #include "xy_test_support.h"
 #include "xychart/xy_chart.h"
 #include "xychart/xy_serie.h"
+#include "tests/support/case_print.h"
+#include "tests/support/exact_eq.h"
 
 namespace {
 
@@ -16,15 +18,15 @@ using xytest::MakeChart;
 TEST(Serie, ExtentsFollowEveryAddition) {
   TXYSerie s;
   EXPECT_EQ(s.AddXY(XYPoint(2, 5)), 0);
-  EXPECT_EQ(s.MinX, 2);
-  EXPECT_EQ(s.MaxX, 2);
+  EXPECT_EXACT_EQ(s.MinX, 2);
+  EXPECT_EXACT_EQ(s.MaxX, 2);
   EXPECT_EQ(s.AddXY(XYPoint(-1, 7)), 1);
-  EXPECT_EQ(s.MinX, -1);
-  EXPECT_EQ(s.MaxX, 2);
-  EXPECT_EQ(s.MinY, 5);
-  EXPECT_EQ(s.MaxY, 7);
+  EXPECT_EXACT_EQ(s.MinX, -1);
+  EXPECT_EXACT_EQ(s.MaxX, 2);
+  EXPECT_EXACT_EQ(s.MinY, 5);
+  EXPECT_EXACT_EQ(s.MaxY, 7);
   EXPECT_EQ(s.Count(), 2);
-  EXPECT_EQ(s.Items(1).X, -1);
+  EXPECT_EXACT_EQ(s.Items(1).X, -1);
   EXPECT_THROW(s.Items(2), EListError);
   EXPECT_THROW(s.Items(-1), EListError);
 }
@@ -33,9 +35,9 @@ TEST(Serie, AFirstPointSetsTheExtentsEvenWhenAllValuesAreNegative) {
   TXYSerie s;
   s.AddXY(XYPoint(-5, -6));
   s.AddXY(XYPoint(-3, -9));
-  EXPECT_EQ(s.MaxX, -3);
-  EXPECT_EQ(s.MinY, -9);
-  EXPECT_EQ(s.MaxY, -6);
+  EXPECT_EXACT_EQ(s.MaxX, -3);
+  EXPECT_EXACT_EQ(s.MinY, -9);
+  EXPECT_EXACT_EQ(s.MaxY, -6);
 }
 
 TEST(ChartSeries, AddPointCreatesTheMissingSeries) {
@@ -44,11 +46,11 @@ TEST(ChartSeries, AddPointCreatesTheMissingSeries) {
   ASSERT_EQ(chart.SerieCount(), 4);
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(chart.Series(i).Count(), 0);
-    EXPECT_EQ(chart.Series(i).MaxX, 0);
-    EXPECT_EQ(chart.Series(i).MinY, 0);
+    EXPECT_EXACT_EQ(chart.Series(i).MaxX, 0);
+    EXPECT_EXACT_EQ(chart.Series(i).MinY, 0);
   }
   EXPECT_EQ(chart.Series(3).Count(), 1);
-  EXPECT_EQ(chart.Series(3).Items(0).Y, 5);
+  EXPECT_EXACT_EQ(chart.Series(3).Items(0).Y, 5);
 
   EXPECT_THROW(chart.AddPoint(-1, XYPoint(1, 1)), EListError);
   EXPECT_EQ(chart.SerieCount(), 4);
@@ -62,10 +64,10 @@ TEST(ChartSeries, AddingPointsNeitherRescalesNorRepaints) {
   chart->AddPoint(0, XYPoint(500, 500));
   chart->AddPoint(0, XYPoint(600, 700));
   EXPECT_EQ(chart->PaintCount(), paints);
-  EXPECT_EQ(chart->CurMaxX(), cur_max);
+  EXPECT_EXACT_EQ(chart->CurMaxX(), cur_max);
   chart->Rescale();
-  EXPECT_EQ(chart->CurMaxX(), 600);
-  EXPECT_EQ(chart->CurMinY(), 500);
+  EXPECT_EXACT_EQ(chart->CurMaxX(), 600);
+  EXPECT_EXACT_EQ(chart->CurMinY(), 500);
   EXPECT_EQ(chart->PaintCount(), paints + 1);
 }
 
@@ -74,8 +76,8 @@ TEST(ChartSeries, DeleteSerieShiftsTheLaterOnesDown) {
   for (int i = 0; i < 3; ++i) chart.AddPoint(i, XYPoint(i, i * 10));
   chart.DeleteSerie(0);
   ASSERT_EQ(chart.SerieCount(), 2);
-  EXPECT_EQ(chart.Series(0).Items(0).Y, 10);
-  EXPECT_EQ(chart.Series(1).Items(0).Y, 20);
+  EXPECT_EXACT_EQ(chart.Series(0).Items(0).Y, 10);
+  EXPECT_EXACT_EQ(chart.Series(1).Items(0).Y, 20);
   chart.DeleteSerie(2);  // beyond the last: nothing
   EXPECT_EQ(chart.SerieCount(), 2);
   chart.ClearSeries();
@@ -107,6 +109,14 @@ struct ScaleCase {
   double cur_max_x, cur_max_y;
   int decimals_x, decimals_y;
 };
+void PrintTo(const ScaleCase& c, std::ostream* os) {
+  const std::vector<int> plot{c.plot.Left, c.plot.Top, c.plot.Right, c.plot.Bottom};
+  vorn::testing::CasePrint(os, c.name)("width", c.width)("height", c.height)("margins", c.margins)("border", c.border)(
+      "ratio", c.ratio)("min_x", c.min_x)("max_x", c.max_x)("min_y", c.min_y)("max_y", c.max_y)("plot", plot)(
+      "plot_width", c.plot_width)("plot_height", c.plot_height)("scale_x", c.scale_x)("scale_y", c.scale_y)(
+      "cur_max_x", c.cur_max_x)("cur_max_y", c.cur_max_y)("decimals_x", c.decimals_x)("decimals_y", c.decimals_y);
+}
+
 
 class Scaling : public ::testing::TestWithParam<ScaleCase> {};
 
@@ -162,7 +172,7 @@ TEST(Scaling, AnEmptyRangeKeepsThePreviousScale) {
   ASSERT_NEAR(chart->ScaleX(), 3.99, 1e-12);
   chart->SetMaxX(0);  // range 0 .. 0
   EXPECT_NEAR(chart->ScaleX(), 3.99, 1e-12);
-  EXPECT_EQ(chart->CurMaxX(), 0);
+  EXPECT_EXACT_EQ(chart->CurMaxX(), 0);
   EXPECT_NEAR(chart->ScaleY(), 1.99, 1e-12);
 }
 
@@ -171,10 +181,10 @@ TEST(Scaling, OnePointWithAutoRangeSitsOnTheBottomLeftPixel) {
   const double sx = chart->ScaleX(), sy = chart->ScaleY();
   chart->AddPoint(0, XYPoint(2.35, 48.85));
   chart->Rescale();
-  EXPECT_EQ(chart->ScaleX(), sx);
-  EXPECT_EQ(chart->ScaleY(), sy);
-  EXPECT_EQ(chart->CurMinX(), 2.35);
-  EXPECT_EQ(chart->CurMaxX(), 2.35);
+  EXPECT_EXACT_EQ(chart->ScaleX(), sx);
+  EXPECT_EXACT_EQ(chart->ScaleY(), sy);
+  EXPECT_EXACT_EQ(chart->CurMinX(), 2.35);
+  EXPECT_EXACT_EQ(chart->CurMaxX(), 2.35);
   const vcl::TPoint p = chart->XYToPixel(XYPoint(2.35, 48.85));
   EXPECT_EQ(p.x, chart->PlotRect().Left);
   EXPECT_EQ(p.y, chart->PlotRect().Bottom - 1);
@@ -184,23 +194,23 @@ TEST(Scaling, AutoRangeTakesTheDataExtentsOfAllSeries) {
   auto chart = MakeChart(400, 200, 0, 0, 0, 0);
   // Without series: the stored ranges.
   chart->SetMaxY(90);
-  EXPECT_EQ(chart->CurMaxY(), 90);
-  EXPECT_EQ(chart->CurMinX(), 0);
+  EXPECT_EXACT_EQ(chart->CurMaxY(), 90);
+  EXPECT_EXACT_EQ(chart->CurMinX(), 0);
 
   chart->AddPoint(0, XYPoint(-5, 1));
   chart->AddPoint(0, XYPoint(-3, 4));
   chart->Rescale();
-  EXPECT_EQ(chart->CurMaxX(), -3);  // negative X only: the largest of them
-  EXPECT_EQ(chart->CurMinX(), -5);
+  EXPECT_EXACT_EQ(chart->CurMaxX(), -3);  // negative X only: the largest of them
+  EXPECT_EXACT_EQ(chart->CurMinX(), -5);
 
   chart->AddPoint(2, XYPoint(-4, 2));  // series 1 stays empty and counts with 0
   chart->Rescale();
-  EXPECT_EQ(chart->CurMaxX(), 0);
-  EXPECT_EQ(chart->CurMinY(), 0);
+  EXPECT_EXACT_EQ(chart->CurMaxX(), 0);
+  EXPECT_EXACT_EQ(chart->CurMinY(), 0);
 
   chart->SetAutoRange(arX);  // Y from the stored range again
-  EXPECT_EQ(chart->CurMaxY(), 90);
-  EXPECT_EQ(chart->CurMaxX(), 0);
+  EXPECT_EXACT_EQ(chart->CurMaxY(), 90);
+  EXPECT_EXACT_EQ(chart->CurMaxX(), 0);
 }
 
 TEST(Ticks, FixedGapsAreTheGapInPixelsAndNeverBelowTwo) {
@@ -211,7 +221,7 @@ TEST(Ticks, FixedGapsAreTheGapInPixelsAndNeverBelowTwo) {
   EXPECT_NEAR(chart->TickPixelsY(), 19.9, 1e-9);
   chart->SetMaxY(1990);  // ScaleY 0.1: a gap of 1 pixel
   EXPECT_NEAR(chart->ScaleY(), 0.1, 1e-12);
-  EXPECT_EQ(chart->TickPixelsY(), 2.0);
+  EXPECT_EXACT_EQ(chart->TickPixelsY(), 2.0);
 }
 
 TEST(Ticks, AutomaticGapsCutThePlotIntoEqualIntervals) {
@@ -230,7 +240,7 @@ TEST(Ticks, AutomaticGapsCutThePlotIntoEqualIntervals) {
   chart->resize(400, 12);
   chart->Rescale();
   EXPECT_EQ(chart->PlotHeight(), 11);
-  EXPECT_EQ(chart->TickPixelsY(), 11);
+  EXPECT_EXACT_EQ(chart->TickPixelsY(), 11);
 }
 
 // ---------------------------------------------------- transforms, snapping
@@ -261,6 +271,11 @@ struct RoundTripCase {
   const char* name;
   double min_x, max_x, min_y, max_y, ratio;
 };
+void PrintTo(const RoundTripCase& c, std::ostream* os) {
+  vorn::testing::CasePrint(os, c.name)("min_x", c.min_x)("max_x", c.max_x)("min_y", c.min_y)("max_y", c.max_y)(
+      "ratio", c.ratio);
+}
+
 
 class RoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
 
@@ -297,7 +312,7 @@ TEST(Snap, GridSnappingOnlyOnAxesWithAFixedGap) {
   chart->SetAutoRange(arNone);
   // Automatic gaps: nothing moves.
   EXPECT_EQ(chart->SnapToGrid({85, 150}), (vcl::TPoint{85, 150}));
-  EXPECT_EQ(chart->SnapToGap(XYPoint(23.4, 17)).X, 23.4);
+  EXPECT_EXACT_EQ(chart->SnapToGap(XYPoint(23.4, 17)).X, 23.4);
 
   chart->SetAutoGap(agNone);  // ticks 39.9 -> 40 and 19.9 -> 20 pixels
   EXPECT_EQ(chart->SnapToGrid({85, 150}), (vcl::TPoint{80, 160}));
@@ -321,11 +336,11 @@ TEST(Properties, NewControlValuesAndWhatAWriteDoes) {
   EXPECT_EQ(chart.Caption(), "");
   EXPECT_EQ(chart.LeftCaption(), "Y Axis");
   EXPECT_EQ(chart.BottomCaption(), "X axis");
-  EXPECT_EQ(chart.MaxX(), 100);
-  EXPECT_EQ(chart.MaxY(), 100);
+  EXPECT_EXACT_EQ(chart.MaxX(), 100);
+  EXPECT_EXACT_EQ(chart.MaxY(), 100);
   EXPECT_EQ(chart.AutoRange(), arBoth);
   EXPECT_EQ(chart.AutoGap(), agBoth);
-  EXPECT_EQ(chart.GapX(), 10);
+  EXPECT_EXACT_EQ(chart.GapX(), 10);
   EXPECT_EQ(chart.LeftMargin(), 75);
   EXPECT_EQ(chart.RightMargin(), 25);
   EXPECT_EQ(chart.TopMargin(), 45);
@@ -342,8 +357,8 @@ TEST(Properties, NewControlValuesAndWhatAWriteDoes) {
   EXPECT_EQ(chart.Top(), 25);
   EXPECT_EQ(chart.Width(), 200);
   EXPECT_EQ(chart.Height(), 150);
-  EXPECT_EQ(chart.CurMaxX(), 100);
-  EXPECT_EQ(chart.ScaleX(), 1);
+  EXPECT_EXACT_EQ(chart.CurMaxX(), 100);
+  EXPECT_EXACT_EQ(chart.ScaleX(), 1);
   EXPECT_EQ(chart.ZoomPen().Style(), vcl::psDot);
   EXPECT_EQ(chart.ZoomPen().Mode(), vcl::pmXor);
   EXPECT_EQ(chart.ZoomPen().Color(), vcl::clBtnShadow);

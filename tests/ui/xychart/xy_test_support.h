@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/vcl/canvas/graphics.h"
-#include "platform/vcl/widgets/dialogs.h"
+#include "tests/support/scripted_dialogs.h"
 #include "xychart/xy_chart.h"
 
 namespace xytest {

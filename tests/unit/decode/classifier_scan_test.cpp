@@ -63,7 +63,7 @@ TEST(ClassifierScan, SameAsByteByByteWhereverTheMarkersFall) {
   for (const std::string& line : lines) {
     const Marks want = by_bytes(line);
     const Marks got = classified(line);
-    EXPECT_TRUE(got == want) << '"' << line << "\": " << describe(got) << " for " << describe(want);
+    ASSERT_TRUE(got == want) << '"' << line << "\": " << describe(got) << " for " << describe(want);
   }
 }
 

@@ -13,8 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/vcl/text/text_file.h"
+#include "tests/support/test_files.h"
+#include "text/text_file.h"
 #include "tools/vorn-decode/output.h"
+#include "tests/support/exact_eq.h"
 
 namespace {
 
@@ -22,11 +24,7 @@ using vorn::decode::Decoder;
 using vorn::decode::JournalInfo;
 namespace station = vorn::station;
 
-std::string source_path(const std::string& rel) {
-  const char* root = std::getenv("VORN_SOURCE_DIR");
-  if (root == nullptr) root = VORN_SOURCE_ROOT;
-  return std::string(root) + "/" + rel;
-}
+using vorn::testing::source_path;
 
 // Keeps copies of what the decoder hands over (the records' views point into
 // the line and last only while it is delivered).
@@ -145,7 +143,7 @@ TEST(Decoder, HandsOverTheRecordsWithTheirLinesAndCountsTheRest) {
   EXPECT_EQ(south.end, station::GgaEnd::Complete);
   EXPECT_NEAR(south.signed_latitude, -(33 + 54.006 / 60), 1e-12);
   EXPECT_NEAR(south.signed_longitude, -(18 + 24.006 / 60), 1e-12);
-  EXPECT_EQ(south.vitesse_verticale, 0) << "the same time as the fix before";
+  EXPECT_EXACT_EQ(south.vitesse_verticale, 0) << "the same time as the fix before";
 
   EXPECT_EQ(rec.fixes.size(), 120u + 1 + 1 + 2);  // the flight, the quality 2 fix, the bad altitude, two south
   const auto& s = decoder.summary();
@@ -191,9 +189,9 @@ TEST(Decoder, EachJournalStartsLikeAReplay) {
   EXPECT_EQ(b.line.session_line, 1);
   EXPECT_TRUE(b.start_point);
   EXPECT_EQ(b.valides, 1);
-  EXPECT_EQ(b.distance_du_point_de_depart, 0);
-  EXPECT_EQ(b.distance_totale_parcourue, 0);
-  EXPECT_EQ(b.vitesse_verticale, 0);
+  EXPECT_EXACT_EQ(b.distance_du_point_de_depart, 0);
+  EXPECT_EXACT_EQ(b.distance_totale_parcourue, 0);
+  EXPECT_EXACT_EQ(b.vitesse_verticale, 0);
   EXPECT_DOUBLE_EQ(b.temps_ecoule, 3600.0);  // from the first journal's start
   ASSERT_EQ(rec.reports.size(), 2u);
   EXPECT_EQ(rec.reports[0].nb_trames_APRS, 1);

@@ -15,6 +15,7 @@
 #include "decoders/telemetry.h"
 #include "tools/vorn-decode/decoder.h"
 #include "tools/vorn-decode/output.h"
+#include "tests/support/case_print.h"
 
 namespace {
 
@@ -90,14 +91,13 @@ TEST(NumberText, FollowsTheRoundingRuleOverEveryMagnitude) {
     std::memcpy(&v, &bits, sizeof v);
     values.push_back(v);
   }
-  int failures = 0;
+  // The sweep stops at the first value that parts from the reference.
   for (double v : values)
     for (int d = 0; d <= 9; ++d) {
       const std::string want = reference(v, d);
       const std::string got = number(v, d);
-      if (got != want && ++failures <= 20) ADD_FAILURE() << v << " with " << d << ": " << got << " for " << want;
+      ASSERT_EQ(got, want) << vorn::testing::all_digits(v) << " with " << d << " decimals";
     }
-  EXPECT_EQ(failures, 0);
 }
 
 // The CSV measure columns of a frame built by hand.

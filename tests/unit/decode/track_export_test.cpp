@@ -1,6 +1,6 @@
 // The GPX and KML writers: the texts they escape, the times they write, and
 // the files read back by an independent reader (gpsbabel) with every point.
-#include "tools/track-export/track_export.h"
+#include "track/track_export.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,4 +1,5 @@
 #include "decoders/aprs.h"
+#include "tests/support/case_print.h"
 
 #include <gtest/gtest.h>
 
@@ -48,6 +49,13 @@ struct PositionCase {
   const char* metres;  // text after "Altitude APRS (m): "
   const char* horizontal_speed;
 };
+void PrintTo(const PositionCase& c, std::ostream* os) {
+  vorn::testing::CasePrint(os, c.name)("line", c.line)("debut", c.debut)("latitude", c.latitude)(
+      "longitude", c.longitude)("course", c.course)("speed", c.speed)("feet", c.feet)("course_value", c.course_value)(
+      "speed_value", c.speed_value)("feet_value", c.feet_value)("metres", c.metres)(
+      "horizontal_speed", c.horizontal_speed);
+}
+
 
 class AprsPositions : public testing::TestWithParam<PositionCase> {};
 
@@ -111,6 +119,10 @@ struct RejectCase {
   std::string line;
   int debut;
 };
+void PrintTo(const RejectCase& c, std::ostream* os) {
+  vorn::testing::CasePrint(os, c.name)("line", c.line)("debut", c.debut);
+}
+
 
 class AprsRejects : public testing::TestWithParam<RejectCase> {};
 

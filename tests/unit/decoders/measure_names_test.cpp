@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/vcl/text/errors.h"
+#include "text/errors.h"
+#include "tests/support/case_print.h"
 
 namespace {
 
@@ -39,6 +40,10 @@ struct NamesCase {
   std::vector<std::string> names;  // names 1, 2, ...; the others stay empty
   bool error;                      // the input error of a bad integer line
 };
+void PrintTo(const NamesCase& c, std::ostream* os) {
+  vorn::testing::CasePrint(os, c.name)("file", c.file)("names", c.names)("error", c.error);
+}
+
 
 std::vector<NamesCase> names_cases() {
   std::vector<std::string> sixteen;

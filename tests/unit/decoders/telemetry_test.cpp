@@ -1,4 +1,6 @@
 #include "decoders/telemetry.h"
+#include "tests/support/case_print.h"
+#include "tests/support/exact_eq.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +38,10 @@ struct FrameCase {
   std::array<const char*, 8> texts;  // measure texts 1 to 8
   const char* status;                // status label
 };
+void PrintTo(const FrameCase& c, std::ostream* os) {
+  vorn::testing::CasePrint(os, c.name)("line", c.line)("debut", c.debut)("texts", c.texts)("status", c.status);
+}
+
 
 class TelemetryTexts : public testing::TestWithParam<FrameCase> {};
 
@@ -188,7 +194,7 @@ TEST(Telemetry, ChartsNineToSixteenGetNoValue) {
   for (int s = 1; s <= 8; ++s) {
     auto y = vorn::series_value(*f, s);
     ASSERT_TRUE(y) << "series " << s;
-    EXPECT_EQ(*y, vorn::measure_value(s, s)) << "series " << s;
+    EXPECT_EXACT_EQ(*y, vorn::measure_value(s, s)) << "series " << s;
   }
   for (int s = 9; s <= 16; ++s) EXPECT_FALSE(vorn::series_value(*f, s)) << "series " << s;
 }

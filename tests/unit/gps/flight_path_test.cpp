@@ -1,4 +1,5 @@
 #include "gps/flight_path.h"
+#include "tests/support/exact_eq.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +18,8 @@ TEST(ElapsedTime, TheFirstSentenceOfTheRunStartsTheClock) {
   s.nb_trames_GPGGA_recues = 1;
   EXPECT_TRUE(gps::elapsed_time_values(s, 36930.25));
   EXPECT_EQ(gps::texts::Label_heure_debut(example_fields()), "heure debut : 10H15mn30.25s");
-  EXPECT_EQ(s.heure_debut, 36930.25);
-  EXPECT_EQ(s.temps_ecoule, 0.0);
+  EXPECT_EXACT_EQ(s.heure_debut, 36930.25);
+  EXPECT_EXACT_EQ(s.temps_ecoule, 0.0);
   EXPECT_EQ(gps::texts::Label_temps_ecoule(s.temps_ecoule), "0H");
 }
 
@@ -46,7 +47,7 @@ TEST(ElapsedTime, LaterSentencesKeepTheStartTime) {
     s.nb_trames_GPGGA_recues = c.recues;
     s.heure_debut = c.heure_debut;
     EXPECT_FALSE(gps::elapsed_time_values(s, c.t)) << c.name;
-    EXPECT_EQ(s.heure_debut, c.heure_debut) << c.name;
+    EXPECT_EXACT_EQ(s.heure_debut, c.heure_debut) << c.name;
     EXPECT_DOUBLE_EQ(s.temps_ecoule, c.temps_ecoule) << c.name;
     EXPECT_EQ(gps::texts::Label_temps_ecoule(s.temps_ecoule), c.hours) << c.name;
   }
@@ -61,10 +62,10 @@ TEST(VerticalSpeed, FirstFixThenClimbThenDescent) {
   s.heure_point_precedent = 50;  // left from an earlier connection
   s.altitude_point_precedent = 9000;
   double v = gps::vertical_speed_values(s, 100.0, 500.0);
-  EXPECT_EQ(v, 0.0);
+  EXPECT_EXACT_EQ(v, 0.0);
   EXPECT_EQ(gps::texts::Label_V_V(v), "V Vert: 0.00m/s");
-  EXPECT_EQ(s.heure_point_precedent, 100.0);
-  EXPECT_EQ(s.altitude_point_precedent, 500.0);
+  EXPECT_EXACT_EQ(s.heure_point_precedent, 100.0);
+  EXPECT_EXACT_EQ(s.altitude_point_precedent, 500.0);
 
   s.nb_trames_GPGGA_valides = 2;
   v = gps::vertical_speed_values(s, 102.0, 510.0);
@@ -79,9 +80,9 @@ TEST(VerticalSpeed, FirstFixThenClimbThenDescent) {
   // The same time again: no division by zero.
   s.nb_trames_GPGGA_valides = 4;
   v = gps::vertical_speed_values(s, 106.0, 470.0);
-  EXPECT_EQ(v, 0.0);
+  EXPECT_EXACT_EQ(v, 0.0);
   EXPECT_EQ(gps::texts::Label_V_V(v), "V Vert: 0.00m/s");
-  EXPECT_EQ(s.altitude_point_precedent, 470.0);
+  EXPECT_EXACT_EQ(s.altitude_point_precedent, 470.0);
 }
 
 TEST(VerticalSpeed, SlowSpeedsAreFilledToFourCharacters) {
@@ -113,8 +114,8 @@ TEST(UtmDistance, StartPointThenAThreeFourFiveTrack) {
   ASSERT_TRUE(d.start_point);
   EXPECT_EQ(Label_lat_UTM_debut(s.lat_UTM_debut), "Lat UTM debut:  5000000.00");
   EXPECT_EQ(Label_long_UTM_debut(s.long_UTM_debut), "Long UTM debut:  500000.00");
-  EXPECT_EQ(s.lat_UTM_debut, 5000000.0);
-  EXPECT_EQ(s.long_UTM_debut, 500000.0);
+  EXPECT_EXACT_EQ(s.lat_UTM_debut, 5000000.0);
+  EXPECT_EXACT_EQ(s.long_UTM_debut, 500000.0);
   EXPECT_EQ(Label_distance_du_point_de_depart(d.distance_du_point_de_depart),
             "Distance du point de depart:     0.0metres");
   EXPECT_EQ(Label_distance_point_precedent(d.distance_point_precedent), " Distance point precedent:     0.0metres");
@@ -132,8 +133,8 @@ TEST(UtmDistance, StartPointThenAThreeFourFiveTrack) {
   EXPECT_EQ(Label_distance_du_point_de_depart(d.distance_du_point_de_depart),
             "Distance du point de depart:    50.0metres");
   EXPECT_EQ(Label_distance_totale_parcourue(s.distance_totale_parcourue), "Distance totale parcourue:    50.0 metres");
-  EXPECT_EQ(s.lat_UTM_precedent, 5000030.0);
-  EXPECT_EQ(s.long_UTM_precedent, 500040.0);
+  EXPECT_EXACT_EQ(s.lat_UTM_precedent, 5000030.0);
+  EXPECT_EXACT_EQ(s.long_UTM_precedent, 500040.0);
 
   // Another 30 m north and 40 m back west: 60 m from the start, 100 m travelled.
   s.nb_trames_GPGGA_valides = 3;
@@ -147,7 +148,7 @@ TEST(UtmDistance, StartPointThenAThreeFourFiveTrack) {
   EXPECT_EQ(Label_distance_point_precedent(d.distance_point_precedent), " Distance point precedent:    50.0metres");
   EXPECT_EQ(Label_distance_totale_parcourue(s.distance_totale_parcourue), "Distance totale parcourue:   100.0 metres");
   EXPECT_EQ(utm_series_label(s.long_UTM), "500000.00");
-  EXPECT_EQ(s.lat_UTM, 5000060.0);
+  EXPECT_EXACT_EQ(s.lat_UTM, 5000060.0);
 }
 
 TEST(UtmDistance, LongDistancesAreWrittenInFull) {
@@ -160,7 +161,7 @@ TEST(UtmDistance, LongDistancesAreWrittenInFull) {
   EXPECT_FALSE(d.start_point);
   EXPECT_EQ(gps::texts::Label_distance_du_point_de_depart(d.distance_du_point_de_depart),
             "Distance du point de depart:  5430342.2metres");
-  EXPECT_EQ(s.distance_totale_parcourue, d.distance_point_precedent);
+  EXPECT_EXACT_EQ(s.distance_totale_parcourue, d.distance_point_precedent);
   EXPECT_EQ(gps::texts::utm_series_label(s.long_UTM), "453012.80");
 }
 

@@ -6,7 +6,9 @@
 #include <set>
 #include <string>
 
-#include "platform/vcl/text/ansi.h"
+#include "text/ansi.h"
+#include "tests/support/case_print.h"
+#include "tests/support/exact_eq.h"
 
 namespace {
 
@@ -69,6 +71,10 @@ struct LayoutCase {
   std::string line;
   bool matches;
 };
+void PrintTo(const LayoutCase& c, std::ostream* os) {
+  vorn::testing::CasePrint(os, c.name)("line", c.line)("matches", c.matches);
+}
+
 
 class GgaLayoutCases : public testing::TestWithParam<LayoutCase> {};
 
@@ -152,7 +158,7 @@ TEST(GgaFields, ZeroLatitudeAndTimeOfDayLimits) {
   GgaFields f = fields_of("$GPGGA,235959.99,0000.0000,N,17959.9999,W,1,12,0.8,0.0,M,,");
   EXPECT_EQ(gps::texts::Label_Lat(f), "Lat: 00\xB0N00.0000mn");
   EXPECT_EQ(gps::texts::Label_lat_point_courant(f), " Latitude: 00\xB0N00mn0.00sec");
-  EXPECT_EQ(gps::gga_latitude(f), 0.0);
+  EXPECT_EXACT_EQ(gps::gga_latitude(f), 0.0);
   EXPECT_DOUBLE_EQ(gps::gga_time(f), 86399.99);
   EXPECT_NEAR(gps::signed_longitude(f), -(179 + 59.9999 / 60), 1e-12);
   EXPECT_EQ(gps::texts::Label_Long_Point_courant(f), " Longitude: 179\xB0W59mn59.99sec");
@@ -188,6 +194,10 @@ struct ScanCase {
   const char* hdop;
   const char* altitude;
 };
+void PrintTo(const ScanCase& c, std::ostream* os) {
+  vorn::testing::CasePrint(os, c.name)("tail", c.tail)("hdop", c.hdop)("altitude", c.altitude);
+}
+
 
 class GgaScans : public testing::TestWithParam<ScanCase> {};
 
@@ -228,6 +238,10 @@ struct AltitudeCase {
   const char* text;
   std::optional<double> metres;
 };
+void PrintTo(const AltitudeCase& c, std::ostream* os) {
+  vorn::testing::CasePrint(os, c.name)("text", c.text)("metres", c.metres);
+}
+
 
 class GgaAltitude : public testing::TestWithParam<AltitudeCase> {};
 

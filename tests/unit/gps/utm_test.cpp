@@ -1,4 +1,5 @@
 #include "gps/utm.h"
+#include "tests/support/exact_eq.h"
 
 #include <gtest/gtest.h>
 
@@ -13,16 +14,16 @@ TEST(Utm, WorkedValuesAndLabels) {
   gps::UtmPoint p = utm_project(45, 4);
   EXPECT_EQ(p.zone, 31);
   EXPECT_EQ(p.band, 'T');
-  EXPECT_EQ(p.easting, 578815.3);
-  EXPECT_EQ(p.northing, 4983436.8);
+  EXPECT_EXACT_EQ(p.easting, 578815.3);
+  EXPECT_EXACT_EQ(p.northing, 4983436.8);
   EXPECT_EQ(gps::texts::Label_Long_UTM(p), "long_UTM: 31 578815.30");
   EXPECT_EQ(gps::texts::Label_Lat_UTM(p), "Lat_UTM:     T 4983436.80");
 
   p = utm_project(-33.9, 18.4);
   EXPECT_EQ(p.zone, 34);
   EXPECT_EQ(p.band, 'H');
-  EXPECT_EQ(p.easting, 259583.2);
-  EXPECT_EQ(p.northing, 6245888.0);
+  EXPECT_EXACT_EQ(p.easting, 259583.2);
+  EXPECT_EXACT_EQ(p.northing, 6245888.0);
   EXPECT_EQ(gps::texts::Label_Lat_UTM(p), "Lat_UTM:     H 6245888.00");
 }
 
@@ -35,7 +36,7 @@ TEST(Utm, DecimetreRoundingGoesToEvenOnTheTenfoldValue) {
                  // Stored a hair below the tie, exactly on it once multiplied by 10.
                  Case{0.35, 0.4}, Case{578815.35, 578815.4}, Case{0.45, 0.4},
                  Case{0.04999, 0.0}, Case{-0.04, 0.0}}) {
-    EXPECT_EQ(gps::round_to_decimetre(c.metres), c.rounded) << c.metres;
+    EXPECT_EXACT_EQ(gps::round_to_decimetre(c.metres), c.rounded) << c.metres;
   }
   EXPECT_FALSE(std::signbit(gps::round_to_decimetre(-0.04)));
 }
@@ -46,14 +47,14 @@ TEST(Utm, CalculUtmStoresTheProjectionOfTheCurrentPoint) {
   s.long_point_courant = 4;
   s.distance_totale_parcourue = 12.5;  // untouched
   const gps::UtmPoint p = gps::calcul_UTM_values(s);
-  EXPECT_EQ(s.long_UTM, 578815.3);
-  EXPECT_EQ(s.lat_UTM, 4983436.8);
+  EXPECT_EXACT_EQ(s.long_UTM, 578815.3);
+  EXPECT_EXACT_EQ(s.lat_UTM, 4983436.8);
   EXPECT_EQ(s.lettre_UTM, 'T');
-  EXPECT_EQ(p.easting, s.long_UTM);
-  EXPECT_EQ(p.northing, s.lat_UTM);
+  EXPECT_EXACT_EQ(p.easting, s.long_UTM);
+  EXPECT_EXACT_EQ(p.northing, s.lat_UTM);
   EXPECT_EQ(p.band, 'T');
   EXPECT_EQ(p.zone, 31);
-  EXPECT_EQ(s.distance_totale_parcourue, 12.5);
+  EXPECT_EXACT_EQ(s.distance_totale_parcourue, 12.5);
   EXPECT_EQ(gps::texts::Label_Long_UTM(p), "long_UTM: 31 578815.30");
   EXPECT_EQ(gps::texts::Label_Lat_UTM(p), "Lat_UTM:     T 4983436.80");
 }
@@ -70,16 +71,16 @@ TEST(Utm, EquatorAndCentralMeridian) {
   gps::UtmPoint p = utm_project(0, 3);
   EXPECT_EQ(p.band, 'M');  // the southern table holds the equator
   EXPECT_EQ(p.zone, 31);
-  EXPECT_EQ(p.easting, 500000.0);
-  EXPECT_EQ(p.northing, 0.0);
+  EXPECT_EXACT_EQ(p.easting, 500000.0);
+  EXPECT_EXACT_EQ(p.northing, 0.0);
   EXPECT_FALSE(std::signbit(p.northing));
   // A latitude of minus zero (00°S) is the equator too.
   p = utm_project(-0.0, 3);
-  EXPECT_EQ(p.northing, 0.0);
+  EXPECT_EXACT_EQ(p.northing, 0.0);
   EXPECT_FALSE(std::signbit(p.northing));
   // The central meridian at any latitude.
-  EXPECT_EQ(utm_project(45, 3).easting, 500000.0);
-  EXPECT_EQ(utm_project(-45, -177).easting, 500000.0);
+  EXPECT_EXACT_EQ(utm_project(45, 3).easting, 500000.0);
+  EXPECT_EXACT_EQ(utm_project(-45, -177).easting, 500000.0);
 }
 
 TEST(Utm, Zones) {
@@ -168,9 +169,10 @@ TEST(Utm, WithinOneMetreOfTheExactTransverseMercator) {
   constexpr double kTolerance = 0.06;  // metres
   for (const OracleCase& c : kOracle) {
     gps::UtmPoint p = utm_project(c.lat, c.lon);
-    EXPECT_EQ(p.zone, c.zone) << c.lat << ", " << c.lon;
-    EXPECT_NEAR(p.easting, c.easting, kTolerance) << c.lat << ", " << c.lon;
-    EXPECT_NEAR(p.northing, c.northing, kTolerance) << c.lat << ", " << c.lon;
+    SCOPED_TRACE(vorn::testing::all_digits(c.lat) + ", " + vorn::testing::all_digits(c.lon));
+    EXPECT_EQ(p.zone, c.zone);
+    EXPECT_NEAR(p.easting, c.easting, kTolerance);
+    EXPECT_NEAR(p.northing, c.northing, kTolerance);
   }
 }
 
@@ -178,21 +180,23 @@ TEST(Utm, FromEightyDegreesToThePolesStaysFiniteWithTheLastBand) {
   for (double lat = 79.5; lat <= 90.0; lat += 0.0625) {
     for (double lon : {-180.0, -3.0, 0.0, 1.5, 3.0, 5.9999, 179.9999}) {
       for (double sign : {1.0, -1.0}) {
+        // The sweep stops at the first point that fails, named with all its digits.
+        SCOPED_TRACE(vorn::testing::all_digits(sign * lat) + ", " + vorn::testing::all_digits(lon));
         gps::UtmPoint p = utm_project(sign * lat, lon);
         ASSERT_TRUE(std::isfinite(p.easting) && std::isfinite(p.northing)) << sign * lat << ", " << lon;
         // Within a zone's width of the central meridian, north of the
         // 79th parallel on the northern grid or south of it on the southern.
-        EXPECT_GT(p.easting, 300000) << sign * lat << ", " << lon;
-        EXPECT_LT(p.easting, 700000) << sign * lat << ", " << lon;
+        ASSERT_GT(p.easting, 300000) << sign * lat << ", " << lon;
+        ASSERT_LT(p.easting, 700000) << sign * lat << ", " << lon;
         if (sign > 0) {
-          EXPECT_GT(p.northing, 8700000);
-          EXPECT_LT(p.northing, 10000000);
+          ASSERT_GT(p.northing, 8700000);
+          ASSERT_LT(p.northing, 10000000);
         } else {
-          EXPECT_GT(p.northing, 0);
-          EXPECT_LT(p.northing, 1300000);
+          ASSERT_GT(p.northing, 0);
+          ASSERT_LT(p.northing, 1300000);
         }
         if (lat >= 80) {
-          EXPECT_EQ(p.band, sign > 0 ? 'X' : 'C') << sign * lat;
+          ASSERT_EQ(p.band, sign > 0 ? 'X' : 'C') << sign * lat;
         }
       }
     }
@@ -203,11 +207,11 @@ TEST(Utm, ThePoleIsTheEndOfTheCentralMeridian) {
   // k0 times the WGS 84 quarter meridian (10001965.7293 m) is 9997964.9431 m.
   for (double lon : {-180.0, -3.0, 0.0, 5.0, 179.0}) {
     gps::UtmPoint north = utm_project(90, lon);
-    EXPECT_EQ(north.easting, 500000.0) << lon;
+    EXPECT_EXACT_EQ(north.easting, 500000.0) << lon;
     EXPECT_NEAR(north.northing, 9997964.94, 0.06) << lon;
     EXPECT_EQ(north.band, 'X');
     gps::UtmPoint south = utm_project(-90, lon);
-    EXPECT_EQ(south.easting, 500000.0) << lon;
+    EXPECT_EXACT_EQ(south.easting, 500000.0) << lon;
     EXPECT_NEAR(south.northing, 10000000 - 9997964.94, 0.06) << lon;
     EXPECT_EQ(south.band, 'C');
   }
@@ -221,10 +225,10 @@ TEST(Utm, PositionsOutsideTheGlobeAreBroughtBack) {
   // A sentence can hold up to 99 degrees of latitude and 999 of longitude.
   gps::UtmPoint beyond = utm_project(99.99, 2);
   gps::UtmPoint pole = utm_project(90, 2);
-  EXPECT_EQ(beyond.easting, pole.easting);
-  EXPECT_EQ(beyond.northing, pole.northing);
+  EXPECT_EXACT_EQ(beyond.easting, pole.easting);
+  EXPECT_EXACT_EQ(beyond.northing, pole.northing);
   EXPECT_EQ(beyond.band, 'X');
-  EXPECT_EQ(utm_project(-99.99, 2).northing, utm_project(-90, 2).northing);
+  EXPECT_EXACT_EQ(utm_project(-99.99, 2).northing, utm_project(-90, 2).northing);
 
   struct Case {
     double lon, same_as;
@@ -249,8 +253,8 @@ TEST(Utm, PositionsOutsideTheGlobeAreBroughtBack) {
     gps::UtmPoint a = utm_project(45, c.lon);
     gps::UtmPoint b = utm_project(45, c.same_as);
     EXPECT_EQ(a.zone, b.zone) << c.lon;
-    EXPECT_EQ(a.easting, b.easting) << c.lon;
-    EXPECT_EQ(a.northing, b.northing) << c.lon;
+    EXPECT_EXACT_EQ(a.easting, b.easting) << c.lon;
+    EXPECT_EXACT_EQ(a.northing, b.northing) << c.lon;
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include "station/frame_classifier.h"
 #include "station/station_state.h"
+#include "tests/support/case_print.h"
 
 namespace vorn {
 namespace {
@@ -23,6 +24,11 @@ struct Case {
   int aprs;          // expected flag_APRS
   std::int32_t debut_aprs;
 };
+void PrintTo(const Case& c, std::ostream* os) {
+  vorn::testing::CasePrint(os, c.name)("line", c.line)("tlm", c.tlm)("debut_tlm", c.debut_tlm)("gga", c.gga)(
+      "debut_gga", c.debut_gga)("aprs", c.aprs)("debut_aprs", c.debut_aprs);
+}
+
 
 std::string operator""_b(const char* s, std::size_t n) { return std::string(s, n); }
 

@@ -18,10 +18,12 @@
 
 #include "gps/flight_path.h"
 #include "gps/utm.h"
-#include "platform/vcl/text/text_file.h"
+#include "text/text_file.h"
 #include "station/station_core.h"
-#include "tests/unit/gps/fix_group_expect.h"
+#include "tests/support/test_files.h"
+#include "tests/unit/station/fix_group_expect.h"
 #include "tests/unit/station/record_print.h"
+#include "tests/support/exact_eq.h"
 
 namespace vorn::station {
 namespace {
@@ -89,36 +91,36 @@ TEST(GgaSequence, ExampleSentenceFromProgramStart) {
 
   // The points.
   EXPECT_EQ(series3_point(r), "1 labelled 1");
-  EXPECT_EQ(r.time, 36930.25);
+  EXPECT_EXACT_EQ(r.time, 36930.25);
   EXPECT_NEAR(r.latitude, 48.8539083333, 1e-9);   // Series22 and the XY plot
   EXPECT_NEAR(r.longitude, 2.3594633333, 1e-9);   // Series23 and the XY plot
-  EXPECT_EQ(r.signed_latitude, r.latitude);
-  EXPECT_EQ(r.signed_longitude, r.longitude);
-  EXPECT_EQ(r.altitude, 135.6);                   // Series20, labelled with the valid count
+  EXPECT_EXACT_EQ(r.signed_latitude, r.latitude);
+  EXPECT_EXACT_EQ(r.signed_longitude, r.longitude);
+  EXPECT_EXACT_EQ(r.altitude, 135.6);                   // Series20, labelled with the valid count
   EXPECT_EQ(r.fix.nb_trames_GPGGA_valides, 1);
-  EXPECT_EQ(r.vitesse_verticale, 0.0);            // Series19
+  EXPECT_EXACT_EQ(r.vitesse_verticale, 0.0);            // Series19
 
   // The fix group after the sentence.
   const gps::FixGroup& f = r.fix;
   EXPECT_EQ(fix_group_difference(s, f), "") << "the record carries the fix group the step left";
   EXPECT_EQ(f.nb_trames_GPGGA_recues, 1);
   EXPECT_EQ(f.nb_trames_GPGGA_conformes, 1);
-  EXPECT_EQ(f.heure_debut, 36930.25);
-  EXPECT_EQ(f.heure_point_precedent, 36930.25);
-  EXPECT_EQ(f.altitude_point_precedent, 135.6);
+  EXPECT_EXACT_EQ(f.heure_debut, 36930.25);
+  EXPECT_EXACT_EQ(f.heure_point_precedent, 36930.25);
+  EXPECT_EXACT_EQ(f.altitude_point_precedent, 135.6);
   const gps::UtmPoint p = gps::utm_project(f.lat_point_courant, f.long_point_courant);
   EXPECT_EQ(f.lettre_UTM, 'U');
-  EXPECT_EQ(f.long_UTM, p.easting);
-  EXPECT_EQ(f.lat_UTM, p.northing);
-  EXPECT_EQ(f.lat_UTM_debut, p.northing);
-  EXPECT_EQ(f.long_UTM_precedent, p.easting);
-  EXPECT_EQ(f.distance_totale_parcourue, 0.0);
+  EXPECT_EXACT_EQ(f.long_UTM, p.easting);
+  EXPECT_EXACT_EQ(f.lat_UTM, p.northing);
+  EXPECT_EXACT_EQ(f.lat_UTM_debut, p.northing);
+  EXPECT_EXACT_EQ(f.long_UTM_precedent, p.easting);
+  EXPECT_EXACT_EQ(f.distance_totale_parcourue, 0.0);
 
   // The projection and the start point.
   EXPECT_EQ(r.utm.zone, 31);
   EXPECT_EQ(r.utm.band, 'U');
-  EXPECT_EQ(r.utm.easting, p.easting);
-  EXPECT_EQ(r.utm.northing, p.northing);  // Series17
+  EXPECT_EXACT_EQ(r.utm.easting, p.easting);
+  EXPECT_EXACT_EQ(r.utm.northing, p.northing);  // Series17
   EXPECT_EQ(texts::Label_Long_UTM(r.utm), "long_UTM: 31 453012.80");
   EXPECT_EQ(texts::Label_Lat_UTM(r.utm), "Lat_UTM:     U 5411413.50");
   EXPECT_EQ(texts::utm_series_label(r.utm.easting), "453012.80");
@@ -150,7 +152,7 @@ void PrintTo(const EndCase& c, std::ostream* os) {
       << c.valides << ", last shown " << c.last_shown << " \"" << c.text << "\"}";
 }
 
-class GgaSequenceEnds : public testing::TestWithParam<EndCase> {};
+class GgaSequenceEnds : public ::testing::TestWithParam<EndCase> {};
 
 TEST_P(GgaSequenceEnds, StopsAtTheRightStepKeepingWhatWasDone) {
   const EndCase& c = GetParam();
@@ -166,18 +168,18 @@ TEST_P(GgaSequenceEnds, StopsAtTheRightStepKeepingWhatWasDone) {
   // Nothing past the end: the values of the later steps stay as they were.
   if (r.end == GgaEnd::Rejected || r.end == GgaEnd::QualityNotANumber) EXPECT_EQ(r.quality, 0);
   if (!r.has_position()) {
-    EXPECT_EQ(r.time, 0);
-    EXPECT_EQ(r.latitude, 0);
-    EXPECT_EQ(r.fix.lat_point_courant, 0);
-    EXPECT_EQ(r.fix.heure_debut, 0);
+    EXPECT_EXACT_EQ(r.time, 0);
+    EXPECT_EXACT_EQ(r.latitude, 0);
+    EXPECT_EXACT_EQ(r.fix.lat_point_courant, 0);
+    EXPECT_EXACT_EQ(r.fix.heure_debut, 0);
   }
   if (r.end != GgaEnd::Complete) {
     EXPECT_FALSE(r.known_altitude());
-    EXPECT_EQ(r.vitesse_verticale, 0);
-    EXPECT_EQ(r.fix.heure_point_precedent, 0);
-    EXPECT_EQ(r.fix.lat_UTM, 0);
+    EXPECT_EXACT_EQ(r.vitesse_verticale, 0);
+    EXPECT_EXACT_EQ(r.fix.heure_point_precedent, 0);
+    EXPECT_EXACT_EQ(r.fix.lat_UTM, 0);
     EXPECT_FALSE(r.start_point);
-    EXPECT_EQ(r.fix.lat_UTM_debut, 0);
+    EXPECT_EXACT_EQ(r.fix.lat_UTM_debut, 0);
   }
 }
 
@@ -189,7 +191,7 @@ std::string total_label(const GgaRecord& r) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, GgaSequenceEnds,
-    testing::Values(
+    ::testing::Values(
         EndCase{"no_fix_receiver", "$GPGGA,,,,,,0,00,,,M,,M,,*66", GgaEnd::Rejected, 0, 0, "nothing", nullptr, ""},
         EndCase{"cut_short", kExample.substr(0, 40), GgaEnd::Rejected, 0, 0, "nothing", nullptr, ""},
         // Quality "0": its label and a 0 in Series3, labelled with the conformant count.
@@ -209,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
                 GgaEnd::AltitudeNotANumber, 1, 1, "Label_Altitude", altitude_label, "altitude:M"},
         EndCase{"line_ends_after_hdop", "$GPGGA,101530.25,4851.2345,N,00221.5678,E,1,07,1.2",
                 GgaEnd::AltitudeNotANumber, 1, 1, "Label_Altitude", altitude_label, "altitude:M"}),
-    [](const testing::TestParamInfo<EndCase>& i) { return std::string(i.param.name); });
+    [](const ::testing::TestParamInfo<EndCase>& i) { return std::string(i.param.name); });
 
 TEST(GgaSequence, QualityZeroGivesOnlyItsLabelAndPoint) {
   gps::FixGroup s;
@@ -243,11 +245,11 @@ TEST(GgaSequence, AnAltitudeErrorKeepsWhatTheSentenceAlreadyChanged) {
   EXPECT_DOUBLE_EQ(r.fix.lat_point_courant, -33.9);
   EXPECT_DOUBLE_EQ(r.fix.long_point_courant, -18.4);
   EXPECT_DOUBLE_EQ(r.fix.temps_ecoule, 36930.25);  // no start time in this run
-  EXPECT_EQ(r.fix.heure_point_precedent, 36000);
-  EXPECT_EQ(r.fix.altitude_point_precedent, 400);
+  EXPECT_EXACT_EQ(r.fix.heure_point_precedent, 36000);
+  EXPECT_EXACT_EQ(r.fix.altitude_point_precedent, 400);
   EXPECT_FALSE(r.known_altitude());  // no Series20 point
   EXPECT_EQ(r.utm.zone, 0);          // no projection, no UTM labels
-  EXPECT_EQ(r.fix.long_UTM, 0);
+  EXPECT_EXACT_EQ(r.fix.long_UTM, 0);
   EXPECT_EQ(r.fix.lettre_UTM, '\0');
 }
 
@@ -258,7 +260,7 @@ TEST(GgaSequence, SouthWestFixPlotsPositiveAndProjectsSigned) {
   ASSERT_EQ(r.end, GgaEnd::Complete);
   EXPECT_DOUBLE_EQ(r.latitude, 33.9);  // Series22
   EXPECT_DOUBLE_EQ(r.signed_latitude, -33.9);
-  EXPECT_EQ(r.altitude, -12.5);
+  EXPECT_EXACT_EQ(r.altitude, -12.5);
   EXPECT_EQ(texts::Label_Long_UTM(r.utm), "long_UTM: 34 259583.20");
   EXPECT_EQ(texts::Label_Lat_UTM(r.utm), "Lat_UTM:     H 6245888.00");
   EXPECT_EQ(r.fix.lettre_UTM, 'H');
@@ -284,7 +286,7 @@ TEST(GgaSequence, AFlightOverTwoConnections) {
   // First valid fix: 10:00:00.00 at 500.0 m, on the central meridian of zone 31.
   Decoded a(s, sentence("100000.00", north, "00300.0000,E", '1', "500.0"));
   EXPECT_FALSE(a.r.start_time_taken);
-  EXPECT_EQ(s.heure_debut, 0.0);
+  EXPECT_EXACT_EQ(s.heure_debut, 0.0);
   EXPECT_EQ(texts::Label_temps_ecoule(a.r.fix.temps_ecoule), "10H");
   EXPECT_EQ(texts::Label_V_V(a.r.vitesse_verticale), "V Vert: 0.00m/s");
   EXPECT_TRUE(a.r.start_point);
@@ -302,7 +304,7 @@ TEST(GgaSequence, AFlightOverTwoConnections) {
   EXPECT_EQ(texts::Label_distance_point_precedent(b.r.distance_point_precedent),
             " Distance point precedent:     0.0metres");
   const double second_easting = s.long_UTM;
-  EXPECT_EQ(s.long_UTM_debut, second_easting);
+  EXPECT_EXACT_EQ(s.long_UTM_debut, second_easting);
 
   // Two seconds later, 10 m higher: 5 m/s; the distance is measured from the
   // quality-2 fix, which became the start point.
@@ -329,8 +331,8 @@ TEST(GgaSequence, AFlightOverTwoConnections) {
   EXPECT_EQ(texts::Label_temps_ecoule(e.r.fix.temps_ecoule), "11H");
   EXPECT_EQ(texts::Label_V_V(e.r.vitesse_verticale), "V Vert: 0.00m/s");
   EXPECT_TRUE(e.r.start_point);
-  EXPECT_EQ(s.lat_UTM_debut, s.lat_UTM);
-  EXPECT_EQ(s.distance_totale_parcourue, 0.0);
+  EXPECT_EXACT_EQ(s.lat_UTM_debut, s.lat_UTM);
+  EXPECT_EXACT_EQ(s.distance_totale_parcourue, 0.0);
   EXPECT_EQ(s.nb_trames_GPGGA_recues, 6);
   EXPECT_EQ(s.nb_trames_GPGGA_conformes, 5);
 }
@@ -343,7 +345,7 @@ TEST(GgaSequence, TheFirstSentenceOfTheRunStartsTheClockOnce) {
   s.reset_for_new_session();
   Decoded later(s, sentence("131530.25", "4851.2345,N", "00221.5678,E", '1', "1.0"));
   EXPECT_FALSE(later.r.start_time_taken);
-  EXPECT_EQ(later.r.fix.heure_debut, 36930.25);
+  EXPECT_EXACT_EQ(later.r.fix.heure_debut, 36930.25);
   EXPECT_EQ(texts::Label_temps_ecoule(later.r.fix.temps_ecoule), "3H");
 }
 
@@ -538,11 +540,7 @@ class RulesChecker : public Consumer {
   int sentences = 0;
 };
 
-std::string source_path(const std::string& rel) {
-  const char* root = std::getenv("VORN_SOURCE_DIR");
-  if (root == nullptr) root = VORN_TEST_SOURCE_DIR;
-  return std::string(root) + "/" + rel;
-}
+using vorn::testing::source_path;
 
 // Feeds the lines to a core, one replayed line at a time, and stops at the
 // first record that parts from the rules, naming the line and the value.
@@ -603,7 +601,7 @@ TEST(GgaSequence, AwkwardSentencesFollowTheRules) {
   core.subscribe(checker);
   ASSERT_NO_FATAL_FAILURE(sweep(core, checker, lines));
   EXPECT_EQ(checker.sentences, static_cast<int>(lines.size()));
-  EXPECT_EQ(core.etat.heure_debut, 0);  // never taken: the first sentence was rejected
+  EXPECT_EXACT_EQ(core.etat.heure_debut, 0);  // never taken: the first sentence was rejected
 }
 
 // The first sentence of the run takes the start.
@@ -613,8 +611,8 @@ TEST(GgaSequence, TheFirstSentenceOfTheRunTakesTheStart) {
   core.subscribe(checker);
   ASSERT_NO_FATAL_FAILURE(sweep(core, checker, {kExample}));
   EXPECT_DOUBLE_EQ(core.etat.heure_debut, 10 * 3600 + 15 * 60 + 30.25);
-  EXPECT_EQ(core.etat.temps_ecoule, 0);
-  EXPECT_EQ(core.etat.distance_totale_parcourue, 0);
+  EXPECT_EXACT_EQ(core.etat.temps_ecoule, 0);
+  EXPECT_EXACT_EQ(core.etat.distance_totale_parcourue, 0);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/unit/station/record_print.h"
+#include "tests/support/exact_eq.h"
 
 namespace vorn::station {
 namespace {
@@ -85,7 +86,7 @@ void PrintTo(const LineCase& c, std::ostream* os) {
   *os << "}";
 }
 
-class CoreStream : public testing::TestWithParam<LineCase> {};
+class CoreStream : public ::testing::TestWithParam<LineCase> {};
 
 // One line on a fresh core, from the link at 11:15:30 or from a file.
 TEST_P(CoreStream, TheLineThenItsRecordsInTheFixedOrder) {
@@ -109,7 +110,7 @@ TEST_P(CoreStream, TheLineThenItsRecordsInTheFixedOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, CoreStream,
-    testing::Values(
+    ::testing::Values(
         LineCase{"empty_link_line", LineSource::Link, "", {"line Link [11:15:30] #1/1 flags 000"}},
         LineCase{"telemetry_frame", LineSource::Link, kTelemetry,
                  {"line Link [11:15:30] #1/1 flags 100", "telemetry 1 OK"}},
@@ -143,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {"line Replay [] #1/1 flags 000"}},
         LineCase{"replayed_stamp_without_blank", LineSource::Replay, "12:34:56" + kTelemetry,
                  {"line Replay [] #1/1 flags 100", "telemetry 1 OK"}}),
-    [](const testing::TestParamInfo<LineCase>& i) { return std::string(i.param.name); });
+    [](const ::testing::TestParamInfo<LineCase>& i) { return std::string(i.param.name); });
 
 // Every consumer gets the line before any gets a record, in the order they
 // subscribed; one that unsubscribes gets nothing more.
@@ -212,7 +213,7 @@ void PrintTo(const ResetCase& c, std::ostream* os) {
       << ", next report " << c.next_aprs << "}";
 }
 
-class CoreResets : public testing::TestWithParam<ResetCase> {};
+class CoreResets : public ::testing::TestWithParam<ResetCase> {};
 
 TEST_P(CoreResets, ResetWhatTheSessionStartsAgainAndKeepTheRest) {
   const ResetCase& c = GetParam();
@@ -241,7 +242,7 @@ TEST_P(CoreResets, ResetWhatTheSessionStartsAgainAndKeepTheRest) {
   const StationState& s = core.etat;
   EXPECT_EQ(s.nb_trames_TLM, 0);
   EXPECT_EQ(s.nb_trames_GPGGA_valides, 0);
-  EXPECT_EQ(s.distance_totale_parcourue, 0);
+  EXPECT_EXACT_EQ(s.distance_totale_parcourue, 0);
   EXPECT_EQ(s.nb_trames_APRS, c.nb_trames_APRS);
   EXPECT_EQ(s.flag_TLM, c.flags);
   EXPECT_EQ(s.flag_GPGGA, c.flags);
@@ -249,9 +250,9 @@ TEST_P(CoreResets, ResetWhatTheSessionStartsAgainAndKeepTheRest) {
   // Kept by both: what a run counts and its start time, the points.
   EXPECT_EQ(s.nb_trames_GPGGA_recues, before.nb_trames_GPGGA_recues);
   EXPECT_EQ(s.nb_trames_GPGGA_conformes, before.nb_trames_GPGGA_conformes);
-  EXPECT_EQ(s.heure_debut, before.heure_debut);
-  EXPECT_EQ(s.lat_UTM_debut, before.lat_UTM_debut);
-  EXPECT_EQ(s.lat_point_courant, before.lat_point_courant);
+  EXPECT_EXACT_EQ(s.heure_debut, before.heure_debut);
+  EXPECT_EXACT_EQ(s.lat_UTM_debut, before.lat_UTM_debut);
+  EXPECT_EXACT_EQ(s.lat_point_courant, before.lat_point_courant);
   EXPECT_EQ(s.trame, before.trame);
   EXPECT_EQ(s.heure_trame, before.heure_trame);
 
@@ -264,9 +265,9 @@ TEST_P(CoreResets, ResetWhatTheSessionStartsAgainAndKeepTheRest) {
 
 INSTANTIATE_TEST_SUITE_P(
     Starts, CoreResets,
-    testing::Values(ResetCase{"connection_keeps_reports_and_flags", SessionStart::Connection, 1, 1, 2},
+    ::testing::Values(ResetCase{"connection_keeps_reports_and_flags", SessionStart::Connection, 1, 1, 2},
                     ResetCase{"replay_resets_reports_and_flags", SessionStart::Replay, 0, 0, 1}),
-    [](const testing::TestParamInfo<ResetCase>& i) { return std::string(i.param.name); });
+    [](const ::testing::TestParamInfo<ResetCase>& i) { return std::string(i.param.name); });
 
 // A replayed line's flags are cleared after its decoders; a link line's stay
 // raised until the next line is classified.

@@ -1,4 +1,5 @@
-#include "platform/vcl/text/number_text.h"
+#include "text/number_text.h"
+#include "tests/support/case_print.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,11 @@ struct FixedCase {
   int width;
   const char* expected;
 };
+void PrintTo(const FixedCase& c, std::ostream* os) {
+  vorn::testing::CasePrint(os, c.name)("value", c.value)("decimals", c.decimals)("width", c.width)(
+      "expected", c.expected);
+}
+
 
 class FixedText : public testing::TestWithParam<FixedCase> {};
 
@@ -67,6 +73,10 @@ struct GeneralCase {
   int precision;
   const char* expected;
 };
+void PrintTo(const GeneralCase& c, std::ostream* os) {
+  vorn::testing::CasePrint(os, c.expected)("value", c.value)("precision", c.precision);
+}
+
 
 class GeneralText : public testing::TestWithParam<GeneralCase> {};
 
@@ -117,6 +127,7 @@ TEST(RoundToInteger, AgreesWithTheExactTextOnEveryKindOfValue) {
       if (std::fabs(v) >= 9.2e18) continue;
       const std::string text = vcl::fixed_text(v, 0, 0, '.', r);
       const long long want = std::stoll(text);
-      ASSERT_EQ(vcl::round_to_integer(v, r), want) << v << (r == vcl::Rounding::HalfToEven ? " to even" : "");
+      ASSERT_EQ(vcl::round_to_integer(v, r), want)
+          << vorn::testing::all_digits(v) << (r == vcl::Rounding::HalfToEven ? " to even" : "");
     }
 }

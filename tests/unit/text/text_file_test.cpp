@@ -1,4 +1,4 @@
-#include "platform/vcl/text/text_file.h"
+#include "text/text_file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tools/track-export/track_export.h"
+#include "track/track_export.h"
 
 #include <charconv>
 #include <cmath>

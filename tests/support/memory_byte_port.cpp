@@ -1,4 +1,4 @@
-#include "platform/comport/memory_byte_port.h"
+#include "tests/support/memory_byte_port.h"
 
 #include <QElapsedTimer>
 #include <QThread>
