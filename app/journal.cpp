@@ -80,29 +80,23 @@ std::string Journal::create(std::string_view short_date, std::string_view header
   directory_ = directory;
   header_ = header;
   base_ = name_base(short_date);
-  for (long n = 1;; ++n) {
-    std::string name = base_ + "." + std::to_string(n);
-    std::string full = path_of(name);
-    if (vcl::file_exists(full)) continue;
-    int err = 0;
-    const int fd = create_file(full, err);
-    if (fd < 0) {
-      // Another file of that name appeared meanwhile: take the next number.
-      // Any other failure (no room, no right to write) is the caller's.
-      if (err == EEXIST) continue;
-      previous->hand_over(*this);
-      throw vcl::EInOutError(io_message("Impossible d'ouvrir", full, err), err);
-    }
-    name_ = name;
-    if (!write_batch(fd, {})) {
-      const std::string error = last_error_;
-      const int code = last_code_;
-      previous->hand_over(*this);
-      throw vcl::EInOutError(error, code);
-    }
-    if (previous->waiting_lines() > 0 || previous->failing_) earlier_ = std::move(previous);
-    return name;
+  std::string name;
+  int err = 0;
+  const int fd = create_first_free(name, err);
+  if (fd < 0) {
+    // No room, no right to write: the caller's.
+    previous->hand_over(*this);
+    throw vcl::EInOutError(io_message("Impossible d'ouvrir", path_of(name), err), err);
   }
+  name_ = name;
+  if (!write_batch(fd, {})) {
+    const std::string error = last_error_;
+    const int code = last_code_;
+    previous->hand_over(*this);
+    throw vcl::EInOutError(error, code);
+  }
+  if (previous->waiting_lines() > 0 || previous->failing_) earlier_ = std::move(previous);
+  return name;
 }
 
 // Moves this journal's whole state to `to` and leaves this one without a
@@ -180,24 +174,34 @@ int Journal::open_own_file() {
   return -1;
 }
 
-// Goes on in the first free journal of the connection's day, create-only.
-int Journal::start_next_journal() {
+// The first free journal of the connection's day ("base.n", n = 1, 2, ...),
+// created create-only: a name is free only when nothing of that name exists,
+// and a file that appears meanwhile makes it take the next number. The
+// descriptor, or -1 with `err` for any other failure (no room, no right to
+// write); `name` is the name tried last.
+int Journal::create_first_free(std::string& name, int& err) {
   for (long n = 1;; ++n) {
-    std::string name = base_ + "." + std::to_string(n);
-    std::string full = path_of(name);
+    name = base_ + "." + std::to_string(n);
+    const std::string full = path_of(name);
     if (vcl::file_exists(full)) continue;
-    int err = 0;
     const int fd = create_file(full, err);
-    if (fd < 0) {
-      if (err == EEXIST) continue;
-      fail("Impossible de cr\xE9" "er", full, err);
-      return -1;
-    }
-    replaced_name_ = std::exchange(name_, name);
-    recreated_ = false;
-    moved_now_ = true;
-    return fd;
+    if (fd >= 0 || err != EEXIST) return fd;
   }
+}
+
+// Goes on in the first free journal of the connection's day.
+int Journal::start_next_journal() {
+  std::string name;
+  int err = 0;
+  const int fd = create_first_free(name, err);
+  if (fd < 0) {
+    fail("Impossible de cr\xE9" "er", path_of(name), err);
+    return -1;
+  }
+  replaced_name_ = std::exchange(name_, name);
+  recreated_ = false;
+  moved_now_ = true;
+  return fd;
 }
 
 // Writes, in one go, the header when it is due, the records waiting and

@@ -88,6 +88,7 @@ class Journal {
   std::string path() const { return path_of(name_); }
   int create_file(const std::string& full, int& err);
   int open_own_file();
+  int create_first_free(std::string& name, int& err);
   int start_next_journal();
   bool write_batch(int fd, std::string_view record);
   bool write_record(std::string_view record);

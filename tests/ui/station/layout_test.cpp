@@ -118,7 +118,7 @@ TEST_F(LayoutTest, TheWindowTakesTheScreensAreaBeforeStartUpShowsAnything) {
     for (QWidget* w : QApplication::topLevelWidgets())
       if (qobject_cast<TForm1*>(w) != nullptr) at_message = w->size();  // the window being made
   };
-  TForm1& f = form();  // no Equation.txt: the warning box
+  form();  // no Equation.txt: the warning box
   ASSERT_EQ(dialogs->messages.size(), 1u);
   EXPECT_EQ(at_message.width(), screen->availableGeometry().width());
   EXPECT_EQ(at_message.height(), screen->availableGeometry().height());
