@@ -7,6 +7,7 @@
 // they are valid while the record is being delivered. A consumer that keeps
 // something for later copies it.
 #include <chrono>
+#include <ctime>
 #include <optional>
 #include <string_view>
 
@@ -18,7 +19,26 @@
 
 namespace vorn::station {
 
-using Clock = std::chrono::steady_clock;
+// The monotonic clock of receive times. A time is taken for every line, and
+// a precise read of the monotonic clock costs about as much as classifying
+// the line; the kernel's coarse monotonic clock (a few milliseconds of
+// resolution, all that the age of a line needs) costs a fifth of it.
+struct Clock {
+  using duration = std::chrono::nanoseconds;
+  using rep = duration::rep;
+  using period = duration::period;
+  using time_point = std::chrono::time_point<Clock>;
+  static constexpr bool is_steady = true;
+  static time_point now() noexcept {
+#ifdef CLOCK_MONOTONIC_COARSE
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    return time_point(std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec));
+#else
+    return time_point(std::chrono::duration_cast<duration>(std::chrono::steady_clock::now().time_since_epoch()));
+#endif
+  }
+};
 
 enum class LineSource {
   Link,    // completed on the serial link: journalled, then decoded
