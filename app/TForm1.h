@@ -16,6 +16,7 @@
 
 #include "app/journal.h"
 #include "track/track_export.h"
+#include "station/line_cutter.h"
 #include "station/station_core.h"
 #include "platform/vcl/widgets/controls.h"
 #include "platform/vcl/widgets/memo.h"
@@ -269,11 +270,10 @@ class TForm1 : public QMainWindow {
   // The characters received since the last carriage return. Kept apart from
   // the memo, so that nothing typed into the memo or left there by a replay
   // ever reaches the line, the journal or the decoders.
-  std::string ligne_en_cours_;
-  // True while the memo's last row shows ligne_en_cours_.
+  station::LineCutter coupure_;
+  // True while the memo's last row shows the working line.
   bool memo_montre_ligne_ = false;
-  std::size_t ligne_montree_ = 0;  // how much of ligne_en_cours_ that row shows
-  std::string ligne_rejouee_;      // the line a replay has just read
+  std::size_t ligne_montree_ = 0;  // how much of the working line that row shows
   void montrer_ligne_complete(const std::string& ligne);  // the memo's rows for a completed line
   void montrer_ligne_partielle(std::size_t shown);        // the working line back to the last row
   void fin_ligne_recue();                                 // row limit, Label1

@@ -171,7 +171,7 @@ void TForm1::port_perdu(const std::string& reason) {
   // The line the loss cut short ends here: what was received stays in the
   // journal and on the displays, and what arrives after the reopening starts
   // a line of its own instead of being glued to it.
-  if (!ligne_en_cours_.empty()) CommPortDriverReceiveData(CommPortDriver, "\r", 1);
+  if (!coupure_.working().empty()) CommPortDriverReceiveData(CommPortDriver, "\r", 1);
   panneau2_a_la_reouverture_ = StatusBar->Text(2);
   StatusBar->SetText(1, vcl::ansi(u8"fermé"));
   StatusBar->SetText(2, vcl::ansi(u8"Port perdu: ") + reason);

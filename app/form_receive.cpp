@@ -13,9 +13,6 @@
 namespace vorn {
 namespace {
 
-constexpr char kBackspace = 8;
-constexpr char kLineFeed = 10;
-constexpr char kCarriageReturn = 13;
 constexpr int kMemoRowLimit = 100;
 // The most lines, and bytes, received during a replay that wait for its end.
 constexpr std::size_t kAttenteLignesMax = 20000;
@@ -66,33 +63,20 @@ void TForm1::CommPortDriverReceiveData(comport::TCommPortDriver* /*Sender*/, con
     return;
   }
   Label1->SetCaption("nb ligne:");
-  // How much of the working line the memo's last row already shows; a
-  // backspace below that forces the whole row to be written again.
-  std::size_t shown = memo_montre_ligne_ ? ligne_montree_ : 0;
-  for (int i = 0; i < DataSize; ++i) {
-    const char c = DataPtr[i];
-    if (c == kBackspace) {
-      if (!ligne_en_cours_.empty()) {
-        ligne_en_cours_.pop_back();
-        if (ligne_en_cours_.size() < shown) shown = ligne_en_cours_.size();
-      }
-    } else if (c == kLineFeed) {
-      // ignored: only a carriage return ends a line
-    } else if (c == kCarriageReturn) {
-      // 1. The memo shows the completed line, then an empty row for the next.
-      montrer_ligne_complete(ligne_en_cours_);
-      ligne_montree_ = 0;
-      shown = 0;
-      // 2-6. The core takes the line as trame, classifies it with all flags
-      // cleared, stamps it, hands it to the journal, then runs the decoders,
-      // whose records the window shows.
-      core.line_received(ligne_en_cours_, time_of_day().now());
-      // 7-8. Row limit, Label1.
-      fin_ligne_recue();
-    } else {
-      ligne_en_cours_.push_back(c);
-    }
-  }
+  coupure_.feed(DataPtr, static_cast<std::size_t>(DataSize), [this](std::string& ligne) {
+    // 1. The memo shows the completed line, then an empty row for the next.
+    montrer_ligne_complete(ligne);
+    ligne_montree_ = 0;
+    // 2-6. The core takes the line as trame, classifies it with all flags
+    // cleared, stamps it, hands it to the journal, then runs the decoders,
+    // whose records the window shows.
+    core.line_received(ligne, time_of_day().now());
+    // 7-8. Row limit, Label1.
+    fin_ligne_recue();
+  });
+  // How much of the working line the memo's last row already shows and still
+  // holds; a backspace below that makes the whole row be written again.
+  const std::size_t shown = memo_montre_ligne_ ? std::min(ligne_montree_, coupure_.kept()) : 0;
   montrer_ligne_partielle(shown);
   Memo_RX->Repaint();
 }
@@ -116,16 +100,17 @@ void TForm1::fin_ligne_recue() {
 
 // The partial line goes back to the memo's last row.
 void TForm1::montrer_ligne_partielle(std::size_t shown) {
-  if (!ligne_en_cours_.empty()) {
-    if (memo_montre_ligne_ && shown <= ligne_en_cours_.size() && shown == ligne_montree_) {
-      Memo_RX->AppendToLast(std::string_view(ligne_en_cours_).substr(shown));
+  const std::string& ligne = coupure_.working();
+  if (!ligne.empty()) {
+    if (memo_montre_ligne_ && shown <= ligne.size() && shown == ligne_montree_) {
+      Memo_RX->AppendToLast(std::string_view(ligne).substr(shown));
     } else if (memo_montre_ligne_) {
-      Memo_RX->SetLine(Memo_RX->Count() - 1, ligne_en_cours_);
+      Memo_RX->SetLine(Memo_RX->Count() - 1, ligne);
     } else {
-      Memo_RX->Add(ligne_en_cours_);
+      Memo_RX->Add(ligne);
       memo_montre_ligne_ = true;
     }
-    ligne_montree_ = ligne_en_cours_.size();
+    ligne_montree_ = ligne.size();
   } else if (memo_montre_ligne_ && ligne_montree_ > 0) {
     // Backspaces emptied the partial line that the last row shows: the row
     // is emptied too, so that it never shows characters the line no longer
@@ -141,21 +126,11 @@ void TForm1::montrer_ligne_partielle(std::size_t shown) {
 // then waits.
 void TForm1::recevoir_pendant_rejoue(const char* data, int size) {
   recu_pendant_rejoue_ = true;
-  for (int i = 0; i < size; ++i) {
-    const char c = data[i];
-    if (c == kBackspace) {
-      if (!ligne_en_cours_.empty()) ligne_en_cours_.pop_back();
-    } else if (c == kLineFeed) {
-      // ignored
-    } else if (c == kCarriageReturn) {
-      std::string heure = time_of_day().now();
-      const long numero = core.line_arrived(ligne_en_cours_, heure);  // journalled now
-      mettre_en_attente(std::move(heure), std::move(ligne_en_cours_), numero);
-      ligne_en_cours_.clear();
-    } else {
-      ligne_en_cours_.push_back(c);
-    }
-  }
+  coupure_.feed(data, static_cast<std::size_t>(size), [this](std::string& ligne) {
+    std::string heure = time_of_day().now();
+    const long numero = core.line_arrived(ligne, heure);  // journalled now
+    mettre_en_attente(std::move(heure), std::move(ligne), numero);
+  });
 }
 
 // The queue keeps the newest lines: at 9600 bit/s a radio link brings at

@@ -68,13 +68,13 @@ void TForm1::rejouer_lignes(vcl::TextReader& file, std::uintmax_t taille) {
   while (!file.seek_eof()) {
     if (Memo_RX->Count() > 100) Memo_RX->Clear();
     Label1->SetCaption("nb ligne Memo RX:" + std::to_string(Memo_RX->Count()));
-    file.read_line(ligne_rejouee_);
-    Memo_RX->Add(ligne_rejouee_);
+    file.read_line(etat.trame);
+    Memo_RX->Add(etat.trame);
     memo_montre_ligne_ = false;  // the memo's last row is a replayed line, not the link's
-    // Classified, decoded and shown; the flags are cleared after.
-    core.line_replayed(ligne_rejouee_);
     ++rejoue_lignes_;
-    rejoue_octets_ += ligne_rejouee_.size() + 2;
+    rejoue_octets_ += etat.trame.size() + 2;
+    // Classified, decoded and shown; the flags are cleared after.
+    core.trame_replayed();
     // Slices of 40 ms of work, each followed by one pass over the pending
     // events (not a time budget: a timer due at every pass would use all of
     // it), let the window repaint and answer within a tenth of a second while

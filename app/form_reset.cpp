@@ -12,7 +12,7 @@ void TForm1::RAZ_courbes() {
   for (int s = 1; s <= 21; ++s) series(s)->Clear();
   Memo_RX->Clear();
   // The partial line shown in the memo goes with it.
-  ligne_en_cours_.clear();
+  coupure_.clear();
   memo_montre_ligne_ = false;
   ligne_montree_ = 0;
   Label_nb_trames_GPGGA->SetCaption("nb trames GPGGA:");

@@ -29,7 +29,8 @@ struct LineRecord {
   std::string_view line;          // the line as received (link) or as read, time stamp included (replay)
   std::string_view journal_time;  // "hh:mm:ss": the link line's time stamp, or that of a journal record read back;
                                   // empty when a replayed line has none
-  Clock::time_point received;     // monotonic time at which the core took the line
+  Clock::time_point received;     // monotonic time at which the core took the line; a replayed line
+                                  // carries the time its replay started (its journal_time tells the rest)
   LineSource source = LineSource::Link;
   long number = 0;                // lines taken since the program started, from 1
   long session_line = 0;          // lines taken since the connection or the replay began, from 1 (a link
@@ -38,7 +39,7 @@ struct LineRecord {
 
 struct TelemetryRecord {
   const LineRecord& line;
-  TelemetryFrame frame;  // raw values, physical values, status characters
+  const TelemetryFrame& frame;  // raw values, physical values, status characters
   int nb_trames_TLM;     // frames decoded since the connection or the replay began, this one included
 };
 

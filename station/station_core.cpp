@@ -40,6 +40,7 @@ void StationCore::replay_started() {
   etat.nb_trames_APRS = 0;
   etat.clear_flags();
   session_lines_ = 0;
+  replay_start_ = Clock::now();
   for (Consumer* c : consumers_) c->on_session(SessionStart::Replay);
 }
 
@@ -72,8 +73,19 @@ void StationCore::decode_arrived(std::string& line, std::string_view time_of_day
 
 void StationCore::line_replayed(std::string_view line) {
   etat.trame.assign(line);
+  trame_replayed();
+}
+
+void StationCore::trame_replayed() {
   classify();
-  publish_line(LineSource::Replay, journal_time_of(etat.trame));
+  ++session_lines_;
+  line_.line = etat.trame;
+  line_.journal_time = journal_time_of(etat.trame);
+  line_.received = replay_start_;
+  line_.source = LineSource::Replay;
+  line_.number = ++lines_;
+  line_.session_line = session_lines_;
+  for (Consumer* c : consumers_) c->on_line(line_);
   dispatch();
   etat.clear_flags();
 }
@@ -108,7 +120,7 @@ void StationCore::telemetry() {
     return;
   }
   ++etat.nb_trames_TLM;
-  const TelemetryRecord r{line_, *f, etat.nb_trames_TLM};
+  const TelemetryRecord r{line_, *f, etat.nb_trames_TLM};  // the frame is not copied
   for (Consumer* c : consumers_) c->on_telemetry(r);
 }
 

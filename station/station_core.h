@@ -46,6 +46,8 @@ class StationCore {
   // A line read back from a file: it becomes trame, is classified, goes to
   // every consumer, then the decoders run and the flags are cleared.
   void line_replayed(std::string_view line);
+  // The same for a line already read into trame (no copy).
+  void trame_replayed();
 
   // The steps, for those who run them one by one.
   void classify();  // sets the flags and start positions of the frames found in trame
@@ -62,6 +64,10 @@ class StationCore {
   LineRecord line_;
   long lines_ = 0;
   long session_lines_ = 0;
+  // Replayed lines carry the time their replay started: what a replay's line
+  // tells of time is its journal time stamp, and a clock read per line would
+  // cost as much as classifying it.
+  Clock::time_point replay_start_{};
 };
 
 // The time stamp of a journal record: "hh:mm:ss" followed by a blank at the

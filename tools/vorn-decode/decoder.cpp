@@ -28,8 +28,8 @@ void Decoder::decode(vcl::TextReader& reader, const JournalInfo& info) {
   begin_journal(info);
   try {
     while (!reader.seek_eof()) {
-      reader.read_line(line_);
-      core_.line_replayed(line_);
+      reader.read_line(core_.etat.trame);
+      core_.trame_replayed();
     }
   } catch (...) {
     end_journal();

@@ -64,6 +64,9 @@ class Decoder : private station::Consumer {
   // after end_journal; the lines read so far stay decoded.
   void decode(vcl::TextReader& reader, const JournalInfo& info);
   void finish() { sink_.finish(); }
+  // Another reader of the core's stream, after the output's (one line of
+  // wiring for a new consumer, as in the window).
+  void subscribe(station::Consumer& c) { core_.subscribe(c); }
 
   const Summary& summary() const { return summary_; }
   const StationState& state() const { return core_.etat; }
@@ -78,7 +81,6 @@ class Decoder : private station::Consumer {
   FrameSink& sink_;
   station::StationCore core_;
   Summary summary_;
-  std::string line_;
   bool in_journal_ = false;
 };
 

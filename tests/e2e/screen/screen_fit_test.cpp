@@ -22,6 +22,9 @@
 namespace {
 
 const QString kStation = QStringLiteral(VORN_STATION_BIN);
+// How long a window or box may take to show: a program's first start on a
+// loaded two-core machine (fonts, the X connection) can take seconds.
+constexpr int kShowMs = 30000;
 
 bool wait_for(const std::function<bool()>& done, int timeout_ms) {
   QElapsedTimer t;
@@ -149,22 +152,23 @@ TEST_P(ScreenFitTest, TheWindowTakesTheWholeScreenAndKeepsIt) {
   const QString title = QStringLiteral("decodage carte VORN");
   if (!c.names_file) {
     QString box;
-    ASSERT_TRUE(wait_for([&] { return !(box = x.window(QStringLiteral("Avertissement"))).isEmpty(); }, 10000))
-        << "no warning box for the missing names file";
+    ASSERT_TRUE(wait_for([&] { return !(box = x.window(QStringLiteral("Avertissement"))).isEmpty(); }, kShowMs))
+        << "no warning box for the missing names file; the program said: " << station.readAll().toStdString();
     EXPECT_TRUE(x.window(title).isEmpty()) << "the window is shown only once start-up is over";
     x.press_return_in(box);
   }
   QString window;
-  ASSERT_TRUE(wait_for([&] { return !(window = x.window(title)).isEmpty(); }, 10000)) << "the window did not show";
+  ASSERT_TRUE(wait_for([&] { return !(window = x.window(title)).isEmpty(); }, kShowMs))
+      << "the window did not show; the program said: " << station.readAll().toStdString();
   if (c.open_link) {
     QString box;
-    ASSERT_TRUE(wait_for([&] { return !(box = x.window(QStringLiteral("Avertissement"))).isEmpty(); }, 10000))
-        << "no warning box for the missing RS232.cfg";
+    ASSERT_TRUE(wait_for([&] { return !(box = x.window(QStringLiteral("Avertissement"))).isEmpty(); }, kShowMs))
+        << "no warning box for the missing RS232.cfg; the program said: " << station.readAll().toStdString();
     x.press_return_in(box);
-    ASSERT_TRUE(wait_for([&] { return x.window(QStringLiteral("Avertissement")).isEmpty(); }, 5000));
+    ASSERT_TRUE(wait_for([&] { return x.window(QStringLiteral("Avertissement")).isEmpty(); }, kShowMs));
   }
   const QString whole = QStringLiteral("%1x%2+0+0").arg(c.width).arg(c.height);
-  EXPECT_TRUE(wait_for([&] { return x.geometry(window) == whole; }, 3000)) << x.geometry(window).toStdString();
+  EXPECT_TRUE(wait_for([&] { return x.geometry(window) == whole; }, 10000)) << x.geometry(window).toStdString();
   QThread::msleep(500);  // and it stays so once every layout has settled
   EXPECT_EQ(x.geometry(window).toStdString(), whole.toStdString());
   EXPECT_EQ(station.state(), QProcess::Running) << station.readAll().toStdString();

@@ -225,6 +225,33 @@ TEST(Decoder, ALineWithoutAJournalStartsOne) {
   EXPECT_EQ(rec.reports[1].line.session_line, 2);
 }
 
+// Another consumer wired to the decoder reads the same stream as its output:
+// every line first, then the same records, journal after journal.
+TEST(Decoder, AnotherConsumerReadsTheSameStream) {
+  struct Counter : vorn::station::Consumer {
+    std::vector<std::string> seen;
+    void on_session(vorn::station::SessionStart) override { seen.push_back("session"); }
+    void on_line(const vorn::station::LineRecord& r) override { seen.push_back("line " + std::string(r.line)); }
+    void on_aprs(const vorn::station::AprsRecord& r) override {
+      seen.push_back("aprs " + std::to_string(r.nb_trames_APRS));
+    }
+  };
+  Recorder rec;
+  Counter counter;
+  Decoder decoder(rec);
+  decoder.subscribe(counter);
+  const std::string report = "12:00:03 !4512.34N/00123.45EO045/012/A=001234";
+  decoder.begin_journal({0, "a.1", 0});
+  decoder.decode_line("header");
+  decoder.decode_line(report);
+  decoder.begin_journal({1, "b.1", 0});
+  decoder.decode_line(report);
+  decoder.end_journal();
+  EXPECT_EQ(counter.seen, (std::vector<std::string>{"session", "line header", "line " + report, "aprs 1", "session",
+                                                    "line " + report, "aprs 1"}));
+  EXPECT_EQ(rec.reports.size(), 2u);
+}
+
 // Lines that hold markers but no good frame are counted as rejected (or
 // without fix) per kind, and decode nothing.
 TEST(Decoder, CountsWhatItRejects) {
