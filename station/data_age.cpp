@@ -71,8 +71,19 @@ std::string_view age_source_name(AgeSource s) {
   return "";
 }
 
-double DataAgeTracker::Track::stale_after() const { return std::max(kStaleIntervals * interval, kStaleFloor); }
-double DataAgeTracker::Track::lost_after() const { return std::max(kLostIntervals * interval, kLostFloor); }
+double DataAgeTracker::Track::stale_after() const { return std::max(kStaleIntervals * interval.value, kStaleFloor); }
+double DataAgeTracker::Track::lost_after() const { return std::max(kLostIntervals * interval.value, kLostFloor); }
+
+void DataAgeTracker::GapMedian::add(double gap) {
+  gaps[static_cast<std::size_t>(count % kGaps)] = gap;
+  ++count;
+  const int n = std::min(count, kGaps);
+  if (n < kGapsToMeasure) return;
+  std::array<double, kGaps> g = gaps;
+  std::nth_element(g.begin(), g.begin() + n / 2, g.begin() + n);
+  value = g[static_cast<std::size_t>(n / 2)];
+  if (n % 2 == 0) value = (value + *std::max_element(g.begin(), g.begin() + n / 2)) / 2;
+}
 
 // A time-out found by advance, told once all of them are known.
 struct DataAgeTracker::Due {
@@ -273,26 +284,22 @@ void DataAgeTracker::accept_into(Track& t, AgeSource s, const LineTime& lt, std:
   const double time = started_ ? std::max(lt.time, now_) : 0;
   const std::optional<double> stamp = replay_ || !lt.stamp ? stamp_at(time) : lt.stamp;
   if (t.state != AgeState::Waiting) {
-    const double gap = time - t.last;
-    if (t.interval >= kShortestRate) {
-      if (utc && t.last_utc) {
-        double dt = *utc - *t.last_utc;
-        if (dt < -kHalfDay) dt += kDay;  // the fixes passed midnight UTC
-        if (dt > 0) t.missed += std::max(0L, std::lround(dt / t.interval) - 1);
-      } else if (s != AgeSource::Gga && s != AgeSource::Link) {
-        t.missed += std::max(0L, std::lround(gap / t.interval) - 1);
+    // The gaps are measured on the journal's stamps, live too: whole seconds
+    // that the replay finds again, so that the thresholds, and with them the
+    // journal times of the time-outs, are the same live and replayed.
+    const double gap = stamp && t.last_stamp ? std::max(0.0, *stamp - *t.last_stamp) : time - t.last;
+    if (utc && t.last_utc) {
+      double dt = *utc - *t.last_utc;
+      if (dt < -kHalfDay) dt += kDay;  // the fixes passed midnight UTC
+      if (dt > 0) {
+        if (t.utc_interval.value >= kShortestRate)
+          t.missed += std::max(0L, std::lround(dt / t.utc_interval.value) - 1);
+        t.utc_interval.add(dt);
       }
+    } else if (s != AgeSource::Gga && s != AgeSource::Link && t.interval.value >= kShortestRate) {
+      t.missed += std::max(0L, std::lround(gap / t.interval.value) - 1);
     }
-    t.gaps[t.gap_count % kGaps] = gap;
-    ++t.gap_count;
-    const int n = std::min(t.gap_count, kGaps);
-    if (n >= kGapsToMeasure) {
-      std::array<double, kGaps> g = t.gaps;
-      std::nth_element(g.begin(), g.begin() + n / 2, g.begin() + n);
-      double median = g[n / 2];
-      if (n % 2 == 0) median = (median + *std::max_element(g.begin(), g.begin() + n / 2)) / 2;
-      t.interval = median;
-    }
+    t.interval.add(gap);
   }
   if (utc) t.last_utc = utc;
   while (!t.recent.empty() && t.recent.front() < time - kMinute) t.recent.pop_front();
@@ -344,8 +351,8 @@ SourceAge DataAgeTracker::source(AgeSource s) const {
   SourceAge a;
   a.state = t.state;
   if (t.state != AgeState::Waiting && started_) a.age_s = std::max(0.0, now_ - t.last);
-  a.interval_s = t.interval;
-  a.interval_measured = t.gap_count >= kGapsToMeasure;
+  a.interval_s = t.interval.value;
+  a.interval_measured = t.interval.measured();
   a.accepted_last_minute = static_cast<int>(
       t.recent.end() - std::lower_bound(t.recent.begin(), t.recent.end(), now_ - kMinute));
   a.accepted = t.accepted;

@@ -24,8 +24,11 @@
 // accepted frame plus the threshold, rounded to the second, whether it is
 // found by a tick (live) or by the first line past it (replay, where there
 // are no ticks): a live run and the replay of its journal tell the same
-// events at the same journal times. Time-outs found together are told in the
-// order of their journal times, then of the lines that started them.
+// events at the same journal times. For the same reason the interval T is
+// measured on the gaps between the journal stamps of the accepted frames,
+// live too (the age itself runs on the session's clock). Time-outs found
+// together are told in the order of their journal times, then of the lines
+// that started them.
 //
 // Silence is no byte at all for 30 s on an open connection: bytes_received
 // (the window's receive path) and every line (a line is proof of bytes)
@@ -126,22 +129,28 @@ class DataAgeTracker : public Consumer {
   SourceAge source(AgeSource s) const;
 
  private:
+  // The median of the last kGaps gaps, or a default until kGapsToMeasure are known.
+  struct GapMedian {
+    std::array<double, kGaps> gaps{};
+    int count = 0;
+    double value = 1;
+    void add(double gap);
+    bool measured() const { return count >= kGapsToMeasure; }
+  };
   struct Track {
     AgeState state = AgeState::Waiting;
     double last = 0;                   // clock time of the last accepted frame (when state is not Waiting)
     std::optional<double> last_stamp;  // its journal time, seconds, unwrapped
     long last_seq = 0;      // the line that brought it
-    std::array<double, kGaps> gaps{};
-    int gap_count = 0;
-    double interval = 1;
-    double default_interval = 1;
+    GapMedian interval;  // T, of the arrival gaps (on the stamps)
     std::deque<double> recent;  // clock times of the accepted frames of the last minute
     long accepted = 0, missed = 0, rejected = 0;
     int fresh = 0;  // accepted frames since the age last passed the STALE threshold
     bool acknowledged = false;
     std::optional<double> last_utc;  // GGA: UTC seconds of the last fix
+    GapMedian utc_interval;          // GGA: the interval of the fixes' UTC times, for the missed ones
 
-    explicit Track(double interval_s = 1) : interval(interval_s), default_interval(interval_s) {}
+    explicit Track(double interval_s = 1) { interval.value = interval_s; }
     double stale_after() const;
     double lost_after() const;
   };
