@@ -75,14 +75,23 @@ double DataAgeTracker::Track::stale_after() const { return std::max(kStaleInterv
 double DataAgeTracker::Track::lost_after() const { return std::max(kLostIntervals * interval.value, kLostFloor); }
 
 void DataAgeTracker::GapMedian::add(double gap) {
-  gaps[static_cast<std::size_t>(count % kGaps)] = gap;
+  // The window is kept sorted as it slides: the oldest gap out, the new one
+  // in, a few moves each instead of a sort.
+  std::size_t n = static_cast<std::size_t>(std::min(count, kGaps));
+  double& slot = gaps[static_cast<std::size_t>(count % kGaps)];
+  if (count >= kGaps) {
+    double* at = std::lower_bound(sorted.data(), sorted.data() + n, slot);
+    std::copy(at + 1, sorted.data() + n, at);
+    --n;
+  }
+  slot = gap;
+  double* at = std::upper_bound(sorted.data(), sorted.data() + n, gap);
+  std::copy_backward(at, sorted.data() + n, sorted.data() + n + 1);
+  *at = gap;
+  ++n;
   ++count;
-  const int n = std::min(count, kGaps);
-  if (n < kGapsToMeasure) return;
-  std::array<double, kGaps> g = gaps;
-  std::nth_element(g.begin(), g.begin() + n / 2, g.begin() + n);
-  value = g[static_cast<std::size_t>(n / 2)];
-  if (n % 2 == 0) value = (value + *std::max_element(g.begin(), g.begin() + n / 2)) / 2;
+  if (count < kGapsToMeasure) return;
+  value = n % 2 == 1 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
 }
 
 // A time-out found by advance, told once all of them are known.

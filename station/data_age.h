@@ -131,7 +131,8 @@ class DataAgeTracker : public Consumer {
  private:
   // The median of the last kGaps gaps, or a default until kGapsToMeasure are known.
   struct GapMedian {
-    std::array<double, kGaps> gaps{};
+    std::array<double, kGaps> gaps{};    // in the order they came, the oldest replaced first
+    std::array<double, kGaps> sorted{};  // the same, in ascending order
     int count = 0;
     double value = 1;
     void add(double gap);

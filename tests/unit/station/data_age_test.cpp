@@ -203,6 +203,12 @@ INSTANTIATE_TEST_SUITE_P(
                 {"10:16:04 stale telemetry 6", "10:16:04 stale link 6", "10:16:28 lost telemetry 30",
                  "10:16:28 lost link 30", "10:16:28 silence link 30", "10:16:42 restored telemetry",
                  "10:16:42 restored link"}},
+        // The rate falls from 1 Hz to one frame in 2 s: once the last 20
+        // gaps are of 2 s, STALE comes at 6 s.
+        AgeCase{"rate_falls", "10:15:00", {{0, 30, 1, "t"}, {30, 90, 2, "t"}, {130, 135, 2, "t"}},
+                {"10:16:34 stale telemetry 6", "10:16:34 stale link 6", "10:16:58 lost telemetry 30",
+                 "10:16:58 lost link 30", "10:16:58 silence link 30", "10:17:12 restored telemetry",
+                 "10:17:12 restored link"}},
         // Frames every 4 s: LOST at 10 T = 40 s, after the silence at 30 s.
         AgeCase{"four_second_frames", "10:15:00", {{0, 60, 4, "t"}, {120, 130, 4, "t"}},
                 {"10:16:08 stale telemetry 12", "10:16:08 stale link 12", "10:16:26 silence link 30",
