@@ -229,6 +229,7 @@ void DataAgeTracker::advance(double now) {
 }
 
 void DataAgeTracker::on_line(const LineRecord& l) {
+  if (foreign(l)) return;
   const LineTime& lt = time_of(l);
   if (replay_ && !lt.stamp) {
     if (started_) heard(now_);  // a line without a stamp: proof of bytes at the time reached
@@ -263,9 +264,12 @@ void DataAgeTracker::bytes_received(std::size_t count, Clock::time_point time) {
   heard(std::max(t, now_));
 }
 
-void DataAgeTracker::on_telemetry(const TelemetryRecord& r) { accept(AgeSource::Telemetry, r.line); }
+void DataAgeTracker::on_telemetry(const TelemetryRecord& r) {
+  if (!foreign(r.line)) accept(AgeSource::Telemetry, r.line);
+}
 
 void DataAgeTracker::on_gga(const GgaRecord& r) {
+  if (foreign(r.line)) return;
   if (r.has_position()) {
     accept(AgeSource::Gga, r.line, r.time);
   } else {
@@ -274,10 +278,11 @@ void DataAgeTracker::on_gga(const GgaRecord& r) {
 }
 
 void DataAgeTracker::on_aprs(const AprsRecord& r) {
-  if (r.report.outcome == AprsOutcome::Position) accept(AgeSource::Aprs, r.line);
+  if (r.report.outcome == AprsOutcome::Position && !foreign(r.line)) accept(AgeSource::Aprs, r.line);
 }
 
-void DataAgeTracker::on_rejected(const LineRecord&, FrameKind k) {
+void DataAgeTracker::on_rejected(const LineRecord& l, FrameKind k) {
+  if (foreign(l)) return;
   if (k == FrameKind::Telemetry) ++track(AgeSource::Telemetry).rejected;
   if (k == FrameKind::Aprs) ++track(AgeSource::Aprs).rejected;
 }

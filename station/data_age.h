@@ -16,9 +16,11 @@
 // tick() (the window calls it from a timer) and bytes_received(). A replay's
 // lines are dated by their journal time stamps (unwrapped at midnight), and
 // ticks and bytes are ignored, so that a loss replays as it happened. The
-// kind of session (on_session) chooses the clock: in a replay session every
-// line is dated by its stamp, a link line too; a window that goes live again
-// after a replay starts a new connection session (on_session(Connection)).
+// kind of session (on_session) chooses the clock. In a replay session the
+// lines of the link (those that arrive meanwhile, and their records decoded
+// after it) are left out: their stamps are of another time. A window that
+// shows the live link again after a replay starts the tracker on a new
+// connection session itself (on_session(SessionStart::Connection)).
 //
 // The journal time of a time-out is the journal time stamp of the last
 // accepted frame plus the threshold, rounded to the second, whether it is
@@ -173,6 +175,8 @@ class DataAgeTracker : public Consumer {
   void tell(EventKind kind, AgeSource s, std::optional<double> stamp, std::optional<double> age);
   Track& track(AgeSource s) { return tracks_[static_cast<int>(s)]; }
   void reset(SessionStart s);
+  // A link line in a replay session.
+  bool foreign(const LineRecord& l) const { return replay_ && l.source == LineSource::Link; }
 
   EventSink& sink_;
   bool replay_ = false;

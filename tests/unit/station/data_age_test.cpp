@@ -440,6 +440,32 @@ TEST(AgeSession, EachSessionStartsAfresh) {
   EXPECT_EQ(tracker.source(AgeSource::Telemetry).accepted, 2);
 }
 
+// The link's lines during a replay (journalled at once, decoded after it)
+// are of another time: the replay's ages leave them out; the window goes
+// live again with a connection session of its own.
+TEST(AgeSession, LinkLinesDuringAReplayAreLeftOut) {
+  EventLog log;
+  DataAgeTracker tracker(log);
+  StationCore core;
+  core.subscribe(tracker);
+  core.replay_started();
+  core.line_replayed("10:00:00 " + kTelemetry);
+  const long n = core.line_arrived(kTelemetry, "15:00:00");
+  core.line_replayed("10:00:01 " + kTelemetry);
+  std::string line = kTelemetry;
+  core.decode_arrived(line, "15:00:00", n);
+  EXPECT_TRUE(log.lines.empty());
+  EXPECT_EQ(tracker.source(AgeSource::Telemetry).accepted, 2);
+  EXPECT_DOUBLE_EQ(*tracker.source(AgeSource::Telemetry).age_s, 0);
+
+  tracker.on_session(SessionStart::Connection);
+  line = kTelemetry;
+  core.line_received(line, "15:00:02");
+  EXPECT_EQ(tracker.source(AgeSource::Telemetry).accepted, 1);
+  tracker.tick(Clock::now() + 6s);
+  EXPECT_EQ(log.lines, (std::vector<std::string>{"15:00:07 stale telemetry 5", "15:00:07 stale link 5"}));
+}
+
 // Journal stamps that go backwards, or jump back over midnight, do not move
 // time back nor make a day of it.
 TEST(AgeClock, StampsGoingBackwards) {
