@@ -6,11 +6,15 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 
+#include "station/data_age.h"
+#include "station/value_alarms.h"
 #include "text/text_file.h"
 #include "tools/vorn-decode/decoder.h"
+#include "tools/vorn-decode/events_output.h"
 #include "tools/vorn-decode/output.h"
 
 namespace vorn::decode {
@@ -46,6 +50,9 @@ std::int64_t utc_day_of(std::time_t t) {
 
 struct Options {
   Format format = Format::Csv;
+  bool format_given = false;
+  bool events = false;                // --events: the trackers' events instead of the frames
+  std::optional<std::string> alarms;  // --alarms FILE: the [alarms] group of this settings file
   std::optional<std::string> output;
   std::optional<std::int64_t> date;
   bool quiet = false;
@@ -77,6 +84,7 @@ Options parse(const std::vector<std::string>& args) {
     } else if (a == "-q" || a == "--quiet") {
       o.quiet = true;
     } else if (a == "--format" || a.rfind("--format=", 0) == 0) {
+      o.format_given = true;
       if (auto v = value_of(i, "--format")) {
         if (auto f = parse_format(*v)) o.format = *f;
         else o.error = "unknown format '" + *v + "' (csv, jsonl, gpx or kml)";
@@ -88,10 +96,16 @@ Options parse(const std::vector<std::string>& args) {
         if (auto d = parse_date(*v)) o.date = *d;
         else o.error = "--date wants YYYY-MM-DD, not '" + *v + "'";
       }
+    } else if (a == "--events") {
+      o.events = true;
+    } else if (a == "--alarms" || a.rfind("--alarms=", 0) == 0) {
+      if (auto v = value_of(i, "--alarms")) o.alarms = *v;
     } else {
       o.error = "unknown option '" + a + "'";
     }
   }
+  if (o.error.empty() && o.events && o.format_given) o.error = "--events writes events, not a --format";
+  if (o.error.empty() && o.alarms && !o.events) o.error = "--alarms goes with --events";
   if (o.inputs.empty()) o.inputs.push_back("-");
   return o;
 }
@@ -121,6 +135,11 @@ std::string help_text() {
          "                 gpx: the GGA track (UTC time, altitude), GPX 1.1;\n"
          "                 kml: the track as a line with absolute altitude, the APRS\n"
          "                 positions and the start point as placemarks\n"
+         "  --events       instead of the frames, the events of the stream as JSON lines\n"
+         "                 (journal_time, event, source, and what else fits): data\n"
+         "                 stale, lost, restored, silence, and the alarms of --alarms\n"
+         "  --alarms FILE  with --events: alarms on values from FILE's [alarms] group\n"
+         "                 (measure1_min=, measure1_max=, altitude_m_max=, ...)\n"
          "  -o, --output FILE  write to FILE instead of standard output\n"
          "  --date YYYY-MM-DD  UTC date of the first fix of each journal, for the\n"
          "                 GPX and KML times (default: the file's modification date,\n"
@@ -147,6 +166,23 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     return 0;
   }
 
+  station::AlarmLimits alarm_limits{};
+  if (o.alarms) {
+    std::ifstream in(*o.alarms, std::ios::binary);
+    std::string text;
+    if (in.is_open()) text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (!in.is_open() || in.bad()) {
+      err << "vorn-decode: cannot read '" << *o.alarms << "': " << std::strerror(errno) << "\n";
+      return 2;
+    }
+    const station::AlarmSettings a = station::alarm_settings_from_ini(text);
+    if (!a.ok()) {
+      err << "vorn-decode: " << *o.alarms << ": " << a.error << "\n";
+      return 2;
+    }
+    alarm_limits = a.limits;
+  }
+
   std::ofstream file_out;
   std::unique_ptr<char[]> file_buffer;
   std::ostream* target = &out;
@@ -161,8 +197,16 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     target = &file_out;
   }
 
-  std::unique_ptr<FrameSink> sink = make_sink(o.format, *target);
+  std::unique_ptr<FrameSink> sink = o.events ? std::make_unique<FrameSink>() : make_sink(o.format, *target);
   Decoder decoder(*sink);
+  // --events: the trackers read the core's stream beside the (silent) frame sink.
+  EventsOutput events(*target);
+  station::DataAgeTracker data_age(events);
+  station::ValueAlarms value_alarms(events, alarm_limits);
+  if (o.events) {
+    decoder.subscribe(data_age);
+    if (o.alarms) decoder.subscribe(value_alarms);
+  }
   bool read_failed = false;
   int index = 0;
   for (const std::string& name : o.inputs) {
