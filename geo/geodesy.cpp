@@ -31,7 +31,7 @@ struct SinCos {
 // number that keeps the meridian of the given longitude.
 SinCos reduced_latitude(double lat_deg) {
   const double s = (1.0 - kF) * std::sin(lat_deg * kDeg), c = std::cos(lat_deg * kDeg);
-  const double h = std::hypot(s, c);
+  const double h = std::sqrt(s * s + c * c);  // between 1 - f and 1: no overflow for hypot to guard
   return {s / h, c / h};
 }
 
@@ -76,7 +76,7 @@ std::optional<Solution> vincenty(SinCos u1, SinCos u2, double l) {
   for (int i = 0; i < kMaxIterations; ++i) {
     const double sl = std::sin(lambda), cl = std::cos(lambda);
     const double t1 = u2.c * sl, t2 = u1.c * u2.s - u1.s * u2.c * cl;
-    const double sin_sigma = std::hypot(t1, t2);
+    const double sin_sigma = std::sqrt(t1 * t1 + t2 * t2);  // of unit vectors' components
     const double cos_sigma = u1.s * u2.s + u1.c * u2.c * cl;
     if (sin_sigma == 0.0) {
       if (cos_sigma > 0.0) return Solution{0.0, 0.0, 0.0};  // the same point
