@@ -40,7 +40,9 @@ struct OwnPositionSettings {
 };
 
 // The settings from their texts: `setting(key)` gives the text of
-// [station] key, or nothing when the file does not set it.
+// [station] key, or nothing when the file does not set it (the window
+// passes comport::read_station_setting("station", key), which raises
+// vcl::EInOutError for a settings file it refuses to read).
 using SettingLookup = std::function<std::optional<std::string>(std::string_view key)>;
 OwnPositionSettings own_position_settings(const SettingLookup& setting);
 

@@ -13,6 +13,16 @@
 // The states as the operator reads them: "gpsd absent" (no connection),
 // "pas de fix" (gpsd answers but gives no position: no device, or its GPS
 // has no fix, or nothing came for FixTimeout ms), "" with a fix.
+//
+// The window feeds the station's own position (station/own_position.h)
+// with it, after reading the [station] settings:
+//   client.Host = settings.gpsd_host;
+//   client.Port = settings.gpsd_port;
+//   client.OnFix = [&](const gpsd::TGpsdFix& f) {
+//     own.gpsd_fix({f.latitude_deg, f.longitude_deg, f.altitude_m}, f.received);
+//   };
+//   client.OnStateChange = [&](gpsd::TGpsdState, const std::string& text) { own.gpsd_state(text); };
+//   client.Open();
 #include <QObject>
 #include <QTimer>
 

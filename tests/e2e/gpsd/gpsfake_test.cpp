@@ -21,6 +21,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "station/range_bearing.h"
 #include "tests/support/qt_test_loop.h"
@@ -105,6 +106,12 @@ std::string gpsfake_unusable() {
   if (!p.waitForFinished(10000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
     return "gpsfake -V does not run here: " + p.readAllStandardError().toStdString();
   return {};
+}
+
+TEST(GpsdClient, ItsStateTextsAreThoseOfTheOwnPosition) {
+  EXPECT_EQ(std::string_view(gpsd::StateText(gpsd::TGpsdState::Absent)), vorn::station::kGpsdAbsent);
+  EXPECT_EQ(std::string_view(gpsd::StateText(gpsd::TGpsdState::NoFix)), vorn::station::kGpsdNoFix);
+  EXPECT_EQ(std::string_view(gpsd::StateText(gpsd::TGpsdState::Fix)), "");
 }
 
 TEST(Gpsfake, TheOwnPositionFollowsARealGpsdThatStopsAndComesBack) {
