@@ -1,0 +1,119 @@
+#include "station/own_position.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace vorn::station {
+namespace {
+
+std::string_view trimmed(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  return s;
+}
+
+// A decimal number in the C locale's notation ("43.7012", "-0.25", "+95"),
+// nothing for any other text.
+std::optional<double> number_of(std::string_view s) {
+  s = trimmed(s);
+  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  double v = 0;
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::fixed);
+  if (s.empty() || ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+std::string error_text(std::string_view key, std::string_view value, std::string_view expected) {
+  return "[station] " + std::string(key) + "=\"" + std::string(value) + "\": " + std::string(expected);
+}
+
+bool is_position(double lat, double lon) {
+  return std::isfinite(lat) && std::isfinite(lon) && std::fabs(lat) <= 90.0 && std::fabs(lon) <= 180.0;
+}
+
+// "host:port", "[v6]:port" or "host" alone (the default port).
+bool parse_endpoint(std::string_view text, std::string& host, int& port) {
+  text = trimmed(text);
+  std::string_view h = text, p;
+  if (!text.empty() && text.front() == '[') {
+    const auto close = text.find(']');
+    if (close == std::string_view::npos) return false;
+    h = text.substr(1, close - 1);
+    const std::string_view rest = text.substr(close + 1);
+    if (!rest.empty()) {
+      if (rest.front() != ':') return false;
+      p = rest.substr(1);
+    }
+  } else if (const auto colon = text.rfind(':'); colon != std::string_view::npos) {
+    h = text.substr(0, colon);
+    p = text.substr(colon + 1);
+    if (h.find(':') != std::string_view::npos) return false;  // an IPv6 address needs its brackets
+  }
+  if (h.empty()) return false;
+  int n = port;
+  if (!p.empty() || (text.size() > 0 && text.back() == ':')) {
+    const auto [end, ec] = std::from_chars(p.data(), p.data() + p.size(), n);
+    if (p.empty() || ec != std::errc() || end != p.data() + p.size() || n < 1 || n > 65535) return false;
+  }
+  host = std::string(h);
+  port = n;
+  return true;
+}
+
+}  // namespace
+
+OwnPositionSettings own_position_settings(const SettingLookup& setting) {
+  OwnPositionSettings s;
+  if (const auto v = setting("source")) {
+    const std::string_view t = trimmed(*v);
+    if (t == "fixe") {
+      s.source = OwnPositionSource::Fixed;
+    } else if (t == "gpsd") {
+      s.source = OwnPositionSource::Gpsd;
+    } else {
+      s.errors.push_back(error_text("source", *v, "\"fixe\" ou \"gpsd\" est attendu"));
+    }
+  }
+  auto read_number = [&](std::string_view key, double limit, std::string_view expected) -> std::optional<double> {
+    const auto v = setting(key);
+    if (!v) return std::nullopt;
+    const std::optional<double> n = number_of(*v);
+    if (!n || std::fabs(*n) > limit) {
+      s.errors.push_back(error_text(key, *v, expected));
+      return std::nullopt;
+    }
+    return n;
+  };
+  s.latitude_deg = read_number("latitude", 90.0, "un nombre de degrés entre -90 et 90 est attendu");
+  s.longitude_deg = read_number("longitude", 180.0, "un nombre de degrés entre -180 et 180 est attendu");
+  // Deeper than any sea, higher than any station.
+  s.altitude_m = read_number("altitude", 20000.0, "un nombre de mètres entre -20000 et 20000 est attendu");
+  if (const auto v = setting("gpsd")) {
+    if (!parse_endpoint(*v, s.gpsd_host, s.gpsd_port))
+      s.errors.push_back(error_text("gpsd", *v, "une adresse et un port (127.0.0.1:2947) sont attendus"));
+  }
+  return s;
+}
+
+OwnPosition::OwnPosition(const OwnPositionSettings& settings) : source_(settings.source) {
+  if (source_ == OwnPositionSource::Fixed && settings.latitude_deg && settings.longitude_deg)
+    position_ = StationFix{*settings.latitude_deg, *settings.longitude_deg, settings.altitude_m};
+}
+
+void OwnPosition::gpsd_fix(const StationFix& fix, Clock::time_point at) {
+  if (source_ != OwnPositionSource::Gpsd || !is_position(fix.latitude_deg, fix.longitude_deg)) return;
+  position_ = fix;
+  if (position_->altitude_m && !std::isfinite(*position_->altitude_m)) position_->altitude_m.reset();
+  taken_ = at;
+  gpsd_state_.clear();
+}
+
+void OwnPosition::gpsd_state(std::string_view state) {
+  if (source_ == OwnPositionSource::Gpsd) gpsd_state_ = std::string(state);
+}
+
+std::string_view OwnPosition::gpsd_state() const {
+  return source_ == OwnPositionSource::Gpsd ? std::string_view(gpsd_state_) : std::string_view();
+}
+
+}  // namespace vorn::station
