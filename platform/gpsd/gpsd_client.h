@@ -19,7 +19,7 @@
 //   client.Host = settings.gpsd_host;
 //   client.Port = settings.gpsd_port;
 //   client.OnFix = [&](const gpsd::TGpsdFix& f) {
-//     own.gpsd_fix({f.latitude_deg, f.longitude_deg, f.altitude_m}, f.received);
+//     own.gpsd_fix({f.latitude_deg, f.longitude_deg, f.altitude_m}, station::Clock::now());
 //   };
 //   client.OnStateChange = [&](gpsd::TGpsdState, const std::string& text) { own.gpsd_state(text); };
 //   client.Open();

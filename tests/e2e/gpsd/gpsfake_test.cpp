@@ -137,7 +137,7 @@ TEST(Gpsfake, TheOwnPositionFollowsARealGpsdThatStopsAndComesBack) {
   std::vector<int> track_seen;
   int strangers = 0;
   client.OnFix = [&](const gpsd::TGpsdFix& f) {
-    own.gpsd_fix({f.latitude_deg, f.longitude_deg, f.altitude_m}, f.received);
+    own.gpsd_fix({f.latitude_deg, f.longitude_deg, f.altitude_m}, vorn::station::Clock::now());
     const int i = track_index(f);
     if (i < 0) {
       ++strangers;
