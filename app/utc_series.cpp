@@ -82,7 +82,8 @@ std::vector<UtcSeries::Point> UtcSeries::visible(double t0, double t1, int colum
     }
     const int column = std::min(columns - 1, int((t_[i] - t0) / width));
     const double end = t0 + width * (column + 1);
-    std::size_t lo = i, hi = i, j = i;
+    // The point at i is in this column whatever the rounding of `end`.
+    std::size_t lo = i, hi = i, j = i + 1;
     for (; j < last && (t_[j] < end || column == columns - 1) && t_[j] <= t1; ++j) {
       if (y_[j] < y_[lo]) lo = j;
       if (y_[j] > y_[hi]) hi = j;

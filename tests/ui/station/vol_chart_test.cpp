@@ -57,6 +57,18 @@ TEST(UtcSeries, TheVisiblePointsAreAtMostTwoAColumnAndKeepEachColumnsExtremes) {
   EXPECT_TRUE(dip);
 }
 
+// Column edges that rounding puts on a point's time: every point is still
+// taken once (a point left at its column's edge once made the loop stand still).
+TEST(UtcSeries, ColumnEdgesOnThePointsTimesEndTheWalk) {
+  UtcSeries s;
+  for (int i = 0; i < 5000; ++i) s.append(36000 + i * 0.1, i % 3);
+  for (int columns : {7, 50, 333, 1000}) {
+    const auto shown = s.visible(36000.3, 36000.3 + 0.1 * 3001, columns);
+    EXPECT_LE(shown.size(), std::size_t(2 * columns + 2)) << columns;
+    EXPECT_GT(shown.size(), std::size_t(columns)) << columns;
+  }
+}
+
 class VolChartTest : public ::testing::Test {
  protected:
   void SetUp() override {
