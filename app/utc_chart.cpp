@@ -147,6 +147,12 @@ void UtcChart::showEvent(QShowEvent* e) {
   rafraichir();
 }
 
+// As many time labels as the width holds whole ("hh:mm:ss" takes about 70 pixels).
+void UtcChart::resizeEvent(QResizeEvent* e) {
+  QChartView::resizeEvent(e);
+  x_->setTickCount(std::clamp(width() / 110, 2, 6));
+}
+
 void UtcChart::mousePressEvent(QMouseEvent* e) {
   if (e->button() == Qt::RightButton) {  // a pan, not the built-in zoom out
     panning_ = true;

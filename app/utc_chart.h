@@ -60,6 +60,7 @@ class UtcChart : public QChartView {
   void mouseDoubleClickEvent(QMouseEvent* e) override;
   void wheelEvent(QWheelEvent* e) override;
   void showEvent(QShowEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
 
  private:
   void hold();         // the operator moved the view: stop following
