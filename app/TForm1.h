@@ -14,7 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "app/alarm_sound.h"
+#include "app/events_file.h"
 #include "app/journal.h"
+#include "app/vol_view.h"
 #include "track/track_export.h"
 #include "station/line_cutter.h"
 #include "station/station_core.h"
@@ -37,6 +40,9 @@ class QShortcut;
 class TXYChart;
 
 namespace vorn {
+
+class AnnoncesVocales;
+class UtcChart;
 
 class TForm1 : public QMainWindow {
   Q_OBJECT
@@ -156,6 +162,76 @@ class TForm1 : public QMainWindow {
   std::array<vcl::TButton*, 8> Button_port{};  // Button1 .. Button8
   vcl::TMemo* Memo_TX = nullptr;
 
+  // ---- Page "Vol": is it live, what is it doing, where is it
+  vcl::TTabSheet* TabSheet25 = nullptr;  // "Vol"
+  // Label_vol_TLM, Label_vol_GPS, Label_vol_APRS, Label_vol_liaison (by SourceVol), in large type,
+  // and under each its details (Label_vol_TLM_details ...).
+  std::array<vcl::TLabel*, kSourcesVol> Label_vol_source{};
+  std::array<vcl::TLabel*, kSourcesVol> Label_vol_source_details{};
+  vcl::TLabel* Label_vol_phase = nullptr;
+  vcl::TLabel* Label_vol_altitude = nullptr;
+  vcl::TLabel* Label_vol_vitesse_verticale = nullptr;
+  vcl::TLabel* Label_vol_perte = nullptr;  // "données perdues: GPS depuis 42 s" (also in status panel 5)
+  // The summary.
+  vcl::TLabel* Label_vol_altitude_max = nullptr;
+  vcl::TLabel* Label_vol_lancement = nullptr;
+  vcl::TLabel* Label_vol_eclatement = nullptr;
+  vcl::TLabel* Label_vol_atterrissage = nullptr;
+  vcl::TLabel* Label_vol_duree = nullptr;
+  vcl::TLabel* Label_vol_montee = nullptr;
+  vcl::TLabel* Label_vol_descente = nullptr;
+  vcl::TLabel* Label_vol_vitesse_max = nullptr;
+  vcl::TLabel* Label_vol_distance_sol = nullptr;
+  vcl::TLabel* Label_vol_fixes = nullptr;
+  // Range and bearing from the station's own position.
+  vcl::TLabel* Label_vol_distance = nullptr;
+  vcl::TLabel* Label_vol_azimut = nullptr;
+  vcl::TLabel* Label_vol_elevation = nullptr;
+  vcl::TLabel* Label_vol_distance_oblique = nullptr;
+  vcl::TLabel* Label_vol_ages = nullptr;
+  vcl::TLabel* Label_vol_manque = nullptr;
+  // Alarms, sound and voice.
+  vcl::TLabel* Label_vol_alarme = nullptr;
+  vcl::TMemo* Memo_vol_alarmes = nullptr;
+  vcl::TButton* Button_acquitter = nullptr;
+  vcl::TLabel* Label_vol_son = nullptr;
+  vcl::TLabel* Label_vol_voix = nullptr;
+  // The events, newest last, and the two charts against UTC time.
+  vcl::TMemo* Memo_vol_evenements = nullptr;
+  UtcChart* Chart_vol_altitude = nullptr;
+  UtcChart* Chart_vol_vitesse = nullptr;
+  vcl::TButton* Button_suivre = nullptr;  // both charts back to following the newest fixes
+
+  // The page's view model: the events told so far (evenement_vol), the last
+  // fix's altitude and vertical speed (the charts' consumer), and what the
+  // trackers tell; shown once a second and at each event.
+  VueVol& vue_vol() { return vue_vol_; }
+  const VueVol& vue_vol() const { return vue_vol_; }
+  // Writes every control of the page "Vol", and status panel 5, from `v`.
+  void afficher_vol(const VueVol& v);
+  void mettre_a_jour_vol();  // the once-a-second refresh
+  // Where the trackers send their events: the page's list, the events file
+  // beside the journal (not during a replay), the sound and the voice.
+  station::EventSink& evenements_vol();
+  void evenement_vol(const station::FlightEvent& e);
+  // The alarm sound now, and again every minute until acknowledged.
+  void jouer_alarme();
+  bool alarme_a_acquitter() const { return alarme_a_acquitter_; }
+  void Button_acquitterClick();
+  std::function<void()> OnAcquitter;  // the trackers' acknowledge
+  void Button_suivreClick();
+  // A read-out of the altitude and vertical speed (or of their loss), at the
+  // interval of the settings.
+  void annoncer_vol();
+  std::string texte_annonce() const;  // UTF-8
+  SonAlarme son_alarme;
+  AnnoncesVocales* voix = nullptr;
+  FichierEvenements fichier_evenements;
+  QTimer repetition_alarme;  // every minute while an alarm waits for its acknowledge
+  QTimer annonces;           // the voice read-outs
+  QTimer rafraichissement_vol;
+  static constexpr std::size_t kEvenementsMontres = 200;
+
   // ---- Every control by kind, in creation order (for the dump)
   std::vector<vcl::TLabel*> all_labels;
   std::vector<vcl::TButton*> all_buttons;
@@ -250,16 +326,27 @@ class TForm1 : public QMainWindow {
   void build_charts();
   void build_command_page();
   void build_xy_page();
+  void build_vol_page();
+  void regler_vol();  // the sound, the voice and their settings, at start-up
   void connect_handlers();
   void brancher_flux();  // subscribes the journal writer and the display to the core
   vcl::TLabel* add_label(QWidget* parent, std::string name, std::string caption);
+  vcl::TLabel* own_label(QWidget* parent, std::string name);  // a label the dump does not list
   vcl::TButton* add_button(QWidget* parent, std::string name, std::string caption);
 
   // The window's two consumers of the core's stream.
   class Affichage;        // shows each record
   class Enregistrement;   // journals each line received on the link
+  class CourbesVol;       // the page "Vol": its charts, and the session starts
+  class PuitsEvenements;  // the trackers' events into the page
   std::unique_ptr<station::Consumer> affichage_;
   std::unique_ptr<station::Consumer> enregistrement_;
+  std::unique_ptr<station::Consumer> courbes_vol_;
+  std::unique_ptr<station::EventSink> puits_evenements_;
+  VueVol vue_vol_;
+  bool session_rejoue_ = false;  // the last session began with a replay: no events file
+  bool alarme_a_acquitter_ = false;
+  void debut_session_vol(station::SessionStart s);
 
   std::vector<std::unique_ptr<vcl::TControl>> owned_;
   QTimer reouverture_;  // opens a lost device, or one not there at the click, again

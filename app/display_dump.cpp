@@ -94,7 +94,10 @@ void write_display_dump(const TForm1& f, JsonStream& out) {
                          {"memos",
                           [&](JsonStream& o) {
                             write_members(o, {{"Memo_RX", [&](JsonStream& m) { rows(m, *f.Memo_RX); }},
-                                              {"Memo_TX", [&](JsonStream& m) { rows(m, *f.Memo_TX); }}});
+                                              {"Memo_TX", [&](JsonStream& m) { rows(m, *f.Memo_TX); }},
+                                              {"Memo_vol_alarmes", [&](JsonStream& m) { rows(m, *f.Memo_vol_alarmes); }},
+                                              {"Memo_vol_evenements",
+                                               [&](JsonStream& m) { rows(m, *f.Memo_vol_evenements); }}});
                           }},
                          {"status",
                           [&](JsonStream& o) {

@@ -30,6 +30,7 @@ TForm1::TForm1(comport::BytePortFactory ports, QWidget* parent) : QMainWindow(pa
   connect(&reouverture_, &QTimer::timeout, this, [this] { vcl::guarded([this] { essai_reouverture(); }); });
   build_layout();
   connect_handlers();
+  regler_vol();
   brancher_flux();
   prendre_ecran();
   vcl::guarded([this] { FormCreate(); });

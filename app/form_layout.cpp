@@ -161,7 +161,8 @@ void TForm1::build_layout() {
                                           {vcl::ansi(u8"fermé"), 70},
                                           {"", 120},
                                           {"fichier d'enregistrment:", 50, true},
-                                          {"", 160}});  // a replay's progress
+                                          {"", 160},    // a replay's progress
+                                          {"", 160}});  // data lost (the page "Vol")
   StatusBar = bar.get();
   owned_.push_back(std::move(bar));
   setStatusBar(StatusBar->bar());
@@ -182,6 +183,8 @@ void TForm1::build_layout() {
   pages.push_back(PageControl1->AddPage("longitude", "longitude"));
   TabSheet24 = PageControl1->AddPage("TabSheet24", "Commandes");
   pages.push_back(TabSheet24);
+  TabSheet25 = PageControl1->AddPage("TabSheet25", "Vol");
+  pages.push_back(TabSheet25);
 
   build_charts();
   // The two small pictures of the first pages.
@@ -258,6 +261,7 @@ void TForm1::build_layout() {
 
   build_xy_page();
   build_command_page();
+  build_vol_page();
   PageControl1->SetActivePage(TabSheet24);  // the window opens on the command page
 }
 

@@ -143,6 +143,7 @@ void TForm1::fin_rejoue() {
   else
     StatusBar->SetText(kPanneauRejoue, "");
   vcl::guarded([this] { decoder_lignes_en_attente(); });
+  mettre_a_jour_vol();  // the page "Vol" as the replay left it, without waiting for its second
 }
 
 void TForm1::annuler_rejoue() {

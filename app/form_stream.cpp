@@ -1,7 +1,9 @@
 // The window's consumers of the station core's stream: the journal writer,
-// which writes each line received on the link before any decoder runs, and
-// the display, which shows each record.
+// which writes each line received on the link before any decoder runs, the
+// display, which shows each record, and the page "Vol"'s charts of altitude
+// and vertical speed against UTC time.
 #include "app/TForm1.h"
+#include "app/utc_chart.h"
 
 namespace vorn {
 
@@ -27,11 +29,43 @@ class TForm1::Affichage : public station::Consumer {
   TForm1& f_;
 };
 
+// The accepted fixes to the charts of the page "Vol" (and its last fix).
+class TForm1::CourbesVol : public station::Consumer {
+ public:
+  explicit CourbesVol(TForm1& f) : f_(f) {}
+  void on_session(station::SessionStart s) override {
+    day_ = 0;
+    last_ = -1;
+    f_.debut_session_vol(s);
+  }
+  void on_gga(const station::GgaRecord& r) override {
+    if (r.end != station::GgaEnd::Complete) return;
+    // UTC times of day, unwrapped at midnight: a time more than half a day
+    // before the last one is the next day's.
+    if (last_ >= 0 && r.time < last_ - 43200) ++day_;
+    last_ = r.time;
+    const double t = r.time + 86400.0 * day_;
+    f_.Chart_vol_altitude->ajouter(t, r.altitude);
+    f_.Chart_vol_vitesse->ajouter(t, r.vitesse_verticale);
+    VueVol& v = f_.vue_vol_;
+    v.altitude_m = r.altitude;
+    v.vertical_speed_m_s = r.vitesse_verticale;
+    v.fix_utc = r.time;
+  }
+
+ private:
+  TForm1& f_;
+  long day_ = 0;
+  double last_ = -1;
+};
+
 void TForm1::brancher_flux() {
   enregistrement_ = std::make_unique<Enregistrement>(*this);
   affichage_ = std::make_unique<Affichage>(*this);
   core.subscribe(*enregistrement_);
   core.subscribe(*affichage_);
+  courbes_vol_ = std::make_unique<CourbesVol>(*this);
+  core.subscribe(*courbes_vol_);
 }
 
 }  // namespace vorn

@@ -9,17 +9,12 @@
 #include <unistd.h>
 #include <utility>
 
+#include "app/file_rules.h"
 #include "text/errors.h"
 #include "text/text_file.h"
 
 namespace vorn {
 namespace {
-
-// Opening the journal to append a record: never through a symbolic link;
-// never waiting for a reader (a pipe put in its place) nor taking a terminal
-// put there as the controlling one.
-constexpr int kAppendFlags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-constexpr int kCreateFlags = O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
 
 std::string io_message(const char* what, const std::string& path, int err) {
   return std::string(what) + " \"" + path + "\": " + std::strerror(err);

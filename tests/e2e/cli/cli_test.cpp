@@ -63,7 +63,12 @@ TEST(CommandLine, DumpAtStartShowsTheInitialCaptions) {
   for (const auto& [name, caption] : expected)
     EXPECT_EQ(labels[QString::fromLatin1(name)].toString(), QString::fromUtf8(caption)) << name;
   EXPECT_TRUE(labels[QStringLiteral("Label_date")].toString().startsWith(QStringLiteral("Nous sommes le: ")));
-  EXPECT_EQ(labels.size(), 70);
+  // The seventy labels of the specified pages, and those of the page "Vol".
+  int vol = 0;
+  for (const QString& name : labels.keys()) vol += name.startsWith(QStringLiteral("Label_vol_")) ? 1 : 0;
+  EXPECT_EQ(labels.size() - vol, 70);
+  EXPECT_EQ(labels[QStringLiteral("Label_vol_GPS")].toString(), QStringLiteral("GPS --"));
+  EXPECT_EQ(labels[QStringLiteral("Label_vol_phase")].toString(), QStringLiteral("phase inconnue"));
 
   QJsonArray status = d[QStringLiteral("status")].toArray();
   ASSERT_EQ(status.size(), 4);

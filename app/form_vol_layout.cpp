@@ -1,0 +1,226 @@
+// The page "Vol": the data-age tiles of the sources in large type, the phase,
+// the last fix, the summary, range and bearing, the alarms and their
+// acknowledge, the events, and the two charts against UTC time.
+#include <QBoxLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+
+#include "app/TForm1.h"
+#include "app/utc_chart.h"
+#include "app/vol_texts.h"
+#include "text/ansi.h"
+
+namespace vorn {
+namespace {
+
+// A label of the page in a bold font of `points`.
+void big(vcl::TLabel* l, int points) {
+  QFont f = l->label()->font();
+  f.setFamily(QStringLiteral("DejaVu Sans"));
+  f.setPointSize(points);
+  f.setBold(true);
+  l->label()->setFont(f);
+}
+
+// A text that may be long: one line, cut at its column, never widening the page.
+void one_line(vcl::TLabel* l) {
+  QLabel* q = l->label();
+  q->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  q->setFixedHeight(q->fontMetrics().height());
+}
+
+QGroupBox* group(QWidget* parent, const char8_t* caption) {
+  auto* box = new QGroupBox(vcl::to_qt(vcl::ansi(caption)), parent);
+  return box;
+}
+
+QVBoxLayout* tight(QWidget* box) {
+  auto* l = new QVBoxLayout(box);
+  l->setContentsMargins(4, 2, 4, 2);
+  l->setSpacing(1);
+  return l;
+}
+
+}  // namespace
+
+vcl::TLabel* TForm1::own_label(QWidget* parent, std::string name) {
+  auto label = std::make_unique<vcl::TLabel>(parent, std::move(name), std::string());
+  vcl::TLabel* raw = label.get();
+  owned_.push_back(std::move(label));
+  return raw;
+}
+
+void TForm1::build_vol_page() {
+  // In a scroll area: on a screen narrower than the page's columns the page
+  // scrolls instead of widening the window.
+  auto* fill = new QVBoxLayout(TabSheet25->client());
+  fill->setContentsMargins(0, 0, 0, 0);
+  auto* area = new QScrollArea(TabSheet25->client());
+  area->setFrameShape(QFrame::NoFrame);
+  area->setWidgetResizable(true);
+  auto* p = new QWidget(area);
+  area->setWidget(p);
+  fill->addWidget(area);
+  auto* row = new QHBoxLayout(p);
+  row->setContentsMargins(4, 2, 4, 2);
+  row->setSpacing(6);
+
+  // ---- Left: is it live, what is it doing.
+  auto* left = new QVBoxLayout();
+  left->setSpacing(3);
+  auto* tiles = new QGridLayout();
+  tiles->setSpacing(3);
+  static const char* const names[kSourcesVol] = {"Label_vol_TLM", "Label_vol_GPS", "Label_vol_APRS", "Label_vol_liaison"};
+  for (std::size_t i = 0; i < kSourcesVol; ++i) {
+    auto* cell = new QVBoxLayout();
+    cell->setSpacing(0);
+    vcl::TLabel* state = add_label(p, names[i], texte_etat_source(SourceVol(i), VueSource{}));
+    big(state, 15);
+    state->label()->setAlignment(Qt::AlignCenter);
+    state->label()->setMargin(2);
+    state->label()->setMinimumWidth(150);
+    state->label()->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    state->label()->setFixedHeight(state->label()->fontMetrics().height() + 6);
+    state->label()->setAutoFillBackground(true);
+    vcl::TLabel* details = add_label(p, std::string(names[i]) + "_details", "");
+    one_line(details);
+    details->label()->setAlignment(Qt::AlignCenter);
+    cell->addWidget(state->widget());
+    cell->addWidget(details->widget());
+    Label_vol_source[i] = state;
+    Label_vol_source_details[i] = details;
+    tiles->addLayout(cell, int(i / 2), int(i % 2));
+  }
+  left->addLayout(tiles);
+  Label_vol_phase = add_label(p, "Label_vol_phase", "phase inconnue");
+  big(Label_vol_phase, 15);
+  Label_vol_phase->label()->setAlignment(Qt::AlignCenter);
+  Label_vol_phase->label()->setAutoFillBackground(true);
+  Label_vol_phase->label()->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  Label_vol_phase->label()->setFixedHeight(Label_vol_phase->label()->fontMetrics().height() + 4);
+  left->addWidget(Label_vol_phase->widget());
+  auto* fix = new QHBoxLayout();
+  Label_vol_altitude = add_label(p, "Label_vol_altitude", "-- m");
+  Label_vol_vitesse_verticale = add_label(p, "Label_vol_vitesse_verticale", "-- m/s");
+  for (vcl::TLabel* l : {Label_vol_altitude, Label_vol_vitesse_verticale}) {
+    big(l, 13);
+    l->label()->setAlignment(Qt::AlignCenter);
+    l->label()->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    l->label()->setFixedHeight(l->label()->fontMetrics().height());
+    fix->addWidget(l->widget(), 1);
+  }
+  left->addLayout(fix);
+  Label_vol_perte = add_label(p, "Label_vol_perte", "");
+  big(Label_vol_perte, 10);
+  Label_vol_perte->label()->setWordWrap(true);
+  Label_vol_perte->label()->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  Label_vol_perte->label()->setFixedHeight(Label_vol_perte->label()->fontMetrics().height() * 2);
+  Label_vol_perte->label()->setStyleSheet(QStringLiteral("color: #d00000"));
+  left->addWidget(Label_vol_perte->widget());
+  {
+    QGroupBox* box = group(p, u8"Alarmes");
+    auto* l = tight(box);
+    Label_vol_alarme = add_label(box, "Label_vol_alarme", "pas d'alarme");
+    big(Label_vol_alarme, 10);
+    one_line(Label_vol_alarme);
+    auto memo = std::make_unique<vcl::TMemo>(box, "Memo_vol_alarmes");
+    Memo_vol_alarmes = memo.get();
+    owned_.push_back(std::move(memo));
+    Memo_vol_alarmes->editor()->setReadOnly(true);
+    Memo_vol_alarmes->widget()->setMinimumHeight(34);
+    Memo_vol_alarmes->widget()->setMaximumHeight(60);
+    auto* ack = new QHBoxLayout();
+    Button_acquitter = add_button(box, "Button_acquitter", "Acquitter");
+    Button_acquitter->SetEnabled(false);
+    // The notes on the sound and the voice describe the machine, not the
+    // flight: they are not among the labels the dump lists.
+    Label_vol_son = own_label(box, "Label_vol_son");
+    one_line(Label_vol_son);
+    ack->addWidget(Button_acquitter->widget());
+    ack->addWidget(Label_vol_son->widget(), 1);
+    l->addWidget(Label_vol_alarme->widget());
+    l->addWidget(Memo_vol_alarmes->widget());
+    l->addLayout(ack);
+    Label_vol_voix = own_label(box, "Label_vol_voix");
+    one_line(Label_vol_voix);
+    l->addWidget(Label_vol_voix->widget());
+    left->addWidget(box);
+  }
+  left->addStretch(1);
+  auto* left_box = new QWidget(p);
+  left_box->setLayout(left);
+  left->setContentsMargins(0, 0, 0, 0);
+  left_box->setFixedWidth(310);
+  row->addWidget(left_box);
+
+  // ---- Middle: the summary, range and bearing, the events.
+  auto* middle = new QVBoxLayout();
+  middle->setSpacing(3);
+  auto lines = [&](QGroupBox* box, std::vector<std::pair<vcl::TLabel**, const char*>> ls) {
+    auto* l = tight(box);
+    for (auto& [target, name] : ls) {
+      *target = add_label(box, name, "");
+      one_line(*target);
+      l->addWidget((*target)->widget());
+    }
+    middle->addWidget(box);
+  };
+  lines(group(p, u8"Résumé du vol"), {{&Label_vol_altitude_max, "Label_vol_altitude_max"},
+                                      {&Label_vol_lancement, "Label_vol_lancement"},
+                                      {&Label_vol_eclatement, "Label_vol_eclatement"},
+                                      {&Label_vol_atterrissage, "Label_vol_atterrissage"},
+                                      {&Label_vol_duree, "Label_vol_duree"},
+                                      {&Label_vol_montee, "Label_vol_montee"},
+                                      {&Label_vol_descente, "Label_vol_descente"},
+                                      {&Label_vol_vitesse_max, "Label_vol_vitesse_max"},
+                                      {&Label_vol_distance_sol, "Label_vol_distance_sol"},
+                                      {&Label_vol_fixes, "Label_vol_fixes"}});
+  lines(group(p, u8"Distance et direction"), {{&Label_vol_distance, "Label_vol_distance"},
+                                              {&Label_vol_azimut, "Label_vol_azimut"},
+                                              {&Label_vol_elevation, "Label_vol_elevation"},
+                                              {&Label_vol_distance_oblique, "Label_vol_distance_oblique"},
+                                              {&Label_vol_ages, "Label_vol_ages"},
+                                              {&Label_vol_manque, "Label_vol_manque"}});
+  {
+    QGroupBox* box = group(p, u8"Événements");
+    auto* l = tight(box);
+    auto memo = std::make_unique<vcl::TMemo>(box, "Memo_vol_evenements");
+    Memo_vol_evenements = memo.get();
+    owned_.push_back(std::move(memo));
+    Memo_vol_evenements->editor()->setReadOnly(true);
+    Memo_vol_evenements->widget()->setMinimumHeight(40);
+    l->addWidget(Memo_vol_evenements->widget(), 1);
+    middle->addWidget(box, 1);
+  }
+  auto* middle_box = new QWidget(p);
+  middle_box->setLayout(middle);
+  middle->setContentsMargins(0, 0, 0, 0);
+  middle_box->setMinimumWidth(200);
+  middle_box->setMaximumWidth(300);
+  middle_box->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+  row->addWidget(middle_box, 1);
+
+  // ---- Right: the two charts against UTC time.
+  auto* right = new QVBoxLayout();
+  right->setSpacing(2);
+  Chart_vol_altitude = new UtcChart("Chart_vol_altitude", "Altitude", "m", p);
+  Chart_vol_vitesse = new UtcChart("Chart_vol_vitesse", "Vitesse verticale", "m/s", p);
+  right->addWidget(Chart_vol_altitude, 1);
+  right->addWidget(Chart_vol_vitesse, 1);
+  auto* under = new QHBoxLayout();
+  Button_suivre = add_button(p, "Button_suivre", "Suivre");
+  Button_suivre->SetHint(vcl::ansi(u8"Les deux courbes suivent de nouveau les derniers points "
+                                   u8"(tracer un rectangle: zoom; bouton droit: déplacer; double-clic: suivre)"));
+  auto* hint = new QLabel(vcl::to_qt(vcl::ansi(u8"zoom: rectangle, molette; déplacer: bouton droit; double-clic: suivre")), p);
+  hint->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  under->addWidget(Button_suivre->widget());
+  under->addWidget(hint, 1);
+  right->addLayout(under);
+  row->addLayout(right, 3);
+}
+
+}  // namespace vorn

@@ -1,0 +1,97 @@
+#pragma once
+// What the page "Vol" shows, as plain values: the trackers' snapshots are
+// copied into it, and TForm1::afficher_vol writes the controls from it. The
+// fields follow what each tracker tells (data age per source, flight phase and
+// summary, range and bearing, alarms on values), so the copy is one field for
+// one field. No Qt here.
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "station/flight_events.h"
+
+namespace vorn {
+
+// The state of a source's data. Waiting: nothing accepted yet since the
+// connection or the replay began (no age to show).
+enum class DataState { Waiting, Ok, Stale, Lost };
+
+// One source (telemetry frames, GGA fixes, APRS reports, or the link as a whole).
+struct VueSource {
+  DataState state = DataState::Waiting;
+  std::optional<double> age_s;          // since the last accepted frame (monotonic or journal time)
+  double expected_interval_s = 0;       // median of the last gaps (the default until measured)
+  int accepted_last_minute = 0;
+  long missed = 0;
+  long rejected = 0;
+};
+
+// The sources in the order the page shows them.
+enum class SourceVol { Telemetry, Gga, Aprs, Link };
+inline constexpr std::size_t kSourcesVol = 4;
+
+enum class FlightPhase { Pad, Ascent, Float, Descent, Landed };
+
+// The flight summary; what did not happen (yet) is empty.
+struct VueResume {
+  std::optional<double> max_altitude_m;
+  std::optional<double> max_altitude_utc;   // seconds of the UTC day
+  std::optional<double> launch_utc;
+  std::optional<double> burst_utc;
+  std::optional<double> burst_altitude_m;
+  std::optional<double> landing_utc;
+  std::optional<double> landing_latitude;
+  std::optional<double> landing_longitude;
+  std::optional<double> duration_s;
+  std::optional<double> ascent_rate_m_s;           // mean, launch to burst
+  std::optional<double> descent_rate_m_s;          // near the ground
+  std::optional<double> max_horizontal_speed_m_s;
+  std::optional<double> ground_distance_m;         // launch to landing
+  long fixes_accepted = 0;
+  long fixes_rejected = 0;
+};
+
+// The station's own position against the last accepted fix. Each value is
+// empty when one of the positions is missing; `missing` says which, for the
+// operator ("pas de position station (gpsd absent)").
+struct VuePosition {
+  std::optional<double> range_m;        // on the ground
+  std::optional<double> bearing_deg;    // true north, 0..360
+  std::string compass_point;            // "NNE"
+  std::optional<double> elevation_deg;
+  std::optional<double> slant_range_m;
+  std::optional<double> station_age_s;  // age of the station's own position
+  std::optional<double> balloon_age_s;  // age of the last accepted fix
+  std::string missing;
+};
+
+// One alarm source (measure1..measure8, altitude_m, vertical_speed_m_s).
+struct VueAlarme {
+  std::string source;
+  bool active = false;
+  std::optional<double> value;
+  std::optional<double> min;
+  std::optional<double> max;
+};
+
+struct VueVol {
+  std::array<VueSource, kSourcesVol> sources{};  // by SourceVol
+  bool silence = false;  // no byte at all on the open port for 30 s (told apart from noise)
+  FlightPhase phase = FlightPhase::Pad;
+  bool phase_known = false;  // false until the first accepted fix
+  // The last accepted fix (shown greyed with its age when the GPS is not OK).
+  std::optional<double> altitude_m;
+  std::optional<double> vertical_speed_m_s;
+  std::optional<double> fix_utc;  // seconds of the UTC day
+  std::vector<station::FlightEvent> events;  // oldest first
+  VueResume summary;
+  VuePosition position;
+  std::vector<VueAlarme> alarms;
+  bool needs_acknowledge = false;  // an alarm or a loss sounds until it is acknowledged
+};
+
+const VueSource& source_of(const VueVol& v, SourceVol s);
+VueSource& source_of(VueVol& v, SourceVol s);
+
+}  // namespace vorn
