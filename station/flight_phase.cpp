@@ -1,0 +1,394 @@
+#include "station/flight_phase.h"
+
+#include <cmath>
+#include <utility>
+
+#include "station/nmea_checksum.h"
+
+namespace vorn::station {
+namespace {
+
+constexpr double kDay = 86400.0;
+constexpr double kWindowSeconds = 30.0;
+// A speed needs this many fixes over this many seconds of the window.
+constexpr std::size_t kMinFixes = 5;
+constexpr double kMinSpan = 10.0;
+// What a balloon can do between two fixes dt seconds apart.
+constexpr double kMaxVertical = 150.0, kVerticalSlack = 50.0;      // m/s, m
+constexpr double kMaxHorizontal = 250.0, kHorizontalSlack = 1000.0;  // m/s, m
+constexpr int kNewTrackFixes = 10;
+// A fall of 300 m below the highest fix counts once this many fixes in a row show it.
+constexpr int kBelowHighFixes = 3;
+
+std::string metres_text(double v) { return std::to_string(static_cast<long>(std::lround(v))) + " m"; }
+
+}  // namespace
+
+std::string_view phase_name(FlightPhase p) {
+  switch (p) {
+    case FlightPhase::Unknown: return "unknown";
+    case FlightPhase::Pad: return "pad";
+    case FlightPhase::Ascent: return "ascent";
+    case FlightPhase::Float: return "float";
+    case FlightPhase::Descent: return "descent";
+    case FlightPhase::Landed: return "landed";
+  }
+  return "";
+}
+
+std::string_view phase_text(FlightPhase p) {
+  switch (p) {
+    case FlightPhase::Unknown: return "inconnue";
+    case FlightPhase::Pad: return "au sol";
+    case FlightPhase::Ascent: return "montée";
+    case FlightPhase::Float: return "plafond";
+    case FlightPhase::Descent: return "descente";
+    case FlightPhase::Landed: return "posé";
+  }
+  return "";
+}
+
+void FlightPhaseTracker::restart() {
+  EventSink* sink = sink_;
+  const bool restart_at_session = restart_at_session_;
+  // Everything else back to its initial value; the ring buffers need no clearing.
+  phase_ = FlightPhase::Unknown;
+  problem_ = Problem::None;
+  day_offset_ = 0;
+  last_.reset(), first_.reset(), jumped_.reset();
+  jumped_count_ = 0;
+  head_ = count_ = 0;
+  slope_.reset();
+  window_mean_ = 0;
+  climb_since_.reset(), fall_since_.reset(), calm_since_.reset();
+  below_high_ = 0;
+  ground_altitude_ = 0;
+  near_ground_.reset(), ascent_start_.reset(), high_.reset(), touch_.reset(), highest_.reset();
+  speed_.reset();
+  descent_.reset();
+  events_.clear();
+  summary_ = FlightSummary{};
+  sink_ = sink;
+  restart_at_session_ = restart_at_session;
+}
+
+void FlightPhaseTracker::on_session(SessionStart) {
+  if (restart_at_session_) restart();
+}
+
+void FlightPhaseTracker::on_gga(const GgaRecord& r) {
+  // A sentence that failed the layout check, or whose quality is not a
+  // digit, is no fix at all; one of quality "0" says the receiver has none.
+  if (r.end == GgaEnd::Rejected || r.end == GgaEnd::QualityNotANumber) return;
+  if (r.end == GgaEnd::NoFix) {
+    problem_ = Problem::NoFix;
+    return;
+  }
+  switch (gga_checksum(r)) {
+    case ChecksumCheck::Right: break;
+    case ChecksumCheck::Missing: return reject(Problem::ChecksumMissing);
+    case ChecksumCheck::Wrong: return reject(Problem::ChecksumWrong);
+  }
+  if (r.end != GgaEnd::Complete) return reject(Problem::NoAltitude);
+  fix({r.time, r.signed_latitude, r.signed_longitude, r.altitude, r.line.journal_time});
+}
+
+void FlightPhaseTracker::reject(Problem p) {
+  problem_ = p;
+  switch (p) {
+    case Problem::ChecksumMissing:
+    case Problem::ChecksumWrong: ++summary_.rejected_checksum; break;
+    case Problem::NoAltitude: ++summary_.rejected_no_altitude; break;
+    case Problem::TimeBackwards: ++summary_.rejected_time; break;
+    case Problem::Jump: ++summary_.rejected_jump; break;
+    case Problem::None:
+    case Problem::NoFix: break;
+  }
+}
+
+bool FlightPhaseTracker::plausible(const FlightPoint& from, const FlightPoint& to) const {
+  const double dt = to.t - from.t;
+  if (std::fabs(to.altitude - from.altitude) > kVerticalSlack + kMaxVertical * dt) return false;
+  return ground_distance_m(from.latitude, from.longitude, to.latitude, to.longitude) <=
+         kHorizontalSlack + kMaxHorizontal * dt;
+}
+
+void FlightPhaseTracker::fix(const Fix& f) {
+  if (!(std::fabs(f.latitude) <= 90.0 && std::fabs(f.longitude) <= 180.0 && std::isfinite(f.altitude) &&
+        f.utc >= 0 && f.utc < kDay))
+    return reject(Problem::Jump);
+  // Times of day carried on past midnight: a time more than half a day
+  // before the last one is the next day's, one more than half a day after
+  // it the previous day's (and so not after the last one).
+  double offset = day_offset_;
+  if (last_) {
+    const double t = f.utc + offset;
+    if (t < last_->t - kDay / 2) offset += kDay;
+    else if (t > last_->t + kDay / 2) offset -= kDay;
+  }
+  const FlightPoint p{f.utc + offset, f.latitude, f.longitude, f.altitude};
+  if (last_ && p.t <= last_->t) return reject(Problem::TimeBackwards);
+  bool new_track = false;
+  if (last_ && !plausible(*last_, p)) {
+    // Either this fix is wrong, or the last accepted ones were: a run of
+    // refused fixes that agree with each other becomes the track.
+    if (jumped_ && p.t > jumped_->t && plausible(*jumped_, p)) ++jumped_count_;
+    else jumped_count_ = 1;
+    jumped_ = p;
+    if (jumped_count_ < kNewTrackFixes) return reject(Problem::Jump);
+    new_track = true;
+  }
+  day_offset_ = offset;
+  accept(p, f.journal_time, new_track);
+}
+
+void FlightPhaseTracker::accept(const FlightPoint& p, std::string_view journal_time, bool new_track) {
+  ++summary_.fixes_accepted;
+  problem_ = Problem::None;
+  jumped_.reset();
+  jumped_count_ = 0;
+  if (new_track) {
+    head_ = count_ = 0;
+    climb_since_.reset(), fall_since_.reset(), calm_since_.reset();
+    below_high_ = 0;
+    speed_.reset();
+    const bool nothing_yet = phase_ == FlightPhase::Unknown || (phase_ == FlightPhase::Pad && events_.empty());
+    if (nothing_yet) {
+      phase_ = FlightPhase::Unknown;
+      first_ = p;
+      near_ground_.reset();
+      highest_ = p;
+    }
+    if (phase_ == FlightPhase::Ascent || phase_ == FlightPhase::Float) high_ = p;
+    if (phase_ == FlightPhase::Descent) touch_ = p;
+  }
+  last_ = p;
+  if (!first_) first_ = p;
+  if (!highest_ || p.altitude > highest_->altitude) highest_ = p;
+  speed_.add(p);
+
+  // The window: the fixes of the last 30 s.
+  while (count_ > 0 && window_[head_].t <= p.t - kWindowSeconds) {
+    head_ = (head_ + 1) % kWindow;
+    --count_;
+  }
+  if (count_ == kWindow) {
+    head_ = (head_ + 1) % kWindow;
+    --count_;
+  }
+  window_[(head_ + count_) % kWindow] = {p.t, p.altitude};
+  ++count_;
+  update_slope(p.t);
+  step_phase(p, journal_time);
+}
+
+void FlightPhaseTracker::update_slope(double now) {
+  slope_.reset();
+  if (count_ < kMinFixes || now - window_[head_].t < kMinSpan) return;
+  // Least squares over times counted from now, so that the sums stay small.
+  double sx = 0, sy = 0, sxx = 0, sxy = 0;
+  for (std::size_t i = 0; i < count_; ++i) {
+    const Sample& s = window_[(head_ + i) % kWindow];
+    const double x = s.t - now;
+    sx += x;
+    sy += s.altitude;
+    sxx += x * x;
+    sxy += x * s.altitude;
+  }
+  const double n = static_cast<double>(count_);
+  const double d = n * sxx - sx * sx;
+  if (d <= 0) return;
+  slope_ = (n * sxy - sx * sy) / d;
+  window_mean_ = sy / n;
+}
+
+bool FlightPhaseTracker::held(std::optional<double>& since, bool condition, double now, double hold) {
+  if (!condition) {
+    since.reset();
+    return false;
+  }
+  if (!since) since = now;
+  return now - *since >= hold;
+}
+
+void FlightPhaseTracker::emit(EventKind kind, std::string_view journal_time, const FlightPoint& at,
+                              std::string detail) {
+  FlightEvent e;
+  e.kind = kind;
+  e.journal_time.assign(journal_time);
+  e.source = "gga";
+  e.utc_seconds = std::fmod(at.t, kDay);
+  e.altitude_m = at.altitude;
+  e.latitude = at.latitude;
+  e.longitude = at.longitude;
+  e.detail = std::move(detail);
+  events_.push_back(e);
+  if (sink_) sink_->event(events_.back());
+}
+
+void FlightPhaseTracker::step_phase(const FlightPoint& p, std::string_view journal_time) {
+  // What follows the phase whatever the speed.
+  switch (phase_) {
+    case FlightPhase::Ascent:
+    case FlightPhase::Float:
+      if (!high_ || p.altitude > high_->altitude) high_ = p;
+      below_high_ = p.altitude <= high_->altitude - 300.0 ? below_high_ + 1 : 0;
+      break;
+    case FlightPhase::Descent:
+      if (!touch_ || p.altitude < touch_->altitude - 10.0) touch_ = p;
+      descent_.add(p.t, p.altitude);
+      break;
+    default: break;
+  }
+  if (!slope_) {
+    // Without a speed nothing is held: a hole in the fixes starts the hold times again.
+    climb_since_.reset(), fall_since_.reset(), calm_since_.reset();
+    return;
+  }
+  const double s = *slope_;
+  switch (phase_) {
+    case FlightPhase::Unknown:
+      decide_start(p);
+      break;
+    case FlightPhase::Pad:
+      if (std::fabs(s) < 0.5) ground_altitude_ = window_mean_;
+      if (std::fabs(p.altitude - ground_altitude_) <= 10.0) near_ground_ = p;
+      if (held(climb_since_, s > 1.5, p.t, 20.0) && p.altitude > ground_altitude_ + 50.0) {
+        FlightPoint at = near_ground_ ? *near_ground_ : p;
+        at.altitude = ground_altitude_;
+        emit(EventKind::Launch, journal_time, at, "lâcher");
+        summary_.launch_utc = std::fmod(at.t, kDay);
+        summary_.launch_altitude_m = at.altitude;
+        summary_.launch_latitude = at.latitude;
+        summary_.launch_longitude = at.longitude;
+        ascent_start_ = at;
+        high_ = p;
+        below_high_ = 0;
+        phase_ = FlightPhase::Ascent;
+        climb_since_.reset(), fall_since_.reset(), calm_since_.reset();
+      }
+      break;
+    case FlightPhase::Ascent:
+    case FlightPhase::Float:
+      if (held(fall_since_, s < -3.0, p.t, 10.0) || below_high_ >= kBelowHighFixes) {
+        burst(p, journal_time);
+      } else if (phase_ == FlightPhase::Ascent &&
+                 held(calm_since_, std::fabs(s) < 0.5 && p.altitude > 5000.0, p.t, 300.0)) {
+        const FlightPoint at{*calm_since_, p.latitude, p.longitude, p.altitude};
+        emit(EventKind::Float, journal_time, at, "plafond à " + metres_text(p.altitude));
+        summary_.float_utc = std::fmod(at.t, kDay);
+        summary_.float_altitude_m = p.altitude;
+        phase_ = FlightPhase::Float;
+        calm_since_.reset();
+      }
+      break;
+    case FlightPhase::Descent:
+      if (held(calm_since_, std::fabs(s) < 0.5, p.t, 60.0)) {
+        const FlightPoint at{touch_ ? touch_->t : p.t, p.latitude, p.longitude, window_mean_};
+        emit(EventKind::Landing, journal_time, at, "atterrissage");
+        summary_.landing_utc = std::fmod(at.t, kDay);
+        summary_.landing_altitude_m = at.altitude;
+        summary_.landing_latitude = at.latitude;
+        summary_.landing_longitude = at.longitude;
+        summary_.descent_rate_m_s = descent_.rate_near_ground(at.t, at.altitude);
+        if (ascent_start_ && summary_.launch_utc)
+          summary_.ground_distance_m =
+              ground_distance_m(ascent_start_->latitude, ascent_start_->longitude, at.latitude, at.longitude);
+        if (ascent_start_ && summary_.launch_utc) summary_.duration_s = at.t - ascent_start_->t;
+        phase_ = FlightPhase::Landed;
+        calm_since_.reset();
+      }
+      break;
+    case FlightPhase::Landed:
+      break;
+  }
+}
+
+void FlightPhaseTracker::decide_start(const FlightPoint& p) {
+  const double s = *slope_;
+  if (first_->altitude > 1000.0) phase_ = s < -1.5 ? FlightPhase::Descent : FlightPhase::Ascent;
+  else if (s > 1.5) phase_ = FlightPhase::Ascent;
+  else if (s < -1.5) phase_ = FlightPhase::Descent;
+  else phase_ = FlightPhase::Pad;
+  switch (phase_) {
+    case FlightPhase::Pad:
+      ground_altitude_ = window_mean_;
+      if (std::fabs(p.altitude - ground_altitude_) <= 10.0) near_ground_ = p;
+      break;
+    case FlightPhase::Ascent:
+      // In flight already: the ascent is measured from what was seen of it.
+      ascent_start_ = first_;
+      high_ = highest_;
+      below_high_ = 0;
+      break;
+    case FlightPhase::Descent:
+      touch_ = p;
+      descent_.add(p.t, p.altitude);
+      break;
+    default: break;
+  }
+}
+
+void FlightPhaseTracker::burst(const FlightPoint& p, std::string_view journal_time) {
+  const FlightPoint at = *high_;
+  emit(EventKind::Burst, journal_time, at, "éclatement à " + metres_text(at.altitude));
+  summary_.burst_utc = std::fmod(at.t, kDay);
+  summary_.burst_altitude_m = at.altitude;
+  summary_.burst_latitude = at.latitude;
+  summary_.burst_longitude = at.longitude;
+  if (ascent_start_ && at.t > ascent_start_->t)
+    summary_.ascent_rate_m_s = (at.altitude - ascent_start_->altitude) / (at.t - ascent_start_->t);
+  phase_ = FlightPhase::Descent;
+  touch_ = p;
+  descent_.reset();
+  descent_.add(p.t, p.altitude);
+  climb_since_.reset(), fall_since_.reset(), calm_since_.reset();
+}
+
+FlightSummary FlightPhaseTracker::summary() const {
+  FlightSummary s = summary_;
+  if (highest_) {
+    s.max_altitude_m = highest_->altitude;
+    s.max_altitude_utc = std::fmod(highest_->t, kDay);
+  }
+  // A flight still climbing: its rate so far.
+  if (!s.ascent_rate_m_s && ascent_start_ && high_ &&
+      (phase_ == FlightPhase::Ascent || phase_ == FlightPhase::Float) && high_->t - ascent_start_->t >= 60.0)
+    s.ascent_rate_m_s = (high_->altitude - ascent_start_->altitude) / (high_->t - ascent_start_->t);
+  s.max_horizontal_speed_m_s = speed_.max();
+  s.fixes_rejected = s.rejected_checksum + s.rejected_no_altitude + s.rejected_time + s.rejected_jump;
+  return s;
+}
+
+std::string FlightPhaseTracker::missing() const {
+  std::string why;
+  switch (problem_) {
+    case Problem::None: break;
+    case Problem::NoFix: why = "GPS sans position (qualité 0)"; break;
+    case Problem::ChecksumMissing: why = "position refusée : somme de contrôle absente"; break;
+    case Problem::ChecksumWrong: why = "position refusée : somme de contrôle fausse"; break;
+    case Problem::NoAltitude: why = "position refusée : pas d'altitude"; break;
+    case Problem::TimeBackwards: why = "position refusée : heure GPS en arrière"; break;
+    case Problem::Jump: why = "position refusée : saut impossible"; break;
+  }
+  if (!last_) return why.empty() ? "pas de position valide" : "pas de position valide ; " + why;
+  if (!why.empty()) return why;
+  if (!slope_) return "pas assez de positions pour la vitesse verticale";
+  return {};
+}
+
+FlightSnapshot FlightPhaseTracker::snapshot() const {
+  FlightSnapshot s;
+  s.phase = phase_;
+  s.vertical_speed_m_s = slope_;
+  if (last_) {
+    s.altitude_m = last_->altitude;
+    s.utc = std::fmod(last_->t, kDay);
+  }
+  s.missing = missing();
+  s.events = events_;
+  s.summary = summary();
+  return s;
+}
+
+}  // namespace vorn::station
