@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "station/nmea_checksum.h"
+#include "text/ansi.h"
 
 namespace vorn::station {
 namespace {
@@ -37,13 +38,14 @@ std::string_view phase_name(FlightPhase p) {
 }
 
 std::string_view phase_text(FlightPhase p) {
+  static const std::string ascent = vcl::ansi(u8"montée"), landed = vcl::ansi(u8"posé");
   switch (p) {
     case FlightPhase::Unknown: return "inconnue";
     case FlightPhase::Pad: return "au sol";
-    case FlightPhase::Ascent: return "montée";
+    case FlightPhase::Ascent: return ascent;
     case FlightPhase::Float: return "plafond";
     case FlightPhase::Descent: return "descente";
-    case FlightPhase::Landed: return "posé";
+    case FlightPhase::Landed: return landed;
   }
   return "";
 }
@@ -256,7 +258,7 @@ void FlightPhaseTracker::step_phase(const FlightPoint& p, std::string_view journ
       if (held(climb_since_, s > 1.5, p.t, 20.0) && p.altitude > ground_altitude_ + 50.0) {
         FlightPoint at = near_ground_ ? *near_ground_ : p;
         at.altitude = ground_altitude_;
-        emit(EventKind::Launch, journal_time, at, "lâcher");
+        emit(EventKind::Launch, journal_time, at, vcl::ansi(u8"lâcher"));
         summary_.launch_utc = std::fmod(at.t, kDay);
         summary_.launch_altitude_m = at.altitude;
         summary_.launch_latitude = at.latitude;
@@ -275,7 +277,7 @@ void FlightPhaseTracker::step_phase(const FlightPoint& p, std::string_view journ
       } else if (phase_ == FlightPhase::Ascent &&
                  held(calm_since_, std::fabs(s) < 0.5 && p.altitude > 5000.0, p.t, 300.0)) {
         const FlightPoint at{*calm_since_, p.latitude, p.longitude, p.altitude};
-        emit(EventKind::Float, journal_time, at, "plafond à " + metres_text(p.altitude));
+        emit(EventKind::Float, journal_time, at, vcl::ansi(u8"plafond à ") + metres_text(p.altitude));
         summary_.float_utc = std::fmod(at.t, kDay);
         summary_.float_altitude_m = p.altitude;
         phase_ = FlightPhase::Float;
@@ -331,7 +333,7 @@ void FlightPhaseTracker::decide_start(const FlightPoint& p) {
 
 void FlightPhaseTracker::burst(const FlightPoint& p, std::string_view journal_time) {
   const FlightPoint at = *high_;
-  emit(EventKind::Burst, journal_time, at, "éclatement à " + metres_text(at.altitude));
+  emit(EventKind::Burst, journal_time, at, vcl::ansi(u8"éclatement à ") + metres_text(at.altitude));
   summary_.burst_utc = std::fmod(at.t, kDay);
   summary_.burst_altitude_m = at.altitude;
   summary_.burst_latitude = at.latitude;
@@ -364,12 +366,12 @@ std::string FlightPhaseTracker::missing() const {
   std::string why;
   switch (problem_) {
     case Problem::None: break;
-    case Problem::NoFix: why = "GPS sans position (qualité 0)"; break;
-    case Problem::ChecksumMissing: why = "position refusée : somme de contrôle absente"; break;
-    case Problem::ChecksumWrong: why = "position refusée : somme de contrôle fausse"; break;
-    case Problem::NoAltitude: why = "position refusée : pas d'altitude"; break;
-    case Problem::TimeBackwards: why = "position refusée : heure GPS en arrière"; break;
-    case Problem::Jump: why = "position refusée : saut impossible"; break;
+    case Problem::NoFix: why = vcl::ansi(u8"GPS sans position (qualité 0)"); break;
+    case Problem::ChecksumMissing: why = vcl::ansi(u8"position refusée : somme de contrôle absente"); break;
+    case Problem::ChecksumWrong: why = vcl::ansi(u8"position refusée : somme de contrôle fausse"); break;
+    case Problem::NoAltitude: why = vcl::ansi(u8"position refusée : pas d'altitude"); break;
+    case Problem::TimeBackwards: why = vcl::ansi(u8"position refusée : heure GPS en arrière"); break;
+    case Problem::Jump: why = vcl::ansi(u8"position refusée : saut impossible"); break;
   }
   if (!last_) return why.empty() ? "pas de position valide" : "pas de position valide ; " + why;
   if (!why.empty()) return why;

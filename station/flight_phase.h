@@ -44,7 +44,8 @@ enum class FlightPhase { Unknown, Pad, Ascent, Float, Descent, Landed };
 
 // "unknown", "pad", "ascent", "float", "descent", "landed": the names scripts read.
 std::string_view phase_name(FlightPhase p);
-// The operator's text: "inconnue", "au sol", "montée", "plafond", "descente", "posé".
+// The operator's text, in Latin-1 as every text of the station: "inconnue",
+// "au sol", "montée", "plafond", "descente", "posé".
 std::string_view phase_text(FlightPhase p);
 
 // What a page shows of the tracker at one moment.
@@ -53,7 +54,7 @@ struct FlightSnapshot {
   std::optional<double> vertical_speed_m_s;  // the least-squares speed over the last 30 s
   std::optional<double> altitude_m;          // of the last accepted fix
   std::optional<double> utc;                 // of the last accepted fix, seconds of the day
-  std::string missing;  // what the tracker lacks, in French ("pas de position valide"); empty when nothing
+  std::string missing;  // what the tracker lacks, in French (Latin-1) ("pas de position valide"); empty when nothing
   std::vector<FlightEvent> events;  // the events so far, in order
   FlightSummary summary;
 };

@@ -9,8 +9,11 @@
 #include <memory>
 #include <optional>
 
+#include "station/flight_phase.h"
 #include "text/text_file.h"
 #include "tools/vorn-decode/decoder.h"
+#include "tools/vorn-decode/event_lines.h"
+#include "tools/vorn-decode/flight_report.h"
 #include "tools/vorn-decode/output.h"
 
 namespace vorn::decode {
@@ -46,6 +49,9 @@ std::int64_t utc_day_of(std::time_t t) {
 
 struct Options {
   Format format = Format::Csv;
+  bool format_given = false;
+  bool summary = false;  // the flight's report instead of the frames
+  bool events = false;   // the events instead of the frames
   std::optional<std::string> output;
   std::optional<std::int64_t> date;
   bool quiet = false;
@@ -76,7 +82,12 @@ Options parse(const std::vector<std::string>& args) {
       o.help = true;
     } else if (a == "-q" || a == "--quiet") {
       o.quiet = true;
+    } else if (a == "--summary") {
+      o.summary = true;
+    } else if (a == "--events") {
+      o.events = true;
     } else if (a == "--format" || a.rfind("--format=", 0) == 0) {
+      o.format_given = true;
       if (auto v = value_of(i, "--format")) {
         if (auto f = parse_format(*v)) o.format = *f;
         else o.error = "unknown format '" + *v + "' (csv, jsonl, gpx or kml)";
@@ -92,6 +103,8 @@ Options parse(const std::vector<std::string>& args) {
       o.error = "unknown option '" + a + "'";
     }
   }
+  if (o.error.empty() && o.summary + o.events + o.format_given > 1)
+    o.error = "--summary, --events and --format do not go together";
   if (o.inputs.empty()) o.inputs.push_back("-");
   return o;
 }
@@ -121,12 +134,23 @@ std::string help_text() {
          "                 gpx: the GGA track (UTC time, altitude), GPX 1.1;\n"
          "                 kml: the track as a line with absolute altitude, the APRS\n"
          "                 positions and the start point as placemarks\n"
+         "  --summary      instead of the frames, the report of the flight as one JSON\n"
+         "                 object: its phase, launch, burst, float and landing (UTC\n"
+         "                 seconds of the day, null for what did not happen), maximum\n"
+         "                 altitude, duration, ascent rate, descent rate near the\n"
+         "                 ground, fastest horizontal speed, ground distance, the fixes\n"
+         "                 accepted and refused, and its events\n"
+         "  --events       instead of the frames, the events as JSON lines (journal_time,\n"
+         "                 event, source, and the values that fit)\n"
          "  -o, --output FILE  write to FILE instead of standard output\n"
          "  --date YYYY-MM-DD  UTC date of the first fix of each journal, for the\n"
          "                 GPX and KML times (default: the file's modification date,\n"
          "                 today for standard input); the date moves on at midnight UTC\n"
          "  -q, --quiet    no summary on standard error\n"
          "  -h, --help     this text\n"
+         "\n"
+         "The flight's phases come from the GGA fixes whose checksum is right; the\n"
+         "journals given are read as one flight.\n"
          "\n"
          "Lines that hold no frame, or frames that do not decode, are counted and\n"
          "skipped; the summary on standard error gives the lines read and the frames\n"
@@ -161,8 +185,14 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     target = &file_out;
   }
 
-  std::unique_ptr<FrameSink> sink = make_sink(o.format, *target);
+  const bool flight_only = o.summary || o.events;
+  std::unique_ptr<FrameSink> sink = flight_only ? std::make_unique<FrameSink>() : make_sink(o.format, *target);
   Decoder decoder(*sink);
+  // The journals of one run are one flight: the tracker goes on from one to the next.
+  JsonlEventSink event_lines(*target);
+  station::FlightPhaseTracker phases(o.events ? &event_lines : nullptr);
+  phases.set_restart_at_session(false);
+  if (flight_only) decoder.subscribe(phases);
   bool read_failed = false;
   int index = 0;
   for (const std::string& name : o.inputs) {
@@ -199,6 +229,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     }
   }
   decoder.finish();
+  if (o.summary) *target << flight_report_json(phases.snapshot()) << '\n';
   target->flush();
   if (!o.quiet) print_summary(err, decoder.summary());
   if (!*target) {
