@@ -21,6 +21,17 @@ constexpr int kNewTrackFixes = 10;
 // A fall of 300 m below the highest fix counts once this many fixes in a row show it.
 constexpr int kBelowHighFixes = 3;
 
+// A quick distance for the plausibility of a step (a flat Earth around the
+// two points, within a few per cent over a few hundred kilometres; the
+// geodesic would cost more than the rest of a fix's work).
+double rough_distance_m(const FlightPoint& a, const FlightPoint& b) {
+  constexpr double kRadius = 6371008.8, kRad = 3.14159265358979323846 / 180.0;
+  const double dlat = (b.latitude - a.latitude) * kRad;
+  const double dlon = std::remainder(b.longitude - a.longitude, 360.0) * kRad *
+                      std::cos((a.latitude + b.latitude) * 0.5 * kRad);
+  return kRadius * std::sqrt(dlat * dlat + dlon * dlon);
+}
+
 std::string metres_text(double v) { return std::to_string(static_cast<long>(std::lround(v))) + " m"; }
 
 }  // namespace
@@ -111,8 +122,7 @@ void FlightPhaseTracker::reject(Problem p) {
 bool FlightPhaseTracker::plausible(const FlightPoint& from, const FlightPoint& to) const {
   const double dt = to.t - from.t;
   if (std::fabs(to.altitude - from.altitude) > kVerticalSlack + kMaxVertical * dt) return false;
-  return ground_distance_m(from.latitude, from.longitude, to.latitude, to.longitude) <=
-         kHorizontalSlack + kMaxHorizontal * dt;
+  return rough_distance_m(from, to) <= kHorizontalSlack + kMaxHorizontal * dt;
 }
 
 void FlightPhaseTracker::fix(const Fix& f) {

@@ -44,9 +44,9 @@ struct FlightSummary {
   long rejected_jump = 0;         // a jump no balloon makes in that time
 };
 
-// Distance on the ground between two points, metres: the great circle on a
-// sphere of the ellipsoid's Gaussian radius at their mean latitude (within
-// 0.1 % of the geodesic over the few hundred kilometres of a flight).
+// Distance on the ground between two points, metres: the geodesic on the
+// WGS 84 ellipsoid (Vincenty's method, to the millimetre; nearly antipodal
+// points, where it does not settle, get the great circle of the mean sphere).
 double ground_distance_m(double lat1, double lon1, double lat2, double lon2);
 
 // The fastest horizontal speed, measured between fixes at least 10 s and at

@@ -16,6 +16,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include "tools/vorn-sim/downlink.h"
 #include "tools/vorn-sim/flight.h"
 #include "tools/vorn-sim/link.h"
 #include "tools/vorn-sim/noise.h"
@@ -300,10 +301,10 @@ int main(int argc, char** argv) {
     if (g_stop) return 0;
   }
 
-  Flight flight(o.flight);
   Uplink uplink;
-  Noise noise(o.noise, o.flight.seed);
   const double utc0 = o.utc ? *o.utc : utc_now();
+  Downlink downlink(o.flight, utc0, o.noise, o.callsign);
+  Flight& flight = downlink.flight();
   {
     char buf[200];
     std::snprintf(buf, sizeof buf, "launch at %.5f %.5f, %.0f m; burst expected at %.0f m; time factor %g",
@@ -318,18 +319,12 @@ int main(int argc, char** argv) {
   const double start = monotonic_seconds();
   double credit = 0, credit_time = start;
   long next_second = 0;
-  long lines = 0, dropped = 0, damaged = 0;
-  unsigned seq = 0;
+  long lines = 0, dropped = 0;
   bool generating = true, gone = false;
   double hup_since = -1;
   Phase last_phase = flight.phase;
   char buf[4096];
 
-  auto emit = [&](std::string line) {
-    line += "\r\n";
-    if (noise.apply(line) != Damage::None) ++damaged;
-    return line;
-  };
   Backlog backlog;
 
   while (!g_stop) {
@@ -347,7 +342,7 @@ int main(int argc, char** argv) {
         generating = false;
         break;
       }
-      if (next_second > 0) flight.step();
+      std::vector<std::string> out = downlink.next_second(uplink.board());
       if (flight.phase != last_phase) {
         char ev[120];
         if (flight.phase == Phase::Ascent)
@@ -359,16 +354,12 @@ int main(int argc, char** argv) {
         log(ev);
         last_phase = flight.phase;
       }
-      std::string out[3] = {gga_sentence(flight, utc0 + static_cast<double>(next_second)),
-                            telemetry_frame(flight, uplink.board(), seq++),
-                            next_second % 30 == 0 ? aprs_report(flight, o.callsign) : std::string()};
       for (std::string& l : out) {
-        if (l.empty()) continue;
         if (o.lines && lines >= *o.lines) {
           generating = false;
           break;
         }
-        backlog.push(emit(std::move(l)));
+        backlog.push(std::move(l));
         ++lines;
       }
       if (paced) dropped += backlog.trim(kBacklogCap);
@@ -449,7 +440,7 @@ int main(int argc, char** argv) {
   }
   char end[200];
   std::snprintf(end, sizeof end, "%ld lines in %ld s of flight (%ld damaged by noise, %ld dropped on a full link)",
-                lines, next_second > 0 ? next_second - 1 : 0L, damaged, dropped);
+                lines, next_second > 0 ? next_second - 1 : 0L, downlink.damaged(), dropped);
   log(end);
   return 0;
 }
