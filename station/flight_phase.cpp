@@ -1,5 +1,6 @@
 #include "station/flight_phase.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -76,7 +77,7 @@ void FlightPhaseTracker::restart() {
   climb_since_.reset(), fall_since_.reset(), calm_since_.reset();
   below_high_ = 0;
   ground_altitude_ = 0;
-  near_ground_.reset(), ascent_start_.reset(), high_.reset(), touch_.reset(), highest_.reset();
+  near_ground_.reset(), ascent_start_.reset(), high_.reset(), highest_.reset();
   speed_.reset();
   descent_.reset();
   events_.clear();
@@ -172,7 +173,7 @@ void FlightPhaseTracker::accept(const FlightPoint& p, std::string_view journal_t
       highest_ = p;
     }
     if (phase_ == FlightPhase::Ascent || phase_ == FlightPhase::Float) high_ = p;
-    if (phase_ == FlightPhase::Descent) touch_ = p;
+    if (phase_ == FlightPhase::Descent) descent_.reset();
   }
   last_ = p;
   if (!first_) first_ = p;
@@ -214,6 +215,15 @@ void FlightPhaseTracker::update_slope(double now) {
   window_mean_ = sy / n;
 }
 
+double FlightPhaseTracker::window_median() {
+  // The median, not the mean: the first fixes of a climb, while the speed is
+  // still low, would pull a mean up by metres.
+  for (std::size_t i = 0; i < count_; ++i) scratch_[i] = window_[(head_ + i) % kWindow].altitude;
+  const auto mid = scratch_.begin() + static_cast<std::ptrdiff_t>(count_ / 2);
+  std::nth_element(scratch_.begin(), mid, scratch_.begin() + static_cast<std::ptrdiff_t>(count_));
+  return *mid;
+}
+
 bool FlightPhaseTracker::held(std::optional<double>& since, bool condition, double now, double hold) {
   if (!condition) {
     since.reset();
@@ -247,7 +257,6 @@ void FlightPhaseTracker::step_phase(const FlightPoint& p, std::string_view journ
       below_high_ = p.altitude <= high_->altitude - 300.0 ? below_high_ + 1 : 0;
       break;
     case FlightPhase::Descent:
-      if (!touch_ || p.altitude < touch_->altitude - 10.0) touch_ = p;
       descent_.add(p.t, p.altitude);
       break;
     default: break;
@@ -263,7 +272,7 @@ void FlightPhaseTracker::step_phase(const FlightPoint& p, std::string_view journ
       decide_start(p);
       break;
     case FlightPhase::Pad:
-      if (std::fabs(s) < 0.5) ground_altitude_ = window_mean_;
+      if (std::fabs(s) < 0.5) ground_altitude_ = window_median();
       if (std::fabs(p.altitude - ground_altitude_) <= 10.0) near_ground_ = p;
       if (held(climb_since_, s > 1.5, p.t, 20.0) && p.altitude > ground_altitude_ + 50.0) {
         FlightPoint at = near_ground_ ? *near_ground_ : p;
@@ -296,7 +305,8 @@ void FlightPhaseTracker::step_phase(const FlightPoint& p, std::string_view journ
       break;
     case FlightPhase::Descent:
       if (held(calm_since_, std::fabs(s) < 0.5, p.t, 60.0)) {
-        const FlightPoint at{touch_ ? touch_->t : p.t, p.latitude, p.longitude, window_mean_};
+        const double ground = window_median();
+        const FlightPoint at{descent_.touchdown(ground).value_or(p.t), p.latitude, p.longitude, ground};
         emit(EventKind::Landing, journal_time, at, "atterrissage");
         summary_.landing_utc = std::fmod(at.t, kDay);
         summary_.landing_altitude_m = at.altitude;
@@ -324,7 +334,7 @@ void FlightPhaseTracker::decide_start(const FlightPoint& p) {
   else phase_ = FlightPhase::Pad;
   switch (phase_) {
     case FlightPhase::Pad:
-      ground_altitude_ = window_mean_;
+      ground_altitude_ = window_median();
       if (std::fabs(p.altitude - ground_altitude_) <= 10.0) near_ground_ = p;
       break;
     case FlightPhase::Ascent:
@@ -334,7 +344,6 @@ void FlightPhaseTracker::decide_start(const FlightPoint& p) {
       below_high_ = 0;
       break;
     case FlightPhase::Descent:
-      touch_ = p;
       descent_.add(p.t, p.altitude);
       break;
     default: break;
@@ -351,7 +360,6 @@ void FlightPhaseTracker::burst(const FlightPoint& p, std::string_view journal_ti
   if (ascent_start_ && at.t > ascent_start_->t)
     summary_.ascent_rate_m_s = (at.altitude - ascent_start_->altitude) / (at.t - ascent_start_->t);
   phase_ = FlightPhase::Descent;
-  touch_ = p;
   descent_.reset();
   descent_.add(p.t, p.altitude);
   climb_since_.reset(), fall_since_.reset(), calm_since_.reset();

@@ -14,7 +14,8 @@
 //   ASCENT -> FLOAT    |speed| < 0.5 m/s held 300 s above 5,000 m
 //   FLOAT -> DESCENT   as ASCENT -> DESCENT, with its burst
 //   DESCENT -> LANDED  |speed| < 0.5 m/s held 60 s; the landing is dated
-//                      back to the first fix within 10 m above the ground
+//                      back to the first of the fixes since within 10 m
+//                      of the ground (the median of the last 30 s)
 //
 // Before its first vertical speed (at least 5 fixes over 10 s) the phase is
 // not known. A stream that starts in flight (first fix above 1,000 m, or
@@ -105,6 +106,7 @@ class FlightPhaseTracker : public Consumer {
   void decide_start(const FlightPoint& p);
   void emit(EventKind kind, std::string_view journal_time, const FlightPoint& at, std::string detail);
   void burst(const FlightPoint& p, std::string_view journal_time);
+  double window_median();
   static bool held(std::optional<double>& since, bool condition, double now, double hold);
 
   EventSink* sink_ = nullptr;
@@ -124,6 +126,7 @@ class FlightPhaseTracker : public Consumer {
   std::size_t head_ = 0, count_ = 0;  // the window's oldest sample and its size
   std::optional<double> slope_;
   double window_mean_ = 0;
+  std::array<double, kWindow> scratch_{};  // for the median
 
   std::optional<double> climb_since_, fall_since_, calm_since_;
   int below_high_ = 0;  // accepted fixes in a row 300 m or more below the highest
@@ -131,7 +134,6 @@ class FlightPhaseTracker : public Consumer {
   std::optional<FlightPoint> near_ground_;  // PAD: the last fix within 10 m of it
   std::optional<FlightPoint> ascent_start_;  // the launch, or the first fix of an ascent seen in flight
   std::optional<FlightPoint> high_;     // the highest fix of the ascent (the track's)
-  std::optional<FlightPoint> touch_;    // DESCENT: the first fix within 10 m above the lowest
   std::optional<FlightPoint> highest_;  // the highest accepted fix of the flight
 
   HorizontalSpeed speed_;

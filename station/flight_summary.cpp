@@ -68,6 +68,21 @@ void DescentTrace::add(double t, double altitude) {
   ++n_;
 }
 
+std::optional<double> DescentTrace::touchdown(double landing_altitude) const {
+  const std::size_t kept = n_ < kCapacity ? n_ : kCapacity;
+  std::optional<double> t;
+  for (std::size_t k = 1; k <= kept; ++k) {
+    const Sample& s = samples_[(n_ - k) % kCapacity];
+    if (s.altitude <= landing_altitude + 10.0) {
+      t = s.t;
+      continue;
+    }
+    // Above: the end of the run, unless the fix before is down again.
+    if (k == kept || samples_[(n_ - k - 1) % kCapacity].altitude > landing_altitude + 10.0) break;
+  }
+  return t;
+}
+
 std::optional<double> DescentTrace::rate_near_ground(double landing_t, double landing_altitude) const {
   const std::size_t kept = n_ < kCapacity ? n_ : kCapacity;
   for (std::size_t k = 1; k <= kept; ++k) {

@@ -70,6 +70,9 @@ class DescentTrace {
   // The mean rate of fall from the last fix at least 1,000 m above the
   // landing point (or from the first kept, if at least 100 m above) to it.
   std::optional<double> rate_near_ground(double landing_t, double landing_altitude) const;
+  // The touchdown: the first fix of the last run of fixes no more than 10 m
+  // above the landing altitude (a lone fix above it does not end the run).
+  std::optional<double> touchdown(double landing_altitude) const;
 
  private:
   static constexpr std::size_t kCapacity = 4096;
