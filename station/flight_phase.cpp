@@ -19,6 +19,11 @@ constexpr double kMinSpan = 10.0;
 constexpr double kMaxVertical = 150.0, kVerticalSlack = 50.0;      // m/s, m
 constexpr double kMaxHorizontal = 250.0, kHorizontalSlack = 1000.0;  // m/s, m
 constexpr int kNewTrackFixes = 10;
+// A fix standing above both its neighbours by more than this is a spike.
+constexpr double kSpikeSlack = 20.0, kSpikeRate = 10.0;  // m, m/s
+// How far the GPS time may move against the station's clock between two
+// fixes, and how far ahead it may go when the lines carry no time.
+constexpr double kClockSlack = 10.0, kMaxAhead = 600.0;
 // A fall of 300 m below the highest fix counts once this many fixes in a row show it.
 constexpr int kBelowHighFixes = 3;
 
@@ -31,6 +36,18 @@ double rough_distance_m(const FlightPoint& a, const FlightPoint& b) {
   const double dlon = std::remainder(b.longitude - a.longitude, 360.0) * kRad *
                       std::cos((a.latitude + b.latitude) * 0.5 * kRad);
   return kRadius * std::sqrt(dlat * dlat + dlon * dlon);
+}
+
+// Seconds of the day of a journal time "hh:mm:ss", or nothing.
+std::optional<double> journal_seconds(std::string_view t) {
+  if (t.size() != 8 || t[2] != ':' || t[5] != ':') return std::nullopt;
+  int v[3];
+  for (int k = 0; k < 3; ++k) {
+    const char a = t[3 * k], b = t[3 * k + 1];
+    if (a < '0' || a > '9' || b < '0' || b > '9') return std::nullopt;
+    v[k] = (a - '0') * 10 + (b - '0');
+  }
+  return v[0] * 3600.0 + v[1] * 60.0 + v[2];
 }
 
 std::string metres_text(double v) { return std::to_string(static_cast<long>(std::lround(v))) + " m"; }
@@ -70,6 +87,9 @@ void FlightPhaseTracker::restart() {
   problem_ = Problem::None;
   day_offset_ = 0;
   last_.reset(), first_.reset(), jumped_.reset();
+  clock_offset_.reset(), jumped_clock_.reset();
+  recent_count_ = 0;
+  steady_.reset();
   jumped_count_ = 0;
   head_ = count_ = 0;
   slope_.reset();
@@ -113,7 +133,8 @@ void FlightPhaseTracker::reject(Problem p) {
     case Problem::ChecksumMissing:
     case Problem::ChecksumWrong: ++summary_.rejected_checksum; break;
     case Problem::NoAltitude: ++summary_.rejected_no_altitude; break;
-    case Problem::TimeBackwards: ++summary_.rejected_time; break;
+    case Problem::TimeBackwards:
+    case Problem::TimeJump: ++summary_.rejected_time; break;
     case Problem::Jump: ++summary_.rejected_jump; break;
     case Problem::None:
     case Problem::NoFix: break;
@@ -140,17 +161,35 @@ void FlightPhaseTracker::fix(const Fix& f) {
     else if (t > last_->t + kDay / 2) offset -= kDay;
   }
   const FlightPoint p{f.utc + offset, f.latitude, f.longitude, f.altitude};
-  if (last_ && p.t <= last_->t) return reject(Problem::TimeBackwards);
+  // The GPS time against the station's clock: a fix whose time moved by more
+  // than 10 s against the time its line came (or, without a journal time,
+  // more than 10 minutes ahead) has a damaged time.
+  std::optional<double> clock = journal_seconds(f.journal_time);
+  if (clock) *clock = std::remainder(f.utc - *clock, kDay);
+  auto same_clock = [&](const std::optional<double>& a, const FlightPoint& from) {
+    if (clock && a) return std::fabs(std::remainder(*clock - *a, kDay)) <= kClockSlack;
+    return p.t - from.t <= kMaxAhead;
+  };
+  Problem refusal = Problem::None;
+  if (last_) {
+    if (p.t <= last_->t) refusal = Problem::TimeBackwards;
+    else if (!same_clock(clock_offset_, *last_)) refusal = Problem::TimeJump;
+    else if (!plausible(*last_, p)) refusal = Problem::Jump;
+  }
   bool new_track = false;
-  if (last_ && !plausible(*last_, p)) {
+  if (refusal != Problem::None) {
     // Either this fix is wrong, or the last accepted ones were: a run of
     // refused fixes that agree with each other becomes the track.
-    if (jumped_ && p.t > jumped_->t && plausible(*jumped_, p)) ++jumped_count_;
-    else jumped_count_ = 1;
+    if (jumped_ && p.t > jumped_->t && same_clock(jumped_clock_, *jumped_) && plausible(*jumped_, p))
+      ++jumped_count_;
+    else
+      jumped_count_ = 1;
     jumped_ = p;
-    if (jumped_count_ < kNewTrackFixes) return reject(Problem::Jump);
+    jumped_clock_ = clock;
+    if (jumped_count_ < kNewTrackFixes) return reject(refusal);
     new_track = true;
   }
+  clock_offset_ = clock;
   day_offset_ = offset;
   accept(p, f.journal_time, new_track);
 }
@@ -177,7 +216,13 @@ void FlightPhaseTracker::accept(const FlightPoint& p, std::string_view journal_t
   }
   last_ = p;
   if (!first_) first_ = p;
-  if (!highest_ || p.altitude > highest_->altitude) highest_ = p;
+  // A fix counts for the highest once the next one shows it was no spike
+  // (a damaged line whose checksum still matched).
+  if (new_track) recent_count_ = 0;
+  recent_[recent_count_ % 3] = p;
+  ++recent_count_;
+  steady_ = steady_fix();
+  if (steady_ && (!highest_ || steady_->altitude > highest_->altitude)) highest_ = steady_;
   speed_.add(p);
 
   // The window: the fixes of the last 30 s.
@@ -213,6 +258,21 @@ void FlightPhaseTracker::update_slope(double now) {
   if (d <= 0) return;
   slope_ = (n * sxy - sx * sy) / d;
   window_mean_ = sy / n;
+}
+
+std::optional<FlightPoint> FlightPhaseTracker::steady_fix() const {
+  // The fix before the last, unless it stands above both its neighbours by
+  // more than 20 m plus 10 m/s (a real top falls away on one side only: the
+  // climb before a burst is slower than that).
+  if (recent_count_ < 2) return std::nullopt;
+  const FlightPoint& c = recent_[(recent_count_ - 1) % 3];
+  const FlightPoint& b = recent_[(recent_count_ - 2) % 3];
+  auto above = [](const FlightPoint& top, const FlightPoint& other) {
+    return top.altitude - other.altitude > kSpikeSlack + kSpikeRate * std::fabs(top.t - other.t);
+  };
+  const bool spike = above(b, c) && (recent_count_ < 3 || above(b, recent_[(recent_count_ - 3) % 3]));
+  if (spike) return std::nullopt;
+  return b;
 }
 
 double FlightPhaseTracker::window_median() {
@@ -253,7 +313,7 @@ void FlightPhaseTracker::step_phase(const FlightPoint& p, std::string_view journ
   switch (phase_) {
     case FlightPhase::Ascent:
     case FlightPhase::Float:
-      if (!high_ || p.altitude > high_->altitude) high_ = p;
+      if (steady_ && (!high_ || steady_->altitude > high_->altitude)) high_ = steady_;
       below_high_ = p.altitude <= high_->altitude - 300.0 ? below_high_ + 1 : 0;
       break;
     case FlightPhase::Descent:
@@ -389,6 +449,7 @@ std::string FlightPhaseTracker::missing() const {
     case Problem::ChecksumWrong: why = vcl::ansi(u8"position refusée : somme de contrôle fausse"); break;
     case Problem::NoAltitude: why = vcl::ansi(u8"position refusée : pas d'altitude"); break;
     case Problem::TimeBackwards: why = vcl::ansi(u8"position refusée : heure GPS en arrière"); break;
+    case Problem::TimeJump: why = vcl::ansi(u8"position refusée : heure GPS qui saute"); break;
     case Problem::Jump: why = vcl::ansi(u8"position refusée : saut impossible"); break;
   }
   if (!last_) return why.empty() ? "pas de position valide" : "pas de position valide ; " + why;

@@ -23,11 +23,14 @@
 // DESCENT without a launch event. Times are the fixes' UTC times, carried on
 // past midnight. A fix is refused, and changes nothing, when its checksum is
 // missing or wrong, when it has no altitude, when its time is not after the
-// last accepted one, or when it lies farther from the last accepted fix than
-// a balloon goes in that time (150 m/s up or down plus 50 m, 250 m/s across
-// plus 1 km); ten refused fixes in a row that agree with each other start
-// a new track there (the window and the hold times start again, the phase
-// stays).
+// last accepted one, when its time moved by more than 10 s against the
+// journal time of its line (without one: went more than 10 minutes ahead),
+// or when it lies farther from the last accepted fix than a balloon goes in
+// that time (150 m/s up or down plus 50 m, 250 m/s across plus 1 km); ten
+// refused fixes in a row that agree with each other start a new track there
+// (the window and the hold times start again, the phase stays). A fix that
+// stands above both its neighbours by more than 20 m plus 10 m/s never counts
+// as the highest: a single damaged fix is not the top of the flight.
 #include <array>
 #include <cstddef>
 #include <optional>
@@ -92,7 +95,7 @@ class FlightPhaseTracker : public Consumer {
   std::string missing() const;
 
  private:
-  enum class Problem { None, NoFix, ChecksumMissing, ChecksumWrong, NoAltitude, TimeBackwards, Jump };
+  enum class Problem { None, NoFix, ChecksumMissing, ChecksumWrong, NoAltitude, TimeBackwards, TimeJump, Jump };
   struct Sample {
     double t, altitude;
   };
@@ -107,6 +110,7 @@ class FlightPhaseTracker : public Consumer {
   void emit(EventKind kind, std::string_view journal_time, const FlightPoint& at, std::string detail);
   void burst(const FlightPoint& p, std::string_view journal_time);
   double window_median();
+  std::optional<FlightPoint> steady_fix() const;
   static bool held(std::optional<double>& since, bool condition, double now, double hold);
 
   EventSink* sink_ = nullptr;
@@ -121,6 +125,14 @@ class FlightPhaseTracker : public Consumer {
   // Refused fixes that may be a new track.
   std::optional<FlightPoint> jumped_;
   int jumped_count_ = 0;
+  // GPS time minus the journal time of the line, of the last accepted fix
+  // and of the last refused one (nothing when the line had no time).
+  std::optional<double> clock_offset_, jumped_clock_;
+  // The last three accepted fixes, for the highest ones, and the one of them
+  // that may count for the highest.
+  std::array<FlightPoint, 3> recent_{};
+  std::size_t recent_count_ = 0;
+  std::optional<FlightPoint> steady_;
 
   std::array<Sample, kWindow> window_{};
   std::size_t head_ = 0, count_ = 0;  // the window's oldest sample and its size
