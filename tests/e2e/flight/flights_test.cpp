@@ -224,12 +224,12 @@ std::string text_field(const std::string& json, const std::string& key) {
 
 // The downlink as a journal: each line stamped with the UTC time of the last
 // GGA sentence with a right checksum (the second it arrived in, at one fix a
-// second; a time that is not 0 to 5 s after the stamp is a damaged one that
-// the checksum missed, and leaves the stamp alone), behind the journal's
-// header.
+// second; a time that is not 0 to 5 s after the stamp, nor after the last
+// good sentence, is a damaged one that the checksum missed, and leaves the
+// stamp alone), behind the journal's header.
 std::string journal_of(const std::string& bytes, double utc0) {
   std::string out = "Fichier de telemesure  station sol VORN\r\n";
-  std::string stamp = hms(utc0);
+  std::string stamp = hms(utc0), seen;
   Cutter cutter;
   cutter.feed(bytes, [&](const std::string& line) {
     const std::size_t d = line.find("$GPGGA,");
@@ -238,10 +238,13 @@ std::string journal_of(const std::string& bytes, double utc0) {
       const std::string next = line.substr(d + 7, 2) + ":" + line.substr(d + 9, 2) + ":" + line.substr(d + 11, 2);
       bool digits = true;
       for (char c : next) digits = digits && (c == ':' || (c >= '0' && c <= '9'));
-      if (digits) {
-        const double step = std::fmod(seconds_of(next) - seconds_of(stamp) + kDay, kDay);
-        if (step <= 5) stamp = next;
-      }
+      auto step = [](const std::string& from, const std::string& to) {
+        return std::fmod(seconds_of(to) - seconds_of(from) + kDay, kDay);
+      };
+      // After a stretch without a good sentence, two that agree move it on.
+      if (digits && (step(stamp, next) <= 5 || (!seen.empty() && step(seen, next) > 0 && step(seen, next) <= 5)))
+        stamp = next;
+      if (digits) seen = next;
     }
     out += stamp + " " + line + "\r\n";
   });
