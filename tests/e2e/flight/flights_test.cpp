@@ -331,3 +331,21 @@ TEST_F(Programs, SimulatorTruthAgainstDecodersEventsAndSummary) {
 }
 
 }  // namespace
+
+namespace {
+
+// A flight cut short tells only what happened; without a pad wait the
+// launch is the very start.
+TEST_F(Programs, TruthOfAFlightCutShort) {
+  const fs::path truth = dir_ / "truth.json";
+  const std::string cmd = std::string("'") + VORN_SIM_BINARY + "' --quiet --speed 0 --utc 235950 --duration 600 --truth '" +
+                          truth.string() + "' '" + (dir_ / "downlink").string() + "'";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  const std::string t = read_all(truth);
+  EXPECT_EQ(*number_field(t, "launch_utc"), 86390) << t;
+  for (const char* k : {"burst_utc", "burst_altitude_m", "landing_utc", "landing_latitude", "duration_s",
+                        "descent_rate_m_s"})
+    EXPECT_FALSE(number_field(t, k)) << k << " in " << t;
+}
+
+}  // namespace
