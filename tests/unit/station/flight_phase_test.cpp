@@ -201,6 +201,15 @@ const Case kCases[] = {
        return out;
      },
      kWholeFlight, FlightPhase::Landed, "", kUtc0},
+    {"single fixes whose time jumps 40 s or an hour ahead of the journal's clock",
+     [] {
+       return damaged(standard_flight(), 53, [](const Point& p) {
+         Point q = p;
+         q.utc += static_cast<long>(p.utc) % 2 == 0 ? 40 : 3600;
+         return Line{p.utc + kStampLag, gga(q)};
+       });
+     },
+     kWholeFlight, FlightPhase::Landed, "", kUtc0},
     {"fixes hundreds of kilometres away",
      [] {
        return damaged(standard_flight(), 23, [](const Point& p) {
