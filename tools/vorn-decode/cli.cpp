@@ -11,10 +11,12 @@
 #include <optional>
 
 #include "station/data_age.h"
+#include "station/flight_phase.h"
 #include "station/value_alarms.h"
 #include "text/text_file.h"
 #include "tools/vorn-decode/decoder.h"
 #include "tools/vorn-decode/events_output.h"
+#include "tools/vorn-decode/flight_report.h"
 #include "tools/vorn-decode/output.h"
 
 namespace vorn::decode {
@@ -51,6 +53,7 @@ std::int64_t utc_day_of(std::time_t t) {
 struct Options {
   Format format = Format::Csv;
   bool format_given = false;
+  bool summary = false;               // --summary: the flight's report instead of the frames
   bool events = false;                // --events: the trackers' events instead of the frames
   std::optional<std::string> alarms;  // --alarms FILE: the [alarms] group of this settings file
   std::optional<std::string> output;
@@ -83,6 +86,10 @@ Options parse(const std::vector<std::string>& args) {
       o.help = true;
     } else if (a == "-q" || a == "--quiet") {
       o.quiet = true;
+    } else if (a == "--summary") {
+      o.summary = true;
+    } else if (a == "--events") {
+      o.events = true;
     } else if (a == "--format" || a.rfind("--format=", 0) == 0) {
       o.format_given = true;
       if (auto v = value_of(i, "--format")) {
@@ -104,7 +111,8 @@ Options parse(const std::vector<std::string>& args) {
       o.error = "unknown option '" + a + "'";
     }
   }
-  if (o.error.empty() && o.events && o.format_given) o.error = "--events writes events, not a --format";
+  if (o.error.empty() && o.summary + o.events + o.format_given > 1)
+    o.error = "--summary, --events and --format do not go together";
   if (o.error.empty() && o.alarms && !o.events) o.error = "--alarms goes with --events";
   if (o.inputs.empty()) o.inputs.push_back("-");
   return o;
@@ -135,6 +143,12 @@ std::string help_text() {
          "                 gpx: the GGA track (UTC time, altitude), GPX 1.1;\n"
          "                 kml: the track as a line with absolute altitude, the APRS\n"
          "                 positions and the start point as placemarks\n"
+         "  --summary      instead of the frames, the report of the flight as one JSON\n"
+         "                 object: its phase, launch, burst, float and landing (UTC\n"
+         "                 seconds of the day, null for what did not happen), maximum\n"
+         "                 altitude, duration, ascent rate, descent rate near the\n"
+         "                 ground, fastest horizontal speed, ground distance, the fixes\n"
+         "                 accepted and refused, and its events\n"
          "  --events       instead of the frames, the events of the stream as JSON lines\n"
          "                 (journal_time, event, source, and what else fits): data\n"
          "                 stale, lost, restored, silence, and the alarms of --alarms\n"
@@ -146,6 +160,9 @@ std::string help_text() {
          "                 today for standard input); the date moves on at midnight UTC\n"
          "  -q, --quiet    no summary on standard error\n"
          "  -h, --help     this text\n"
+         "\n"
+         "The flight's phases come from the GGA fixes whose checksum is right; the\n"
+         "journals given are read as one flight.\n"
          "\n"
          "Lines that hold no frame, or frames that do not decode, are counted and\n"
          "skipped; the summary on standard error gives the lines read and the frames\n"
@@ -197,16 +214,22 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     target = &file_out;
   }
 
-  std::unique_ptr<FrameSink> sink = o.events ? std::make_unique<FrameSink>() : make_sink(o.format, *target);
+  const bool flight_only = o.summary || o.events;
+  std::unique_ptr<FrameSink> sink = flight_only ? std::make_unique<FrameSink>() : make_sink(o.format, *target);
   Decoder decoder(*sink);
-  // --events: the trackers read the core's stream beside the (silent) frame sink.
+  // --events: the trackers read the core's stream beside the (silent) frame
+  // sink. The journals of one run are one flight: the phase tracker goes on
+  // from one to the next.
   EventsOutput events(*target);
   station::DataAgeTracker data_age(events);
   station::ValueAlarms value_alarms(events, alarm_limits);
+  station::FlightPhaseTracker phases(o.events ? &events : nullptr);
+  phases.set_restart_at_session(false);
   if (o.events) {
     decoder.subscribe(data_age);
     if (o.alarms) decoder.subscribe(value_alarms);
   }
+  if (flight_only) decoder.subscribe(phases);
   bool read_failed = false;
   int index = 0;
   for (const std::string& name : o.inputs) {
@@ -243,6 +266,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     }
   }
   decoder.finish();
+  if (o.summary) *target << flight_report_json(phases.snapshot()) << '\n';
   target->flush();
   if (!o.quiet) print_summary(err, decoder.summary());
   if (!*target) {

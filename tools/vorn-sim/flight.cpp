@@ -46,10 +46,16 @@ Flight::Flight(const FlightParams& p) : p_(p), rng_(p.seed) {
   baro_alt = alt;
   satellites = 8 + static_cast<int>(uniform(0.0, 3.0));
   hdop = 1.0;
-  vz = p.ascent_rate;
-  const Wind w = wind_at(alt);
-  v_east = w.east;
-  v_north = w.north;
+  if (p.pad_time > 0) {
+    phase = Phase::Pad;
+    vz = v_east = v_north = 0;
+  } else {
+    mark(truth.launch);
+    vz = p.ascent_rate;
+    const Wind w = wind_at(alt);
+    v_east = w.east;
+    v_north = w.north;
+  }
 }
 
 Wind Flight::wind_at(double h) const {
@@ -73,11 +79,19 @@ void Flight::step() {
   gust_n_ = 0.98 * gust_n_ + gauss(0.15);
   lift_ = 0.97 * lift_ + gauss(0.04);
   for (int i = 0; i < kSub; ++i) {
+    if (phase == Phase::Pad && t >= p_.pad_time - 1e-9) {
+      phase = Phase::Ascent;
+      mark(truth.launch);
+    }
     switch (phase) {
+      case Phase::Pad:
+        vz = 0;
+        break;
       case Phase::Ascent:
         vz = p_.ascent_rate * (1.0 + lift_ + 0.03 * std::sin(2 * kPi * t / 600.0));
         if (alt >= burst_alt) {
           phase = Phase::Descent;
+          mark(truth.burst);
           vz = 0;
         }
         break;
@@ -91,7 +105,7 @@ void Flight::step() {
         vz = 0;
         break;
     }
-    if (phase != Phase::Landed) {
+    if (phase == Phase::Ascent || phase == Phase::Descent) {
       const Wind w = wind_at(alt);
       v_east = w.east + gust_e_;
       v_north = w.north + gust_n_;
@@ -99,10 +113,12 @@ void Flight::step() {
       v_east = v_north = 0;
     }
     alt += vz * dt;
+    bool touchdown = false;
     if (phase == Phase::Descent && alt <= p_.ground_alt) {
       alt = p_.ground_alt;
       phase = Phase::Landed;
       vz = v_east = v_north = 0;
+      touchdown = true;
     }
     lat += v_north * dt / kEarthRadius * 180.0 / kPi;
     lon += v_east * dt / (kEarthRadius * std::cos(lat * kPi / 180.0)) * 180.0 / kPi;
@@ -110,6 +126,10 @@ void Flight::step() {
     if (lon < -180.0) lon += 360.0;
     lat = std::clamp(lat, -89.9, 89.9);
     t += dt;
+    // The moments at the end of the tenth of a second in which they happen.
+    if (touchdown) mark(truth.landing);
+    if (phase == Phase::Descent && !truth.descent_1000.happened && alt <= p_.ground_alt + 1000.0)
+      mark(truth.descent_1000);
   }
   t = std::round(t);
   max_alt = std::max(max_alt, alt);

@@ -15,10 +15,25 @@ struct FlightParams {
   double burst_alt = 0;        // metres; 0: drawn from the seed near 30 km
   double ascent_rate = 5.0;    // m/s
   double descent_rate = 5.5;   // m/s under parachute at sea level
+  double pad_time = 0;         // seconds on the ground before the launch
   std::uint64_t seed = 1;
 };
 
-enum class Phase { Ascent, Descent, Landed };
+enum class Phase { Pad, Ascent, Descent, Landed };
+
+// What really happened, from the model itself (times in seconds since the
+// start of the simulation, to a tenth of a second).
+struct FlightTruth {
+  struct Moment {
+    bool happened = false;
+    double t = 0;
+    double lat = 0, lon = 0, alt = 0;
+  };
+  Moment launch;   // the payload leaves the ground
+  Moment burst;    // the highest point
+  Moment landing;  // the touchdown
+  Moment descent_1000;  // the descent passes 1,000 m above the ground
+};
 
 // The standard atmosphere: temperature in kelvin, pressure in hPa, density
 // in kg/m3 at a geometric altitude in metres (valid from -500 m to 50 km).
@@ -39,7 +54,7 @@ class Flight {
   // Advances the flight by one second.
   void step();
 
-  double t = 0;          // seconds since launch
+  double t = 0;          // seconds since the start (the launch, unless the flight waits on the pad)
   double lat = 0;        // decimal degrees, north positive
   double lon = 0;        // east positive
   double alt = 0;        // metres above sea level
@@ -49,6 +64,7 @@ class Flight {
   Phase phase = Phase::Ascent;
   double burst_alt = 0;
   double max_alt = 0;
+  FlightTruth truth;
 
   // Board sensors, in their physical units.
   double outside_temp_c = 0;
@@ -68,6 +84,8 @@ class Flight {
   double uniform(double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng_); }
 
  private:
+  void mark(FlightTruth::Moment& m) { m = {true, t, lat, lon, alt}; }
+
   FlightParams p_;
   std::mt19937_64 rng_;
   double wind_turn_ = 0;     // seed's turn of the wind, radians

@@ -16,10 +16,12 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include "tools/vorn-sim/downlink.h"
 #include "tools/vorn-sim/flight.h"
 #include "tools/vorn-sim/link.h"
 #include "tools/vorn-sim/noise.h"
 #include "tools/vorn-sim/sentences.h"
+#include "tools/vorn-sim/truth.h"
 #include "tools/vorn-sim/uplink.h"
 
 namespace {
@@ -62,10 +64,16 @@ const char* kHelp =
     "  --baud B          line speed the bytes are paced at (9600)\n"
     "  --noise RATE      share of lines damaged by radio noise, 0 to 1: cut short,\n"
     "                    flipped bits, lost characters (0)\n"
+    "  --pad S           wait S seconds on the ground before the launch (0)\n"
     "  --duration S      end after S seconds of flight\n"
+    "  --after-landing S end S seconds of flight after the touchdown\n"
     "  --lines N         end after N lines\n"
     "  --callsign CALL   source of the APRS reports (N0CALL-11)\n"
     "  --path-file FILE  also write the pseudo-terminal's path to FILE\n"
+    "  --truth FILE      at the end, write what really happened to FILE as JSON: the\n"
+    "                    launch, burst and landing times (UTC seconds of the day), the\n"
+    "                    burst's altitude and position, the landing's position (null\n"
+    "                    for what did not happen)\n"
     "  --quiet           no log on standard error\n"
     "  --help            this text\n"
     "\n"
@@ -79,7 +87,9 @@ struct Options {
   int baud = 9600;
   double noise = 0;
   std::optional<double> duration;
+  std::optional<double> after_landing;
   std::optional<long> lines;
+  std::string truth_file;
   std::string callsign = "N0CALL-11";
   std::string path;
   std::string path_file;
@@ -162,9 +172,14 @@ Options parse(int argc, char** argv) {
       o.baud = static_cast<int>(d);
     } else if (a == "--noise") {
       number(o.noise, 0, 1);
+    } else if (a == "--pad") {
+      number(o.flight.pad_time, 0, 1e6);
     } else if (a == "--duration") {
       number(d, 0, 1e9);
       o.duration = d;
+    } else if (a == "--after-landing") {
+      number(d, 0, 1e9);
+      o.after_landing = d;
     } else if (a == "--lines") {
       number(d, 0, 1e12);
       o.lines = static_cast<long>(d);
@@ -173,6 +188,8 @@ Options parse(int argc, char** argv) {
       for (char c : o.callsign)
         if (c == '!' || c == '{' || c == '$' || c == '>' || c == ':' || static_cast<unsigned char>(c) <= ' ')
           o.error = "--callsign: no blanks nor any of ! { $ > : in a callsign";
+    } else if (a == "--truth") {
+      if (const char* v = value()) o.truth_file = v;
     } else if (a == "--path-file") {
       if (const char* v = value()) o.path_file = v;
     } else if (a == "--quiet") {
@@ -284,10 +301,10 @@ int main(int argc, char** argv) {
     if (g_stop) return 0;
   }
 
-  Flight flight(o.flight);
   Uplink uplink;
-  Noise noise(o.noise, o.flight.seed);
   const double utc0 = o.utc ? *o.utc : utc_now();
+  Downlink downlink(o.flight, utc0, o.noise, o.callsign);
+  Flight& flight = downlink.flight();
   {
     char buf[200];
     std::snprintf(buf, sizeof buf, "launch at %.5f %.5f, %.0f m; burst expected at %.0f m; time factor %g",
@@ -302,18 +319,12 @@ int main(int argc, char** argv) {
   const double start = monotonic_seconds();
   double credit = 0, credit_time = start;
   long next_second = 0;
-  long lines = 0, dropped = 0, damaged = 0;
-  unsigned seq = 0;
+  long lines = 0, dropped = 0;
   bool generating = true, gone = false;
   double hup_since = -1;
   Phase last_phase = flight.phase;
   char buf[4096];
 
-  auto emit = [&](std::string line) {
-    line += "\r\n";
-    if (noise.apply(line) != Damage::None) ++damaged;
-    return line;
-  };
   Backlog backlog;
 
   while (!g_stop) {
@@ -326,24 +337,29 @@ int main(int argc, char** argv) {
         generating = false;
         break;
       }
-      if (next_second > 0) flight.step();
+      if (o.after_landing && flight.truth.landing.happened &&
+          static_cast<double>(next_second) > flight.truth.landing.t + *o.after_landing) {
+        generating = false;
+        break;
+      }
+      std::vector<std::string> out = downlink.next_second(uplink.board());
       if (flight.phase != last_phase) {
         char ev[120];
-        std::snprintf(ev, sizeof ev, flight.phase == Phase::Descent ? "t=%.0f s: burst at %.0f m" : "t=%.0f s: landed at %.0f m",
-                      flight.t, flight.phase == Phase::Descent ? flight.max_alt : flight.alt);
+        if (flight.phase == Phase::Ascent)
+          std::snprintf(ev, sizeof ev, "t=%.1f s: launch", flight.truth.launch.t);
+        else if (flight.phase == Phase::Descent)
+          std::snprintf(ev, sizeof ev, "t=%.1f s: burst at %.0f m", flight.truth.burst.t, flight.truth.burst.alt);
+        else
+          std::snprintf(ev, sizeof ev, "t=%.1f s: landed at %.0f m", flight.truth.landing.t, flight.alt);
         log(ev);
         last_phase = flight.phase;
       }
-      std::string out[3] = {gga_sentence(flight, utc0 + static_cast<double>(next_second)),
-                            telemetry_frame(flight, uplink.board(), seq++),
-                            next_second % 30 == 0 ? aprs_report(flight, o.callsign) : std::string()};
       for (std::string& l : out) {
-        if (l.empty()) continue;
         if (o.lines && lines >= *o.lines) {
           generating = false;
           break;
         }
-        backlog.push(emit(std::move(l)));
+        backlog.push(std::move(l));
         ++lines;
       }
       if (paced) dropped += backlog.trim(kBacklogCap);
@@ -418,9 +434,13 @@ int main(int argc, char** argv) {
       sleep_seconds(ms / 1000.0);
   }
 
+  if (!o.truth_file.empty() && !write_truth(o.truth_file, flight.truth, utc0, o.flight.ground_alt)) {
+    std::fprintf(stderr, "vorn-sim: cannot write %s\n", o.truth_file.c_str());
+    return 1;
+  }
   char end[200];
   std::snprintf(end, sizeof end, "%ld lines in %ld s of flight (%ld damaged by noise, %ld dropped on a full link)",
-                lines, next_second > 0 ? next_second - 1 : 0L, damaged, dropped);
+                lines, next_second > 0 ? next_second - 1 : 0L, downlink.damaged(), dropped);
   log(end);
   return 0;
 }

@@ -1,0 +1,157 @@
+#pragma once
+// The phase of the flight, told from the accepted GGA fixes whose checksum is
+// present and right: PAD -> ASCENT -> (FLOAT) -> DESCENT -> LANDED, from the
+// least-squares vertical speed over the last 30 s of fixes and the hold times
+// below, with the events launch, float, burst and landing and the summary of
+// the flight. Plain C++, no Qt: the window and vorn-decode read the same
+// tracker.
+//
+//   PAD -> ASCENT      speed > 1.5 m/s held 20 s, and 50 m above the launch
+//                      altitude; the launch is dated back to the last fix
+//                      within 10 m of that altitude
+//   ASCENT -> DESCENT  speed < -3 m/s held 10 s, or 300 m below the highest
+//                      fix: a burst, dated and placed at the highest fix
+//   ASCENT -> FLOAT    |speed| < 0.5 m/s held 300 s above 5,000 m
+//   FLOAT -> DESCENT   as ASCENT -> DESCENT, with its burst
+//   DESCENT -> LANDED  |speed| < 0.5 m/s held 60 s; the landing is dated
+//                      back to the first of the fixes since within 10 m
+//                      of the ground (the median of the last 30 s)
+//
+// Before its first vertical speed (at least 5 fixes over 10 s) the phase is
+// not known. A stream that starts in flight (first fix above 1,000 m, or
+// already climbing or falling faster than 1.5 m/s) starts in ASCENT or
+// DESCENT without a launch event. Times are the fixes' UTC times, carried on
+// past midnight. A fix is refused, and changes nothing, when its checksum is
+// missing or wrong, when it has no altitude, when its time is not after the
+// last accepted one, when its time moved by more than 10 s against the
+// journal time of its line (without one: went more than 10 minutes ahead),
+// or when it lies farther from the last accepted fix than a balloon goes in
+// that time (150 m/s up or down plus 50 m, 250 m/s across plus 1 km); ten
+// refused fixes in a row that agree with each other start a new track there
+// (the window and the hold times start again, the phase stays). A fix that
+// stands above both its neighbours by more than 20 m plus 10 m/s never counts
+// as the highest: a single damaged fix is not the top of the flight.
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "station/consumer.h"
+#include "station/flight_events.h"
+#include "station/flight_summary.h"
+
+namespace vorn::station {
+
+enum class FlightPhase { Unknown, Pad, Ascent, Float, Descent, Landed };
+
+// "unknown", "pad", "ascent", "float", "descent", "landed": the names scripts read.
+std::string_view phase_name(FlightPhase p);
+// The operator's text, in Latin-1 as every text of the station: "inconnue",
+// "au sol", "montée", "plafond", "descente", "posé".
+std::string_view phase_text(FlightPhase p);
+
+// What a page shows of the tracker at one moment.
+struct FlightSnapshot {
+  FlightPhase phase = FlightPhase::Unknown;
+  std::optional<double> vertical_speed_m_s;  // the least-squares speed over the last 30 s
+  std::optional<double> altitude_m;          // of the last accepted fix
+  std::optional<double> utc;                 // of the last accepted fix, seconds of the day
+  std::string missing;  // what the tracker lacks, in French (Latin-1) ("pas de position valide"); empty when nothing
+  std::vector<FlightEvent> events;  // the events so far, in order
+  FlightSummary summary;
+};
+
+class FlightPhaseTracker : public Consumer {
+ public:
+  // Events go to `sink` (if any) as they are decided, and are kept for the snapshot.
+  explicit FlightPhaseTracker(EventSink* sink = nullptr) : sink_(sink) {}
+  void set_sink(EventSink* sink) { sink_ = sink; }
+  // Whether a new connection or replay starts the tracker afresh (the
+  // default); vorn-decode reads the journals it is given as one flight.
+  void set_restart_at_session(bool restart) { restart_at_session_ = restart; }
+
+  void on_session(SessionStart) override;
+  void on_gga(const GgaRecord& r) override;
+
+  // A fix whose checksum was checked, as on_gga hands it on.
+  struct Fix {
+    double utc = 0;  // seconds of the UTC day
+    double latitude = 0, longitude = 0;  // north and east positive
+    double altitude = 0;                 // metres
+    std::string_view journal_time;       // of its line: the time of any event it decides
+  };
+  void fix(const Fix& f);
+
+  // Back to the start: no fix, no event, phase unknown.
+  void restart();
+
+  FlightPhase phase() const { return phase_; }
+  std::optional<double> vertical_speed() const { return slope_; }
+  const std::vector<FlightEvent>& events() const { return events_; }
+  FlightSummary summary() const;
+  FlightSnapshot snapshot() const;
+  std::string missing() const;
+
+ private:
+  enum class Problem { None, NoFix, ChecksumMissing, ChecksumWrong, NoAltitude, TimeBackwards, TimeJump, Jump };
+  struct Sample {
+    double t, altitude;
+  };
+  static constexpr std::size_t kWindow = 1024;  // fixes kept for the speed (a 30 s window of up to 34 Hz)
+
+  void reject(Problem p);
+  bool plausible(const FlightPoint& from, const FlightPoint& to) const;
+  void accept(const FlightPoint& p, std::string_view journal_time, bool new_track);
+  void update_slope(double now);
+  void step_phase(const FlightPoint& p, std::string_view journal_time);
+  void decide_start(const FlightPoint& p);
+  void emit(EventKind kind, std::string_view journal_time, const FlightPoint& at, std::string detail);
+  void burst(const FlightPoint& p, std::string_view journal_time);
+  double window_median();
+  std::optional<FlightPoint> steady_fix() const;
+  static bool held(std::optional<double>& since, bool condition, double now, double hold);
+
+  EventSink* sink_ = nullptr;
+  bool restart_at_session_ = true;
+
+  FlightPhase phase_ = FlightPhase::Unknown;
+  Problem problem_ = Problem::None;
+  // Time: the day offset added to the fixes' times of day.
+  double day_offset_ = 0;
+  std::optional<FlightPoint> last_;   // the last accepted fix
+  std::optional<FlightPoint> first_;  // the first accepted fix of the track
+  // Refused fixes that may be a new track.
+  std::optional<FlightPoint> jumped_;
+  int jumped_count_ = 0;
+  // GPS time minus the journal time of the line, of the last accepted fix
+  // and of the last refused one (nothing when the line had no time).
+  std::optional<double> clock_offset_, jumped_clock_;
+  // The last three accepted fixes, for the highest ones, and the one of them
+  // that may count for the highest.
+  std::array<FlightPoint, 3> recent_{};
+  std::size_t recent_count_ = 0;
+  std::optional<FlightPoint> steady_;
+
+  std::array<Sample, kWindow> window_{};
+  std::size_t head_ = 0, count_ = 0;  // the window's oldest sample and its size
+  std::optional<double> slope_;
+  double window_mean_ = 0;
+  std::array<double, kWindow> scratch_{};  // for the median
+
+  std::optional<double> climb_since_, fall_since_, calm_since_;
+  int below_high_ = 0;  // accepted fixes in a row 300 m or more below the highest
+  double ground_altitude_ = 0;          // PAD: the launch altitude
+  std::optional<FlightPoint> near_ground_;  // PAD: the last fix within 10 m of it
+  std::optional<FlightPoint> ascent_start_;  // the launch, or the first fix of an ascent seen in flight
+  std::optional<FlightPoint> high_;     // the highest fix of the ascent (the track's)
+  std::optional<FlightPoint> highest_;  // the highest accepted fix of the flight
+
+  HorizontalSpeed speed_;
+  DescentTrace descent_;
+  std::vector<FlightEvent> events_;
+  FlightSummary summary_;  // counts and the events' values; the rest is filled in by summary()
+};
+
+}  // namespace vorn::station
