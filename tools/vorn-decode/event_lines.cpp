@@ -24,7 +24,10 @@ void append_json_text(std::string& out, std::string_view latin1) {
   out.push_back('"');
 }
 
+// The age of the data is written as age_s; the other numbers under their own names.
 std::string event_json(const station::FlightEvent& e) {
+  using station::EventKind;
+  const bool age = e.kind == EventKind::Stale || e.kind == EventKind::Lost || e.kind == EventKind::Silence;
   std::string s = "{\"journal_time\":";
   append_json_text(s, e.journal_time);
   s += ",\"event\":";
@@ -38,11 +41,11 @@ std::string event_json(const station::FlightEvent& e) {
     s += "\":";
     append_number(s, *v, decimals);
   };
+  number(age ? "age_s" : "value", e.value, 6);
   number("utc_seconds", e.utc_seconds, 2);
-  number("altitude_m", e.altitude_m, 1);
+  number("altitude_m", e.altitude_m, 2);
   number("latitude", e.latitude, 7);
   number("longitude", e.longitude, 7);
-  number("value", e.value, 3);
   if (!e.detail.empty()) {
     s += ",\"detail\":";
     append_json_text(s, e.detail);

@@ -292,12 +292,14 @@ TEST_F(Programs, SimulatorTruthAgainstDecodersEventsAndSummary) {
     ASSERT_EQ(std::system((decode + "--events '" + journal.string() + "' > '" + events_file.string() + "'").c_str()), 0);
     ASSERT_EQ(std::system((decode + "--summary '" + journal.string() + "' -o '" + summary_file.string() + "'").c_str()), 0);
 
-    // The events: exactly one of each, in time.
+    // The phase events (the data's age tells its own, with a noisy link):
+    // exactly one of each, in time.
     std::vector<FlightEvent> events;
     std::istringstream lines(read_all(events_file));
     for (std::string line; std::getline(lines, line);) {
       FlightEvent e;
       const std::string name = text_field(line, "event");
+      if (name != "launch" && name != "burst" && name != "float" && name != "landing") continue;
       e.kind = name == "launch" ? EventKind::Launch : name == "burst" ? EventKind::Burst
              : name == "landing" ? EventKind::Landing : EventKind::Alarm;
       e.journal_time = text_field(line, "journal_time");

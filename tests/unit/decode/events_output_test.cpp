@@ -63,7 +63,7 @@ TEST(EventsCommandLine, OptionsThatDoNotGoTogether) {
     std::string error;
   };
   for (const Case& c : std::vector<Case>{
-           {{"--events", "--format", "csv"}, "vorn-decode: --events writes events, not a --format (see --help)\n"},
+           {{"--events", "--format", "csv"}, "vorn-decode: --summary, --events and --format do not go together (see --help)\n"},
            {{"--alarms", "x.ini"}, "vorn-decode: --alarms goes with --events (see --help)\n"},
            {{"--events", "--alarms"}, "vorn-decode: --alarms needs a value (see --help)\n"},
        }) {
