@@ -15,13 +15,14 @@ function(vorn_add_subdirs_in dir)
   endforeach()
 endfunction()
 
-# vorn_gtest(NAME SOURCES... LIBS...): one GoogleTest executable, registered with ctest.
+# vorn_gtest(NAME [SERIAL] SOURCES... LIBS...): one GoogleTest executable, registered with ctest
+# (SERIAL: its tests run alone, none of the others beside them).
 # Every test program pins the locale (C.UTF-8), the time zone (UTC) and Qt's
 # offscreen platform itself (cmake/test_environment.cpp), and knows the
 # source folder (VORN_SOURCE_DIR) for its data. It sees the headers of its own
 # folder and of the libraries it links.
 function(vorn_gtest name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "SERIAL" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/cmake/test_environment.cpp)
   target_compile_definitions(${name} PRIVATE VORN_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
@@ -30,6 +31,6 @@ function(vorn_gtest name)
   vorn_library_includes(${name} ${folder})
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" RUN_SERIAL ${T_SERIAL}
     DISCOVERY_TIMEOUT 60)
 endfunction()

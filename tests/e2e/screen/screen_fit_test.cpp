@@ -153,7 +153,10 @@ TEST_P(ScreenFitTest, TheWindowTakesTheWholeScreenAndKeepsIt) {
   if (!c.names_file) {
     QString box;
     ASSERT_TRUE(wait_for([&] { return !(box = x.window(QStringLiteral("Avertissement"))).isEmpty(); }, kShowMs))
-        << "no warning box for the missing names file; the program said: " << station.readAll().toStdString();
+        << "no warning box for the missing names file; the program said: " << station.readAll().toStdString()
+        << "; the windows shown: " << x.xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                 QStringLiteral("--name"), QStringLiteral(".")}).toStdString()
+        << "; the program is " << (station.state() == QProcess::Running ? "running" : "not running");
     EXPECT_TRUE(x.window(title).isEmpty()) << "the window is shown only once start-up is over";
     x.press_return_in(box);
   }
