@@ -97,6 +97,49 @@ TEST_F(VolWiringTest, AHoleInTheFixesTurnsTheGpsStaleThenLostWhileThePhaseFollow
   }
 }
 
+// The [alarms] group read at start-up: a climb past its maximum sounds once
+// (the tracker asks again only a minute later) until acknowledged; a group
+// the station cannot take is told, and the page goes on without alarms.
+TEST_F(VolWiringTest, TheAlarmsOfTheSettingsFileSoundUntilAcknowledged) {
+  std::string j = "Fichier de telemesure  station sol VORN\r\n";
+  for (int t = 0; t < 40; ++t) j += stamp(t) + " " + gga(t, 140.0 + 5.0 * t) + "\r\n";
+  struct Case {
+    const char* settings;
+    const char* caption;  // Label_vol_alarme
+    bool error;
+  };
+  for (const Case& c : {Case{"[alarms]\naltitude_m_max=200\n", "ALARME: altitude_m", false},
+                        Case{"[alarms]\naltitude_m_max=deux cents\n", "pas d'alarme", true}}) {
+    SCOPED_TRACE(c.settings);
+    window.reset();
+    sounds = 0;
+    write_file("vorn-station.ini", c.settings);
+    TForm1& f = vol();
+    bool told = false;
+    for (const auto& m : dialogs->messages) told = told || m.text.find("altitude_m_max") != std::string::npos;
+    EXPECT_EQ(told, c.error);
+    dialogs->messages.clear();
+    write_file("montee.1", j);
+    replay("montee.1");
+    EXPECT_EQ(f.Label_vol_alarme->Caption(), c.caption);
+    if (c.error) {
+      EXPECT_EQ(f.Memo_vol_alarmes->Count(), 0);
+      EXPECT_EQ(sounds, 0);
+      continue;
+    }
+    ASSERT_EQ(f.Memo_vol_alarmes->Count(), 1);
+    EXPECT_NE(f.Memo_vol_alarmes->Line(0).find("max 200"), std::string::npos) << f.Memo_vol_alarmes->Line(0);
+    EXPECT_EQ(sounds, 1) << "one sound for the alarm, not one a refresh";
+    f.mettre_a_jour_vol();
+    EXPECT_EQ(sounds, 1);
+    EXPECT_TRUE(f.Button_acquitter->Enabled());
+    f.Button_acquitter->Click();
+    f.mettre_a_jour_vol();
+    EXPECT_FALSE(f.Button_acquitter->Enabled()) << "the tracker was acknowledged too";
+    EXPECT_EQ(f.Label_vol_alarme->Caption(), c.caption) << "still above its maximum";
+  }
+}
+
 TEST_F(VolWiringTest, TheLinksFixesReachThePageThroughTheReceivePath) {
   TForm1& f = vol();
   open_link();
