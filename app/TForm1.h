@@ -39,6 +39,10 @@ class TextReader;
 class QShortcut;
 class TXYChart;
 
+namespace gpsd {
+class TGpsdClient;
+}
+
 namespace vorn {
 
 class AnnoncesVocales;
@@ -343,6 +347,21 @@ class TForm1 : public QMainWindow {
   std::unique_ptr<station::Consumer> enregistrement_;
   std::unique_ptr<station::Consumer> courbes_vol_;
   std::unique_ptr<station::EventSink> puits_evenements_;
+  // The page "Vol"'s trackers (form_vol_wiring.cpp), each fed by the core
+  // and telling its events to evenements_vol().
+  // (Their headers stay out of this one: Qt's `emit` macro would meet the
+  // phase tracker's method of that name.)
+  struct SuivisVol;
+  struct SuppressionSuivis {
+    void operator()(SuivisVol* s) const;
+  };
+  std::unique_ptr<SuivisVol, SuppressionSuivis> suivis_;
+  gpsd::TGpsdClient* gpsd_ = nullptr;  // when [station] source=gpsd
+  void brancher_suivis_vol();  // the trackers, their settings, the acknowledge
+  void copier_suivis_vol();    // their snapshots into vue_vol_
+  void sonner_alarme_valeur();  // the value alarms' sound, when they ask for it
+  void octets_recus_vol(std::size_t count);  // bytes on the open port, for the link's silence
+  void lien_montre_vol();  // the live link shown again after a replay
   VueVol vue_vol_;
   bool session_rejoue_ = false;  // the last session began with a replay: no events file
   bool alarme_a_acquitter_ = false;

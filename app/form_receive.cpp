@@ -56,6 +56,8 @@ void TForm1::Type_de_trame() { core.classify(); }
 void TForm1::decoder_trame() { core.dispatch(); }
 
 void TForm1::CommPortDriverReceiveData(comport::TCommPortDriver* /*Sender*/, const char* DataPtr, int DataSize) {
+  // The bytes keep the link from being silent (a replay's tracker ignores them).
+  octets_recus_vol(std::size_t(DataSize > 0 ? DataSize : 0));
   // While a replay runs, trame, the flags, the memo and Label1 are the
   // replay's: the lines are journalled now and shown after it.
   if (rejoue_en_cours_) {

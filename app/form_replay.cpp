@@ -142,6 +142,10 @@ void TForm1::fin_rejoue() {
     StatusBar->SetText(kPanneauRejoue, texte_rejoue(vcl::ansi(u8"rejoue terminée: "), rejoue_au_bout_));
   else
     StatusBar->SetText(kPanneauRejoue, "");
+  // The live link shown again: its data's age starts on a connection's clock
+  // (during the replay it left the link's lines out); the replay's page stays
+  // until then.
+  if (CommPortDriver->Connected()) lien_montre_vol();
   vcl::guarded([this] { decoder_lignes_en_attente(); });
   mettre_a_jour_vol();  // the page "Vol" as the replay left it, without waiting for its second
 }

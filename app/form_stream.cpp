@@ -29,7 +29,8 @@ class TForm1::Affichage : public station::Consumer {
   TForm1& f_;
 };
 
-// The accepted fixes to the charts of the page "Vol" (and its last fix).
+// The accepted fixes to the charts of the page "Vol" (its last fix and the
+// rest of the page come from its trackers, form_vol_wiring.cpp).
 class TForm1::CourbesVol : public station::Consumer {
  public:
   explicit CourbesVol(TForm1& f) : f_(f) {}
@@ -47,10 +48,6 @@ class TForm1::CourbesVol : public station::Consumer {
     const double t = r.time + 86400.0 * day_;
     f_.Chart_vol_altitude->ajouter(t, r.altitude);
     f_.Chart_vol_vitesse->ajouter(t, r.vitesse_verticale);
-    VueVol& v = f_.vue_vol_;
-    v.altitude_m = r.altitude;
-    v.vertical_speed_m_s = r.vitesse_verticale;
-    v.fix_utc = r.time;
   }
 
  private:
@@ -66,6 +63,7 @@ void TForm1::brancher_flux() {
   core.subscribe(*affichage_);
   courbes_vol_ = std::make_unique<CourbesVol>(*this);
   core.subscribe(*courbes_vol_);
+  brancher_suivis_vol();
 }
 
 }  // namespace vorn

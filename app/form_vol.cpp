@@ -150,7 +150,10 @@ void TForm1::afficher_vol(const VueVol& v) {
     Memo_vol_evenements->Add(texte_evenement(v.events[i]));
 }
 
-void TForm1::mettre_a_jour_vol() { afficher_vol(vue_vol_); }
+void TForm1::mettre_a_jour_vol() {
+  if (suivis_) copier_suivis_vol();
+  afficher_vol(vue_vol_);
+}
 
 void TForm1::jouer_alarme() {
   alarme_a_acquitter_ = true;

@@ -54,10 +54,15 @@ void TForm1::evenement_vol(const station::FlightEvent& e) {
     fichier_evenements.ouvrir(journal.name());  // the journal's current name (it may have moved on)
     fichier_evenements.event(e);
   }
-  // One sound when a loss or an alarm starts (the trackers tell each episode once).
-  if (e.kind == EventKind::Lost || e.kind == EventKind::Alarm) {
+  // One sound when a loss or a silence starts (the trackers tell each episode
+  // once), again every minute until acknowledged; an alarm on a value sounds
+  // when its tracker asks (at once, then every minute).
+  if (e.kind == EventKind::Lost || e.kind == EventKind::Silence) {
     vue_vol_.needs_acknowledge = true;
     jouer_alarme();
+  } else if (e.kind == EventKind::Alarm) {
+    vue_vol_.needs_acknowledge = true;
+    sonner_alarme_valeur();
   }
   switch (e.kind) {
     case EventKind::Lost: voix->dire("données " + spoken(e.source) + " perdues"); break;

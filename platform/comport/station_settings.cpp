@@ -86,6 +86,18 @@ std::optional<std::string> read_station_setting(std::string_view group, std::str
   return text_of(v).toStdString();
 }
 
+std::map<std::string, std::string> read_station_group(std::string_view group) {
+  std::map<std::string, std::string> out;
+  const std::string path = station_settings_path();
+  if (!settings_file_usable(path)) return out;
+  QSettings settings(QString::fromLocal8Bit(path.data(), qsizetype(path.size())), QSettings::IniFormat);
+  settings.sync();
+  settings.beginGroup(utf8(group));
+  for (const QString& key : settings.childKeys()) out[key.toStdString()] = text_of(settings.value(key)).toStdString();
+  settings.endGroup();
+  return out;
+}
+
 StationSettingLookup look_up_station_setting(std::string_view group, std::string_view key) {
   StationSettingLookup out;
   const std::string path = station_settings_path();

@@ -2,6 +2,7 @@
 // The station's settings file: "vorn-station.ini" in the working directory,
 // or the file named by the environment variable VORN_STATION_SETTINGS.
 // Groups and keys as in any INI file; values are text (UTF-8 in the file).
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,9 @@ std::string station_settings_path();
 
 // A setting of the file; nothing when the file or the key does not exist.
 std::optional<std::string> read_station_setting(std::string_view group, std::string_view key);
+// Every key of a group with its text (nothing when the file does not exist
+// or has no such group); raises as read_station_setting.
+std::map<std::string, std::string> read_station_group(std::string_view group);
 // A setting with how it stands: `present` with its text (empty for "key=");
 // `absent` when the file does not exist, or reads and names the key nowhere;
 // `unreadable_file` when the file cannot be read, or names the key where it

@@ -1,0 +1,222 @@
+// The page "Vol"'s trackers: the age of each source's data, the alarms on
+// values, the flight's phase and summary, and the range and bearing from the
+// station's own position (fixed, or gpsd's). Each reads the core's stream and
+// tells its events to the page; the page's once-a-second refresh moves the
+// age's clock on and copies their snapshots into the view model.
+// The trackers' headers come before any of Qt's (its `emit` macro).
+#include "station/data_age.h"
+#include "station/flight_phase.h"
+#include "station/own_position.h"
+#include "station/range_bearing.h"
+#include "station/value_alarms.h"
+
+#include <QTime>
+
+#include "app/TForm1.h"
+#include "platform/comport/station_settings.h"
+#include "platform/gpsd/gpsd_client.h"
+#include "platform/vcl/widgets/dialogs.h"
+#include "platform/vcl/widgets/regional.h"
+#include "text/ansi.h"
+#include "text/errors.h"
+
+namespace vorn {
+namespace {
+
+DataState state_of(station::AgeState s) {
+  switch (s) {
+    case station::AgeState::Waiting: return DataState::Waiting;
+    case station::AgeState::Ok: return DataState::Ok;
+    case station::AgeState::Stale: return DataState::Stale;
+    case station::AgeState::Lost: return DataState::Lost;
+  }
+  return DataState::Waiting;
+}
+
+VueSource source_from(const station::SourceAge& a) {
+  VueSource v;
+  v.state = state_of(a.state);
+  v.age_s = a.age_s;
+  v.expected_interval_s = a.interval_s;
+  v.accepted_last_minute = a.accepted_last_minute;
+  v.missed = a.missed;
+  v.rejected = a.rejected;
+  return v;
+}
+
+VueResume summary_from(const station::FlightSummary& s) {
+  VueResume r;
+  r.max_altitude_m = s.max_altitude_m;
+  r.max_altitude_utc = s.max_altitude_utc;
+  r.launch_utc = s.launch_utc;
+  r.burst_utc = s.burst_utc;
+  r.burst_altitude_m = s.burst_altitude_m;
+  r.landing_utc = s.landing_utc;
+  r.landing_latitude = s.landing_latitude;
+  r.landing_longitude = s.landing_longitude;
+  r.duration_s = s.duration_s;
+  r.ascent_rate_m_s = s.ascent_rate_m_s;
+  r.descent_rate_m_s = s.descent_rate_m_s;
+  r.max_horizontal_speed_m_s = s.max_horizontal_speed_m_s;
+  r.ground_distance_m = s.ground_distance_m;
+  r.fixes_accepted = s.fixes_accepted;
+  r.fixes_rejected = s.fixes_rejected;
+  return r;
+}
+
+VuePosition position_from(const station::RangeBearingSnapshot& s) {
+  VuePosition p;
+  p.range_m = s.range_m;
+  p.bearing_deg = s.bearing_deg;
+  p.compass_point = std::string(s.compass_point);
+  p.elevation_deg = s.elevation_deg;
+  p.slant_range_m = s.slant_range_m;
+  p.station_age_s = s.own_position_age_s;
+  p.balloon_age_s = s.fix_age_s;
+  p.missing = s.missing;
+  return p;
+}
+
+// The phases the page knows; "unknown" is phase_known = false.
+FlightPhase phase_from(station::FlightPhase p) {
+  switch (p) {
+    case station::FlightPhase::Unknown:
+    case station::FlightPhase::Pad: return FlightPhase::Pad;
+    case station::FlightPhase::Ascent: return FlightPhase::Ascent;
+    case station::FlightPhase::Float: return FlightPhase::Float;
+    case station::FlightPhase::Descent: return FlightPhase::Descent;
+    case station::FlightPhase::Landed: return FlightPhase::Landed;
+  }
+  return FlightPhase::Pad;
+}
+
+// The settings the trackers need, read once at start-up. A settings file the
+// reader refuses is told as the station tells its errors, and the page goes on
+// without alarms and with the default position source.
+struct ReglagesVol {
+  station::OwnPositionSettings position;
+  station::AlarmLimits limites{};
+};
+
+ReglagesVol lire_reglages_vol() {
+  ReglagesVol r;
+  try {
+    r.position = station::own_position_settings(
+        [](std::string_view key) { return comport::read_station_setting("station", key); });
+    const station::AlarmSettings alarms = station::alarm_settings_from(comport::read_station_group("alarms"));
+    if (alarms.ok()) r.limites = alarms.limits;
+    else vcl::ShowException("[alarms] " + alarms.error + vcl::ansi(u8": pas d'alarme sur les valeurs"));
+  } catch (const vcl::EInOutError& e) {
+    vcl::ShowException(e.what());
+    r.position = {};
+    r.limites = {};
+  }
+  for (const std::string& error : r.position.errors) vcl::ShowException(vcl::from_qt(QString::fromStdString(error)));
+  return r;
+}
+
+}  // namespace
+
+struct TForm1::SuivisVol {
+  SuivisVol(station::EventSink& sink, const ReglagesVol& r)
+      : age(sink), alarmes(sink, r.limites), phase(&sink), position(r.position), distance(position) {}
+  station::DataAgeTracker age;
+  station::ValueAlarms alarmes;
+  station::FlightPhaseTracker phase;
+  station::OwnPosition position;
+  station::RangeBearing distance;
+};
+
+void TForm1::SuppressionSuivis::operator()(SuivisVol* s) const { delete s; }
+
+void TForm1::octets_recus_vol(std::size_t count) {
+  if (suivis_) suivis_->age.bytes_received(count, station::Clock::now());
+}
+
+void TForm1::lien_montre_vol() {
+  if (suivis_) suivis_->age.on_session(station::SessionStart::Connection);
+}
+
+void TForm1::brancher_suivis_vol() {
+  const ReglagesVol reglages = lire_reglages_vol();
+  suivis_.reset(new SuivisVol(evenements_vol(), reglages));
+  core.subscribe(suivis_->age);
+  core.subscribe(suivis_->alarmes);
+  core.subscribe(suivis_->phase);
+  core.subscribe(suivis_->distance);
+
+  if (reglages.position.source == station::OwnPositionSource::Gpsd) {
+    gpsd_ = new gpsd::TGpsdClient(this);
+    gpsd_->Host = reglages.position.gpsd_host;
+    gpsd_->Port = reglages.position.gpsd_port;
+    gpsd_->OnFix = [this](const gpsd::TGpsdFix& f) {
+      suivis_->position.gpsd_fix({f.latitude_deg, f.longitude_deg, f.altitude_m}, station::Clock::now());
+    };
+    gpsd_->OnStateChange = [this](gpsd::TGpsdState, const std::string& text) { suivis_->position.gpsd_state(text); };
+    gpsd_->Open();
+  }
+
+  OnAcquitter = [this] {
+    suivis_->age.acknowledge();
+    suivis_->alarmes.acknowledge();
+  };
+}
+
+void TForm1::copier_suivis_vol() {
+  const station::Clock::time_point now = station::Clock::now();
+  // The age's clock moves on without lines (a replay ignores it).
+  suivis_->age.tick(now, vcl::TimeToStr(QTime::currentTime()));
+
+  const station::DataAgeSnapshot age = suivis_->age.snapshot();
+  VueVol& v = vue_vol_;
+  v.sources[std::size_t(SourceVol::Telemetry)] = source_from(age.of(station::AgeSource::Telemetry));
+  v.sources[std::size_t(SourceVol::Gga)] = source_from(age.of(station::AgeSource::Gga));
+  v.sources[std::size_t(SourceVol::Aprs)] = source_from(age.of(station::AgeSource::Aprs));
+  v.sources[std::size_t(SourceVol::Link)] = source_from(age.of(station::AgeSource::Link));
+  v.silence = age.hearing == station::LinkHearing::Silence;
+
+  const station::FlightSnapshot vol = suivis_->phase.snapshot();
+  v.phase_known = vol.phase != station::FlightPhase::Unknown;
+  v.phase = phase_from(vol.phase);
+  v.altitude_m = vol.altitude_m;
+  v.vertical_speed_m_s = vol.vertical_speed_m_s;
+  v.fix_utc = vol.utc;
+  v.summary = summary_from(vol.summary);
+  // The events reach the view model as they are told (evenement_vol).
+
+  v.position = position_from(suivis_->distance.snapshot(now));
+  // What the phase lacks goes with what the range lacks (both Latin-1 or ASCII
+  // once shown; the range's texts are plain ASCII).
+  if (!vol.missing.empty()) {
+    const std::string phase_missing = QString::fromLatin1(vol.missing.c_str()).toStdString();
+    v.position.missing = v.position.missing.empty() ? phase_missing : v.position.missing + ", " + phase_missing;
+  }
+
+  v.alarms.clear();
+  bool alarm_waiting = false;
+  for (int k = 0; k < station::kAlarmKeys; ++k) {
+    const station::AlarmLimit& limit = suivis_->alarmes.limits()[std::size_t(k)];
+    if (!limit.set()) continue;
+    const station::AlarmStatus& s = suivis_->alarmes.status(k);
+    VueAlarme a;
+    a.source = std::string(station::alarm_key_name(k));
+    a.active = s.active;
+    if (s.active) a.value = s.value;  // before a first alarm no value is known to be seen
+    a.min = limit.min;
+    a.max = limit.max;
+    v.alarms.push_back(std::move(a));
+    if (s.active && !s.acknowledged) alarm_waiting = true;
+  }
+  v.needs_acknowledge = age.alarm || alarm_waiting;
+  sonner_alarme_valeur();
+}
+
+void TForm1::sonner_alarme_valeur() {
+  if (!suivis_ || !suivis_->alarmes.needs_sound(station::Clock::now())) return;
+  // The tracker itself asks again every minute until the acknowledge.
+  alarme_a_acquitter_ = true;
+  Button_acquitter->SetEnabled(true);
+  son_alarme.jouer();
+}
+
+}  // namespace vorn
