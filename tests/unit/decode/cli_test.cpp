@@ -2,6 +2,8 @@
 #include "tools/vorn-decode/cli.h"
 
 #include <gtest/gtest.h>
+
+#include "decode_run_fixture.h"
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,27 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class Cli : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("vorn-decode-test-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string file(const std::string& name, const std::string& bytes) {
-    const std::string path = (dir_ / name).string();
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path;
-  }
-  int run(std::vector<std::string> args) {
-    out_.str("");
-    err_.str("");
-    return vorn::decode::run(args, out_, err_);
-  }
-  fs::path dir_;
-  std::ostringstream out_, err_;
-};
+class Cli : public vorn::testing::DecodeRun {};
 
 std::vector<std::string> split(const std::string& s, const std::string& sep) {
   std::vector<std::string> parts;

@@ -1,5 +1,7 @@
 // vorn-decode --summary and --events, run in-process on small journals.
 #include <gtest/gtest.h>
+
+#include "decode_run_fixture.h"
 #include <unistd.h>
 
 #include <cmath>
@@ -53,27 +55,7 @@ std::string journal(int from, int to) {
   return j;
 }
 
-class FlightReport : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("vorn-decode-flight-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string file(const std::string& name, const std::string& bytes) {
-    const std::string path = (dir_ / name).string();
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path;
-  }
-  int run(std::vector<std::string> args) {
-    out_.str("");
-    err_.str("");
-    return vorn::decode::run(args, out_, err_);
-  }
-  fs::path dir_;
-  std::ostringstream out_, err_;
-};
+class FlightReport : public vorn::testing::DecodeRun {};
 
 // The names scripts read are all there, with null for what did not happen.
 TEST_F(FlightReport, SummaryOfAFlightAndOfNothing) {
