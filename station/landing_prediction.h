@@ -1,0 +1,52 @@
+#pragma once
+// What the landing predictor tells: where the payload comes down, when, and
+// the limits of what it knows. The map, the exports, the page "Vol" and
+// vorn-decode read these; the predictor (landing_predictor.h) makes them.
+// Plain C++, no Qt.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vorn::station {
+
+enum class PredictionKind {
+  Descent,   // in descent: from the last fix down to the ground
+  BurstNow,  // in ascent: if the balloon burst at the last fix
+  BurstAt,   // in ascent: rising to the set burst altitude, then down
+};
+
+// A point of a predicted path, from the fix it starts at to the landing.
+struct PredictedPoint {
+  double latitude = 0;   // decimal degrees, north positive
+  double longitude = 0;  // decimal degrees, east positive, in [-180, 180)
+  double altitude = 0;   // metres
+  double seconds = 0;    // from the fix the prediction starts at
+};
+
+struct LandingPrediction {
+  PredictionKind kind = PredictionKind::Descent;
+  double from_utc = 0;            // UTC seconds of the day of the fix it starts from
+  double landing_latitude = 0;    // decimal degrees, north positive
+  double landing_longitude = 0;   // decimal degrees, east positive, in [-180, 180)
+  double time_to_landing_s = 0;   // from the fix it starts from
+  double v0_m_s = 0;              // the sea-level descent rate used
+  bool v0_measured = false;       // measured in descent (else the setting)
+  double highest_wind_m = 0;      // top of the highest band whose wind was measured
+  std::vector<PredictedPoint> path;  // from the start fix to the landing, every few hundred metres of altitude
+  // The limits of this prediction, in words for the operator (French, as the
+  // station's other texts): descent rate configured before burst, winds
+  // above the highest measured band, winds that change with time.
+  std::vector<std::string> limits;
+};
+
+// Everything the predictor can say after a fix.
+struct LandingOutlook {
+  std::optional<LandingPrediction> descent;
+  std::optional<LandingPrediction> burst_now;
+  std::optional<LandingPrediction> burst_at;
+  // Why there is none, when there is none ("pas assez de vents mesurés").
+  std::string status;
+  bool any() const { return descent || burst_now || burst_at; }
+};
+
+}  // namespace vorn::station
