@@ -4,6 +4,7 @@
 #include <QPainterPath>
 #include <QPolygonF>
 #include <QStringDecoder>
+#include <algorithm>
 #include <cmath>
 
 #include "geo/compass.h"
@@ -35,6 +36,9 @@ void etiquette(QPainter& p, QPointF at, const QString& t, Qt::Alignment align = 
   QPointF origin = at;
   if (align & Qt::AlignRight) origin.rx() -= w;
   if (align & Qt::AlignHCenter) origin.rx() -= w / 2;
+  // A label that would leave the view on the right goes to the left of its point.
+  if (const QPaintDevice* d = p.device(); d && origin.x() + w > d->width() - 2 && !(align & Qt::AlignRight))
+    origin.rx() = std::max(2.0, at.x() - w - 20);
   const QRectF box(origin.x() - 2, origin.y() - fm.ascent() - 1, w + 4, fm.height() + 2);
   p.fillRect(box, QColor(255, 255, 255, 200));
   p.setPen(Qt::black);
