@@ -114,6 +114,14 @@ TileLoader::~TileLoader() {
 
 void TileLoader::open(const QString& path) {
   if (worker_ || path.isEmpty()) return;
+  // What a look at the name tells (a missing folder or file) is told at
+  // once; the rest (opening the database) on the thread.
+  QString error;
+  if (!tile_source_for(path)->check(error)) {
+    state_ = SourceState::Failed;
+    state_text_ = error;
+    return;
+  }
   state_ = SourceState::Opening;
   state_text_ = QStringLiteral("ouverture des tuiles: ") + path;
   worker_ = std::make_unique<Worker>(this, shared_, path);

@@ -14,7 +14,8 @@ namespace {
 class FolderTiles : public TileSource {
  public:
   explicit FolderTiles(QString root) : root_(std::move(root)) {}
-  bool open(QString& error) override {
+  bool open(QString& error) override { return check(error); }
+  bool check(QString& error) const override {
     const QFileInfo info(root_);
     if (!info.exists()) error = QStringLiteral("dossier de tuiles introuvable: ") + root_;
     else if (!info.isDir()) error = QStringLiteral("pas un dossier de tuiles: ") + root_;
@@ -59,16 +60,14 @@ class MbTiles : public TileSource {
       QSqlDatabase::removeDatabase(connection_);
     }
   }
-  bool open(QString& error) override {
+  bool check(QString& error) const override {
     const QFileInfo info(path_);
-    if (!info.exists()) {
-      error = QStringLiteral("fichier MBTiles introuvable: ") + path_;
-      return false;
-    }
-    if (!info.isFile()) {
-      error = QStringLiteral("pas un fichier MBTiles: ") + path_;
-      return false;
-    }
+    if (!info.exists()) error = QStringLiteral("fichier MBTiles introuvable: ") + path_;
+    else if (!info.isFile()) error = QStringLiteral("pas un fichier MBTiles: ") + path_;
+    return error.isEmpty();
+  }
+  bool open(QString& error) override {
+    if (!check(error)) return false;
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE"))) {
       error = QStringLiteral("MBTiles illisible: pilote SQLite de Qt absent (paquet libqt6sql6-sqlite)");
       return false;

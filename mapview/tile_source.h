@@ -24,7 +24,10 @@ enum class TileRead {
 class TileSource {
  public:
   virtual ~TileSource() = default;
-  // Opens the source; false with a text for the operator when it cannot be used.
+  // Whether the path names the right kind of file (a stat, no read: the
+  // control's thread may call it); false with the operator's text.
+  virtual bool check(QString& error) const = 0;
+  // Opens the source (check first); false with a text for the operator when it cannot be used.
   virtual bool open(QString& error) = 0;
   virtual TileRead read(const map::TileKey& key, QByteArray& data, QString& error) = 0;
   // "dossier" or "MBTiles", and the path, for the operator.
