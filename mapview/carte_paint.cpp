@@ -128,7 +128,7 @@ void TCarte::peindre_graticule(QPainter& p) {
   }
 }
 
-// The track as the zoom level's thinned points, cut into the runs that
+// The track (or the APRS positions, as points) as the zoom level's thinned points, cut into the runs that
 // cross the view (a long flight seen closely draws only what is in view).
 void TCarte::peindre_trace(QPainter& p, const map::MercatorTrack& t, QRgb couleur, bool points) {
   if (t.empty()) return;
@@ -145,8 +145,9 @@ void TCarte::peindre_trace(QPainter& p, const map::MercatorTrack& t, QRgb couleu
       const QPointF s(ox + wp.x * w, oy + wp.y * w);
       if (view.contains(s)) p.drawRect(QRectF(s.x() - 2, s.y() - 2, 5, 5));
     }
+    return;  // reports tens of seconds apart: points, no line
   }
-  p.setPen(QPen(QColor(couleur), points ? 1 : 2));
+  p.setPen(QPen(QColor(couleur), 2));
   p.setBrush(Qt::NoBrush);
   QPolygonF run;
   run.reserve(1024);
