@@ -38,12 +38,19 @@ class TextReader;
 }
 class QShortcut;
 class TXYChart;
+class TCarte;
 
 namespace gpsd {
 class TGpsdClient;
 }
 
 namespace vorn {
+namespace station {
+struct DataAgeSnapshot;
+struct FlightSummary;
+class OwnPosition;
+struct LandingOutlook;
+}  // namespace station
 
 class AnnoncesVocales;
 class UtcChart;
@@ -236,6 +243,17 @@ class TForm1 : public QMainWindow {
   QTimer rafraichissement_vol;
   static constexpr std::size_t kEvenementsMontres = 200;
 
+  // ---- Page "Carte": the track, the markers and the prediction on a map
+  vcl::TTabSheet* TabSheet_carte = nullptr;  // "Carte"
+  TCarte* Carte = nullptr;
+  vcl::TButton* Button_carte_suivre = nullptr;  // "Suivre": the map follows the payload again
+  // The landing predictor's outlook to the map: the one place the map takes it.
+  void prevision_vers_carte(const station::LandingOutlook& outlook);
+  // The once-a-second refresh: the launch point, how current the last
+  // position is, the station's own position.
+  void copier_vers_carte(const station::DataAgeSnapshot& age, const station::FlightSummary& summary,
+                         const station::OwnPosition& own);
+
   // ---- Every control by kind, in creation order (for the dump)
   std::vector<vcl::TLabel*> all_labels;
   std::vector<vcl::TButton*> all_buttons;
@@ -331,6 +349,8 @@ class TForm1 : public QMainWindow {
   void build_command_page();
   void build_xy_page();
   void build_vol_page();
+  void build_carte_page();
+  void brancher_carte();  // the map's consumer, after the others
   void regler_vol();  // the sound, the voice and their settings, at start-up
   void connect_handlers();
   void brancher_flux();  // subscribes the journal writer and the display to the core
@@ -343,9 +363,11 @@ class TForm1 : public QMainWindow {
   class Enregistrement;   // journals each line received on the link
   class CourbesVol;       // the page "Vol": its charts, and the session starts
   class PuitsEvenements;  // the trackers' events into the page
+  class TraceCarte;       // the page "Carte": its track
   std::unique_ptr<station::Consumer> affichage_;
   std::unique_ptr<station::Consumer> enregistrement_;
   std::unique_ptr<station::Consumer> courbes_vol_;
+  std::unique_ptr<station::Consumer> trace_carte_;
   std::unique_ptr<station::EventSink> puits_evenements_;
   // The page "Vol"'s trackers (form_vol_wiring.cpp), each fed by the core
   // and telling its events to evenements_vol().

@@ -116,6 +116,13 @@ void write_display_dump(const TForm1& f, JsonStream& out) {
                               xy.emplace_back("XYChart1", [&](JsonStream& c) { write_xy_chart_dump(*f.XYChart1, c); });
                             write_members(o, std::move(xy));
                           }},
+                         {"cartes",
+                          [&](JsonStream& o) {
+                            std::vector<JsonMember> maps;
+                            if (f.Carte != nullptr)
+                              maps.emplace_back("Carte", [&](JsonStream& c) { write_carte_dump(*f.Carte, c); });
+                            write_members(o, std::move(maps));
+                          }},
                          {"state", [&](JsonStream& o) { state(o, f.etat); }},
                      });
 }

@@ -11,6 +11,7 @@
 #include <string>
 
 class TXYChart;
+class TCarte;
 
 namespace vorn {
 
@@ -26,5 +27,7 @@ QJsonObject display_dump(const TForm1& form);
 
 // The XY chart part of the dump.
 void write_xy_chart_dump(const TXYChart& chart, JsonStream& out);
+// The map's part (the page "Carte").
+void write_carte_dump(const TCarte& carte, JsonStream& out);
 
 }  // namespace vorn

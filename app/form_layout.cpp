@@ -185,6 +185,8 @@ void TForm1::build_layout() {
   pages.push_back(TabSheet24);
   TabSheet25 = PageControl1->AddPage("TabSheet25", "Vol");
   pages.push_back(TabSheet25);
+  TabSheet_carte = PageControl1->AddPage("TabSheet_carte", "Carte");
+  pages.push_back(TabSheet_carte);
 
   build_charts();
   // The two small pictures of the first pages.
@@ -262,6 +264,7 @@ void TForm1::build_layout() {
   build_xy_page();
   build_command_page();
   build_vol_page();
+  build_carte_page();
   PageControl1->SetActivePage(TabSheet24);  // the window opens on the command page
 }
 

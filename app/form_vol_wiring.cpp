@@ -209,6 +209,7 @@ void TForm1::copier_suivis_vol() {
   }
   v.needs_acknowledge = age.alarm || alarm_waiting;
   sonner_alarme_valeur();
+  copier_vers_carte(age, vol.summary, suivis_->position);
 }
 
 void TForm1::sonner_alarme_valeur() {

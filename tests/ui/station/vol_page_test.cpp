@@ -2,6 +2,7 @@
 // texts and colours), the events reach the list, the events file, the sound
 // and its minute repeat until acknowledged; no sound output and no speech
 // engine are told once and change nothing else; the dump lists the page.
+#include <algorithm>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -226,8 +227,11 @@ TEST_F(VolPageTest, ALinkWritesTheEventsBesideItsJournalAndAReplayWritesNone) {
 
 TEST_F(VolPageTest, TheDumpListsThePageAfterTheOthers) {
   TForm1& f = vol();
-  ASSERT_EQ(f.pages.back(), f.TabSheet25);
-  EXPECT_EQ(f.pages[f.pages.size() - 2], f.TabSheet24);
+  // "Vol" comes right after "Commandes" (the map's page "Carte" after it).
+  const auto vol_page = std::find(f.pages.begin(), f.pages.end(), f.TabSheet25);
+  ASSERT_NE(vol_page, f.pages.end());
+  ASSERT_NE(vol_page, f.pages.begin());
+  EXPECT_EQ(*(vol_page - 1), f.TabSheet24);
   EXPECT_EQ(f.TabSheet25->Caption(), "Vol");
   f.evenements_vol().event(event(station::EventKind::Launch, "09:00:01", "gga"));
   const QJsonObject dump = display_dump(f);

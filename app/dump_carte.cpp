@@ -1,0 +1,72 @@
+// The map part of the dump: what the page "Carte" shows, in counts and
+// positions (its pixels are the screen tests' business).
+#include <cmath>
+
+#include "app/display_dump.h"
+#include "app/json_stream.h"
+#include "mapview/carte.h"
+
+namespace vorn {
+namespace {
+
+// Degrees to the microdegree (a decimetre): the centre comes back through
+// the projection, whose last bits say nothing.
+void position(JsonStream& o, const std::optional<map::LatLon>& p) {
+  if (!p) {
+    o.null();
+    return;
+  }
+  o.begin_array();
+  o.number(std::round(p->latitude * 1e6) / 1e6);
+  o.number(std::round(p->longitude * 1e6) / 1e6);
+  o.end_array();
+}
+
+const char* kind_name(station::PredictionKind k) {
+  switch (k) {
+    case station::PredictionKind::Descent: return "descent";
+    case station::PredictionKind::BurstNow: return "burst_now";
+    case station::PredictionKind::BurstAt: return "burst_at";
+  }
+  return "";
+}
+
+const char* position_state(TCarte::EtatPosition e) {
+  switch (e) {
+    case TCarte::EtatPosition::Courante: return "courante";
+    case TCarte::EtatPosition::Ancienne: return "ancienne";
+    case TCarte::EtatPosition::Perdue: return "perdue";
+  }
+  return "";
+}
+
+}  // namespace
+
+void write_carte_dump(const TCarte& c, JsonStream& out) {
+  const station::LandingPrediction* landing = c.prevision_principale();
+  write_members(out, {
+                         {"points_gga", [&](JsonStream& o) { o.integer((long long)c.trace_gga().size()); }},
+                         {"points_aprs", [&](JsonStream& o) { o.integer((long long)c.trace_aprs().size()); }},
+                         {"centre", [&](JsonStream& o) { position(o, c.centre()); }},
+                         {"zoom", [&](JsonStream& o) { o.integer(c.vue().zoom()); }},
+                         {"suivi", [&](JsonStream& o) { o.boolean(c.suivi()); }},
+                         {"tuiles", [&](JsonStream& o) { o.latin1(c.etat_tuiles().toLatin1().toStdString()); }},
+                         {"lancement", [&](JsonStream& o) { position(o, c.lancement()); }},
+                         {"derniere_position", [&](JsonStream& o) { position(o, c.derniere_position()); }},
+                         {"etat_position", [&](JsonStream& o) { o.latin1(position_state(c.etat_position())); }},
+                         {"station", [&](JsonStream& o) { position(o, c.station()); }},
+                         {"prevision",
+                          [&](JsonStream& o) {
+                            if (!landing) return o.null();
+                            o.latin1(kind_name(landing->kind));
+                          }},
+                         {"atterrissage",
+                          [&](JsonStream& o) {
+                            position(o, landing ? std::optional<map::LatLon>(map::LatLon{landing->landing_latitude,
+                                                                                         landing->landing_longitude})
+                                                : std::nullopt);
+                          }},
+                     });
+}
+
+}  // namespace vorn

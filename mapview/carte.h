@@ -1,0 +1,146 @@
+#pragma once
+// TCarte: the map of the page "Carte", in Web Mercator. The background is
+// made of tiles stored on the laptop beforehand (a folder z/x/y.png or an
+// MBTiles file, read on a thread of their own; see tile_loader.h), or,
+// without any, a graticule labelled in degrees. Over it: the track of the
+// accepted fixes (GGA) and the APRS positions, the launch point, the last
+// position (marked as such once the signal is lost), the predicted landing
+// and its path (in ascent: burst at the set altitude, and burst now), the
+// station's own position with a line to the payload and one to the landing,
+// each with its range and bearing, and a scale bar.
+//
+// The wheel zooms around the mouse, a drag with the left button pans; either
+// stops following the payload, and suivre() centres on it again and follows
+// it. Nothing is network: tiles come from the disk or not at all.
+#include <QCache>
+#include <QHash>
+#include <QImage>
+#include <QPoint>
+#include <QSet>
+#include <QString>
+#include <QWidget>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "map/map_view.h"
+#include "map/mercator_track.h"
+#include "station/landing_prediction.h"
+
+namespace mapview {
+class TileLoader;
+}
+
+class TCarte : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit TCarte(QWidget* parent = nullptr);
+  ~TCarte() override;
+
+  // ---- What the map shows
+  // A fix the station accepted (GGA), or an APRS position.
+  void ajouter_point_gga(double latitude, double longitude);
+  void ajouter_point_aprs(double latitude, double longitude);
+  // A new connection or replay: the track, the markers and the prediction go.
+  void vider();
+  // Where the flight started (nothing: its first accepted fix stands for it).
+  void set_lancement(std::optional<map::LatLon> p);
+  // How current the last position is.
+  enum class EtatPosition { Courante, Ancienne, Perdue };
+  void set_etat_position(EtatPosition e, std::optional<double> age_s);
+  // The station's own position (nothing when it is not known).
+  void set_station(std::optional<map::LatLon> p);
+  // The predictor's latest outlook.
+  void set_prevision(const vorn::station::LandingOutlook& outlook);
+
+  // ---- Tiles
+  // The folder or .mbtiles file of the settings ([map] tiles); empty: none.
+  void set_tuiles(const QString& path);
+  // Why the setting could not be read (the settings file refused): shown
+  // in place of the tiles' state.
+  void set_refus_tuiles(const QString& why);
+  // What the operator reads of the tiles: where they come from, or why there are none.
+  QString etat_tuiles() const;
+  // Tiles of the view asked for and not read yet.
+  bool tuiles_en_attente() const;
+  // Tiles drawn at the last paint.
+  int tuiles_dessinees() const { return tuiles_dessinees_; }
+  // The graticule's lines at the last paint (none when tiles covered the view).
+  struct LigneGraticule {
+    bool meridien;  // a meridian (vertical), else a parallel
+    double degres;
+    double pixel;   // x of a meridian, y of a parallel
+    QString texte;
+  };
+  const std::vector<LigneGraticule>& graticule() const { return graticule_; }
+
+  // ---- The view
+  const map::MapView& vue() const { return vue_; }
+  bool suivi() const { return suivre_; }
+  void suivre();  // centres on the last position and follows it
+  void centrer(map::LatLon p, int zoom);  // shows p at that zoom, and stops following
+  map::LatLon centre() const { return map::unproject(vue_.centre()); }
+
+  // ---- What it holds (for the dump and the tests)
+  const map::MercatorTrack& trace_gga() const { return gga_; }
+  const map::MercatorTrack& trace_aprs() const { return aprs_; }
+  std::optional<map::LatLon> derniere_position() const;
+  std::optional<map::LatLon> lancement() const;
+  const vorn::station::LandingOutlook& prevision() const { return prevision_; }
+  EtatPosition etat_position() const { return etat_; }
+  std::optional<map::LatLon> station() const { return station_; }
+  // The prediction drawn: the descent one, else burst at the set altitude.
+  const vorn::station::LandingPrediction* prevision_principale() const;
+
+  // The colours the map draws with (tests look for them).
+  static constexpr QRgb kCouleurTrace = qRgb(230, 0, 200);
+  static constexpr QRgb kCouleurAprs = qRgb(255, 140, 0);
+  static constexpr QRgb kCouleurLancement = qRgb(0, 170, 0);
+  static constexpr QRgb kCouleurPosition = qRgb(220, 0, 0);
+  static constexpr QRgb kCouleurAtterrissage = qRgb(0, 90, 255);
+  static constexpr QRgb kCouleurStation = qRgb(0, 200, 220);
+  static constexpr int kZoomSuivi = 11;  // the zoom of the first view of a flight
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void resizeEvent(QResizeEvent*) override;
+  void wheelEvent(QWheelEvent*) override;
+  void mousePressEvent(QMouseEvent*) override;
+  void mouseMoveEvent(QMouseEvent*) override;
+  void mouseReleaseEvent(QMouseEvent*) override;
+
+ private:
+  void position_changee(map::LatLon p);
+  void peindre_tuiles(class QPainter& p);
+  void peindre_graticule(QPainter& p);
+  void peindre_trace(QPainter& p, const map::MercatorTrack& t, QRgb couleur, bool points);
+  void peindre_prevision(QPainter& p);
+  void peindre_marqueurs(QPainter& p);
+  void peindre_station(QPainter& p);
+  void peindre_echelle(QPainter& p);
+  void peindre_etat(QPainter& p);
+  QPointF ecran(map::LatLon p) const;
+
+  map::MapView vue_;
+  bool suivre_ = true;
+  bool vue_placee_ = false;  // the first position has set the view
+  map::MercatorTrack gga_, aprs_;
+  std::optional<map::LatLon> derniere_;  // the newest point of either track
+  std::optional<map::LatLon> lancement_;
+  std::optional<map::LatLon> station_;
+  EtatPosition etat_ = EtatPosition::Courante;
+  std::optional<double> age_position_s_;
+  vorn::station::LandingOutlook prevision_;
+
+  mapview::TileLoader* loader_ = nullptr;
+  QString chemin_tuiles_;
+  QString refus_;
+  QCache<quint64, QImage> tuiles_;  // decoded tiles, the least recently drawn dropped first
+  QSet<quint64> absentes_;          // tiles the source does not have
+  QHash<quint64, QString> illisibles_;
+  QString derniere_illisible_;
+  int tuiles_dessinees_ = 0;
+  std::vector<LigneGraticule> graticule_;
+  std::optional<QPoint> glisse_;  // where the drag is
+};

@@ -1,0 +1,106 @@
+// The page "Carte" in the window: after "Vol", fed by the stream (accepted
+// fixes only, and the APRS positions), by the trackers (the last position
+// lost, the station's own position) and by prevision_vers_carte, with its
+// tiles named in the settings and its entries in the dump.
+#include <QJsonArray>
+#include <QJsonObject>
+#include <cstdio>
+#include <string>
+
+#include "app/display_dump.h"
+#include "downlink_lines.h"
+#include "mapview/carte.h"
+#include "station/landing_prediction.h"
+#include "station_fixture.h"
+
+namespace vorn::testing {
+namespace {
+
+// A GGA sentence `t` seconds after 10:00:00 UTC, drifting east; its checksum
+// right, or spoilt.
+std::string gga(int t, double altitude, bool right_checksum = true) {
+  char body[128];
+  std::snprintf(body, sizeof body, "GPGGA,%02d%02d%02d.00,4545.0000,N,00451.%04d,E,1,08,1.1,%.1f,M,47.3,M,,",
+                10 + t / 3600, t / 60 % 60, t % 60, t * 10, altitude);
+  unsigned char sum = 0;
+  for (const char* c = body; *c; ++c) sum ^= static_cast<unsigned char>(*c);
+  char out[160];
+  std::snprintf(out, sizeof out, "$%s*%02X", body, right_checksum ? sum : sum ^ 0x11);
+  return out;
+}
+
+std::string stamp(int t) {
+  char s[16];
+  std::snprintf(s, sizeof s, "%02d:%02d:%02d", 11 + t / 3600, t / 60 % 60, t % 60);
+  return s;
+}
+
+class CartePageTest : public StationTest {};
+
+TEST_F(CartePageTest, ThePageComesAfterVolAndShowsTheAcceptedFixes) {
+  write_file("vorn-station.ini", "[station]\nlatitude=45.70\nlongitude=4.78\n[map]\ntiles=pas-ici\n");
+  TForm1& f = form();
+  ASSERT_EQ(f.pages.back(), f.TabSheet_carte);
+  EXPECT_EQ(f.pages[f.pages.size() - 2], f.TabSheet25);
+  EXPECT_EQ(f.TabSheet_carte->Caption(), "Carte");
+  EXPECT_EQ(f.Button_carte_suivre->Caption(), "Suivre");
+
+  // 40 fixes, one of them with a spoilt checksum (a damaged line draws no
+  // spike), and an APRS report; then nothing for six minutes: both lost.
+  std::string j = "Fichier de telemesure  station sol VORN\r\n";
+  for (int t = 0; t < 40; ++t) j += stamp(t) + " " + gga(t, 150.0 + t, t != 20) + "\r\n";
+  j += stamp(40) + " " + aprs_report() + "\r\n";
+  j += stamp(400) + " bruit sans trame\r\n";
+  write_file("carte.1", j);
+  replay("carte.1");
+
+  TCarte& carte = *f.Carte;
+  EXPECT_EQ(carte.trace_gga().size(), 39u);
+  EXPECT_EQ(carte.trace_aprs().size(), 1u);
+  ASSERT_TRUE(carte.derniere_position());
+  EXPECT_NEAR(carte.derniere_position()->latitude, 45 + 12.34 / 60, 1e-9) << "the APRS report came last";
+  EXPECT_EQ(carte.etat_position(), TCarte::EtatPosition::Perdue) << "neither a fix nor a report for six minutes";
+  ASSERT_TRUE(carte.station());
+  EXPECT_EQ(carte.station()->latitude, 45.70);
+  ASSERT_TRUE(carte.lancement());
+  EXPECT_NEAR(carte.lancement()->longitude, 4 + 51.0 / 60, 1e-9) << "before a launch is seen, the first fix";
+  EXPECT_TRUE(carte.etat_tuiles().startsWith(QStringLiteral("dossier de tuiles introuvable: pas-ici")))
+      << carte.etat_tuiles().toStdString();
+
+  // The predictor's outlook reaches the map through one function.
+  station::LandingOutlook outlook;
+  outlook.descent = station::LandingPrediction{};
+  outlook.descent->landing_latitude = 45.6;
+  outlook.descent->landing_longitude = 5.1;
+  f.prevision_vers_carte(outlook);
+
+  const QJsonObject dump = display_dump(f)[QStringLiteral("cartes")].toObject()[QStringLiteral("Carte")].toObject();
+  EXPECT_EQ(dump[QStringLiteral("points_gga")].toInt(), 39);
+  EXPECT_EQ(dump[QStringLiteral("points_aprs")].toInt(), 1);
+  EXPECT_EQ(dump[QStringLiteral("etat_position")].toString(), QStringLiteral("perdue"));
+  EXPECT_EQ(dump[QStringLiteral("prevision")].toString(), QStringLiteral("descent"));
+  EXPECT_EQ(dump[QStringLiteral("atterrissage")].toArray(), (QJsonArray{45.6, 5.1}));
+  EXPECT_EQ(dump[QStringLiteral("station")].toArray(), (QJsonArray{45.7, 4.78}));
+  EXPECT_TRUE(dump[QStringLiteral("suivi")].toBool());
+  EXPECT_EQ(dump[QStringLiteral("zoom")].toInt(), TCarte::kZoomSuivi);
+
+  // A new replay starts the map afresh.
+  write_file("vide.1", "Fichier de telemesure  station sol VORN\r\n");
+  replay("vide.1");
+  EXPECT_EQ(carte.trace_gga().size(), 0u);
+  EXPECT_FALSE(carte.prevision().any());
+}
+
+TEST_F(CartePageTest, SuivreFollowsThePayloadAgain) {
+  TForm1& f = form();
+  EXPECT_EQ(f.Carte->etat_tuiles(), QStringLiteral("pas de tuiles ([map] tiles): graticule"));
+  f.Carte->ajouter_point_gga(45.75, 4.85);
+  f.Carte->centrer({10, 10}, 5);
+  EXPECT_FALSE(f.Carte->suivi());
+  f.Button_carte_suivre->Click();
+  EXPECT_TRUE(f.Carte->suivi());
+  EXPECT_NEAR(f.Carte->centre().latitude, 45.75, 1e-6);
+}
+
+}  // namespace
+}  // namespace vorn::testing
