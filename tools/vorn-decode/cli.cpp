@@ -250,14 +250,15 @@ class StreamChunks : public ChunkOutput {
    public:
     explicit Rows(Format format) : stream_(&buffer_), sink_(make_row_sink(format, stream_)), feed_(*sink_) {}
     void format(DecodedChunk& c) override {
-      buffer_.text.clear();
+      c.output.clear();  // its capacity is kept from the chunk's earlier turns
+      buffer_.to = &c.output;
       feed_.summary() = Summary{};
       sink_->begin_journal(*c.journal);
       station::Consumer* const consumers[] = {&feed_};
       deliver(c, consumers);
       if (c.last) sink_->end_journal();
       sink_->finish();
-      c.output.swap(buffer_.text);
+      buffer_.to = nullptr;
       c.summary = feed_.summary();
     }
 

@@ -49,18 +49,19 @@ std::unique_ptr<KindRowsWriter> make_split_files(const std::string& dir);
 // (the decoder of one thread).
 std::unique_ptr<FrameSink> make_kind_sink(KindRowsWriter& writer);
 
-// A stream buffer that keeps what is written in a string.
+// A stream buffer that appends what is written to a string (`to`, which
+// its user points where the text shall go).
 class StringBuffer : public std::streambuf {
  public:
-  std::string text;
+  std::string* to = nullptr;
 
  protected:
   std::streamsize xsputn(const char* s, std::streamsize n) override {
-    text.append(s, static_cast<std::size_t>(n));
+    to->append(s, static_cast<std::size_t>(n));
     return n;
   }
   int_type overflow(int_type c) override {
-    if (c != traits_type::eof()) text.push_back(static_cast<char>(c));
+    if (c != traits_type::eof()) to->push_back(static_cast<char>(c));
     return traits_type::not_eof(c);
   }
 };

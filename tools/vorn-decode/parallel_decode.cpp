@@ -9,14 +9,15 @@
 namespace vorn::decode {
 namespace {
 
-// More threads than this only add the memory of their tables (a CSV
-// formatter keeps the texts of the measures, about half a megabyte).
-constexpr int kMaxThreads = 32;
+// More threads than this gain nothing on the machines at hand and only add
+// the memory of their tables (a CSV formatter keeps the texts of the
+// measures, about half a megabyte).
+constexpr int kMaxThreads = 16;
 // The bytes of journal on their way at once, over all chunks: a chunk's
-// decoded records and its output take about six times its bytes, so the
+// decoded records and its output take about ten times its bytes, so the
 // whole stays within some tens of megabytes whatever the number of jobs.
-constexpr std::size_t kBytesInFlight = 6u << 20;
-constexpr std::size_t kMinChunk = 64u << 10;
+constexpr std::size_t kBytesInFlight = 2u << 20;
+constexpr std::size_t kMinChunk = 32u << 10;
 constexpr std::size_t kMaxChunk = 1u << 20;
 
 }  // namespace
