@@ -31,11 +31,11 @@ ReplacedFile::ReplacedFile(std::string path) : path_(std::move(path)) {
   struct stat st {};
   if (::lstat(path_.c_str(), &st) == 0) {
     if (S_ISLNK(st.st_mode))
-      throw EFileRefused("Impossible d'\xE9" "crire \"" + path_ + "\": c'est un lien symbolique",
-                         EFileRefused::Why::Link);
+      throw EOutputRefused("Impossible d'\xE9" "crire \"" + path_ + "\": c'est un lien symbolique",
+                           EFileRefused::Why::Link, path_);
     if (!S_ISREG(st.st_mode))
-      throw EFileRefused("Impossible d'\xE9" "crire \"" + path_ + "\": ce n'est pas un fichier ordinaire",
-                         EFileRefused::Why::NotRegular);
+      throw EOutputRefused("Impossible d'\xE9" "crire \"" + path_ + "\": ce n'est pas un fichier ordinaire",
+                           EFileRefused::Why::NotRegular, path_);
   } else if (errno != ENOENT) {
     fail("Impossible d'\xE9" "crire", path_, errno);
   }

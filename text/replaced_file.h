@@ -13,9 +13,17 @@
 
 namespace vcl {
 
+// The name of an output refused: a link, or not a regular file.
+class EOutputRefused : public EFileRefused {
+ public:
+  EOutputRefused(const std::string& message, Why why, std::string path)
+      : EFileRefused(message, why), path(std::move(path)) {}
+  std::string path;
+};
+
 class ReplacedFile {
  public:
-  // Refuses `path` (EFileRefused: Why::Link or Why::NotRegular) or makes the
+  // Refuses `path` (EOutputRefused: Why::Link or Why::NotRegular) or makes the
   // new file beside it (EInOutError when it cannot).
   explicit ReplacedFile(std::string path);
   ReplacedFile(const ReplacedFile&) = delete;

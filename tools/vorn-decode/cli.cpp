@@ -14,6 +14,7 @@
 #include "station/data_age.h"
 #include "station/flight_phase.h"
 #include "station/value_alarms.h"
+#include "text/replaced_file.h"
 #include "text/text_file.h"
 #include "tools/vorn-decode/chunk_decode.h"
 #include "tools/vorn-decode/decoder.h"
@@ -476,8 +477,8 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
       } else {
         kinds = make_sqlite_writer(*o.output);
       }
-    } catch (const vcl::EFileRefused& e) {
-      err << "vorn-decode: cannot write '" << kinds_name << "': " << refusal(e) << "\n";
+    } catch (const vcl::EOutputRefused& e) {
+      err << "vorn-decode: cannot write '" << e.path << "': " << refusal(e) << "\n";
       return 2;
     } catch (const std::exception& e) {
       err << "vorn-decode: cannot write '" << kinds_name << "': " << e.what() << "\n";
