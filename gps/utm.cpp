@@ -104,10 +104,14 @@ UtmPoint utm_project(double lat_deg, double lon_deg) {
 
 UtmPoint calcul_UTM_values(FixGroup& state) {
   const UtmPoint p = utm_project(state.lat_point_courant, state.long_point_courant);
+  store_UTM_values(state, p);
+  return p;
+}
+
+void store_UTM_values(FixGroup& state, const UtmPoint& p) {
   state.long_UTM = p.easting;
   state.lat_UTM = p.northing;
   state.lettre_UTM = p.band;
-  return p;
 }
 
 namespace texts {

@@ -38,6 +38,9 @@ double round_to_decimetre(double metres);
 // Calcul_UTM: the projection of the last accepted fix (lat_point_courant,
 // long_point_courant), stored in long_UTM, lat_UTM and lettre_UTM.
 UtmPoint calcul_UTM_values(FixGroup& state);
+// The storing half of Calcul_UTM, for a projection worked out ahead of its
+// fix's turn (it depends on the fix alone): long_UTM, lat_UTM and lettre_UTM.
+void store_UTM_values(FixGroup& state, const UtmPoint& p);
 
 namespace texts {
 // "long_UTM: " + zone + " " + easting, 2 decimals in 9

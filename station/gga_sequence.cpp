@@ -20,6 +20,13 @@ GgaSentence parse_gga(std::string_view trame, int debut_GPGGA) {
   return g;
 }
 
+void project_gga(GgaSentence& g) {
+  if (!g.fields || !g.quality || g.fields->q == '0' || !g.altitude) return;
+  // The step projects lat_point_courant and long_point_courant, which it has
+  // just set to the signed position.
+  g.utm = gps::utm_project(g.signed_latitude, g.signed_longitude);
+}
+
 void gga_fix_step(gps::FixGroup& s, const GgaSentence& g, GgaRecord& r) {
   s.nb_trames_GPGGA_recues += 1;
   auto finish = [&](GgaEnd end) {
@@ -46,7 +53,12 @@ void gga_fix_step(gps::FixGroup& s, const GgaSentence& g, GgaRecord& r) {
 
   r.altitude = *g.altitude;
   r.vitesse_verticale = gps::vertical_speed_values(s, g.time, r.altitude);
-  r.utm = gps::calcul_UTM_values(s);
+  if (g.utm) {
+    r.utm = *g.utm;
+    gps::store_UTM_values(s, r.utm);
+  } else {
+    r.utm = gps::calcul_UTM_values(s);
+  }
   const gps::UtmDistances d = gps::utm_distance_values(s);
   r.start_point = d.start_point;
   r.distance_du_point_de_depart = d.distance_du_point_de_depart;

@@ -9,6 +9,7 @@
 
 #include "gps/fix_group.h"
 #include "gps/gga.h"
+#include "gps/utm.h"
 #include "station/records.h"
 
 namespace vorn::station {
@@ -21,10 +22,19 @@ struct GgaSentence {
   double latitude = 0, longitude = 0;    // unsigned decimal degrees
   double signed_latitude = 0, signed_longitude = 0;  // north and east positive
   std::optional<double> altitude;        // metres; nothing when the text does not convert
+  // The UTM projection of the signed position, when worked out ahead
+  // (project_gga): it depends on the sentence alone, so a decoder running on
+  // several threads projects there and leaves only the steps that carry the
+  // state from one fix to the next to its sequential pass.
+  std::optional<gps::UtmPoint> utm;
 };
 
 // `debut_GPGGA`: number of characters of `trame` before the '$'.
 GgaSentence parse_gga(std::string_view trame, int debut_GPGGA);
+
+// Sets `utm` for a sentence that reaches the projection (layout, quality
+// other than "0", altitude): the projection the fix-group step would make.
+void project_gga(GgaSentence& sentence);
 
 // The fix-group step: updates `fix` in place and fills `out` (whose line is
 // already set) with every value the sentence gave before its sequence ended.

@@ -1,5 +1,6 @@
 #include "text_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -88,6 +89,7 @@ void TextReader::refuse(EFileRefused::Why why) const {
     case EFileRefused::Why::LineTooLong:
       reason = "ligne de plus de " + std::to_string(rules_.max_line_bytes) + " octets";
       break;
+    case EFileRefused::Why::Link: reason = "c'est un lien symbolique"; break;
   }
   throw EFileRefused("Impossible de lire \"" + name_ + "\": " + reason, why);
 }
@@ -254,6 +256,28 @@ int TextReader::read_char_line() {
   std::string rest;
   read_line(rest);
   return c;
+}
+
+std::size_t TextReader::read_bytes(char* to, std::size_t size) {
+  if (size == 0 || at_end_) return 0;
+  if (pos_ < buffer_.size()) {
+    const std::size_t n = std::min(size, buffer_.size() - pos_);
+    std::memcpy(to, buffer_.data() + pos_, n);
+    pos_ += n;
+    return n;
+  }
+  if (fd_ < 0) return 0;
+  ssize_t n;
+  do n = ::read(fd_, to, size);
+  while (n < 0 && errno == EINTR);
+  if (n < 0) {
+    const int err = errno;
+    throw EInOutError(io_message("Erreur de lecture", name_, err), err);
+  }
+  bytes_read_ += static_cast<std::uint64_t>(n);
+  if (rules_.max_file_bytes != 0 && bytes_read_ > rules_.max_file_bytes) refuse(EFileRefused::Why::TooLarge);
+  if (n == 0) at_end_ = true;
+  return static_cast<std::size_t>(n);
 }
 
 void write_lines(const std::string& path, WriteMode mode, std::initializer_list<std::string_view> lines) {

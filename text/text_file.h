@@ -46,10 +46,10 @@ struct TextRules {
 inline constexpr TextRules kJournalRules{.byte26_ends_file = false};
 
 // The file is not one the reader's rules accept: not a regular file, too
-// large, or a line too long. Its message names the file.
+// large, or a line too long (or, for a file written, a symbolic link). Its message names the file.
 class EFileRefused : public EInOutError {
  public:
-  enum class Why { NotRegular, TooLarge, LineTooLong };
+  enum class Why { NotRegular, TooLarge, LineTooLong, Link };
   EFileRefused(const std::string& message, Why why) : EInOutError(message), why(why) {}
   Why why;
 };
@@ -84,6 +84,10 @@ class TextReader {
   // The first character of the current line (a carriage return when the line
   // is empty, 0 at the end of the file), then skips the rest of the line.
   int read_char_line();
+  // Up to `size` bytes of the file as they stand, past every line rule (what
+  // is buffered first, then read from the file): for a reader that cuts the
+  // bytes into lines itself (text/journal_lines.h). 0 at the end of the file.
+  std::size_t read_bytes(char* to, std::size_t size);
 
  private:
   explicit TextReader(TextRules rules) : rules_(rules) {}

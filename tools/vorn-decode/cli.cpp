@@ -9,15 +9,21 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "station/data_age.h"
 #include "station/flight_phase.h"
 #include "station/value_alarms.h"
+#include "text/replaced_file.h"
 #include "text/text_file.h"
+#include "tools/vorn-decode/chunk_decode.h"
 #include "tools/vorn-decode/decoder.h"
 #include "tools/vorn-decode/events_output.h"
 #include "tools/vorn-decode/flight_report.h"
+#include "tools/vorn-decode/kind_rows.h"
 #include "tools/vorn-decode/output.h"
+#include "tools/vorn-decode/parallel_decode.h"
+#include "tools/vorn-decode/sqlite_output.h"
 
 namespace vorn::decode {
 namespace {
@@ -50,6 +56,23 @@ std::int64_t utc_day_of(std::time_t t) {
   return static_cast<std::int64_t>(t >= 0 ? t / 86400 : (t - 86399) / 86400);
 }
 
+int default_jobs() {
+  const unsigned n = std::thread::hardware_concurrency();
+  return n == 0 ? 1 : static_cast<int>(n);
+}
+
+// A whole number of at least 1 (and at most `max`).
+std::optional<long long> positive(const std::string& s, long long max) {
+  if (s.empty() || s.size() > 18) return std::nullopt;
+  long long v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return std::nullopt;
+    v = v * 10 + (c - '0');
+  }
+  if (v < 1 || v > max) return std::nullopt;
+  return v;
+}
+
 struct Options {
   Format format = Format::Csv;
   bool format_given = false;
@@ -58,6 +81,11 @@ struct Options {
   std::optional<std::string> alarms;  // --alarms FILE: the [alarms] group of this settings file
   std::optional<std::string> output;
   std::optional<std::int64_t> date;
+  bool sqlite = false;                // --format sqlite (with -o FILE)
+  std::optional<std::string> split;   // --split DIR: the CSV by kind, one file a kind
+  int jobs = default_jobs();          // --jobs N
+  std::size_t chunk_bytes = 0;        // --chunk-bytes N (0: chosen from the jobs)
+  bool each = false;                  // --each: each journal a flight of its own
   bool quiet = false;
   bool help = false;
   std::vector<std::string> inputs;
@@ -93,8 +121,10 @@ Options parse(const std::vector<std::string>& args) {
     } else if (a == "--format" || a.rfind("--format=", 0) == 0) {
       o.format_given = true;
       if (auto v = value_of(i, "--format")) {
-        if (auto f = parse_format(*v)) o.format = *f;
-        else o.error = "unknown format '" + *v + "' (csv, jsonl, gpx or kml)";
+        o.sqlite = *v == "sqlite";
+        if (o.sqlite) o.format = Format::Csv;  // its rows are the CSV's, by kind
+        else if (auto f = parse_format(*v)) o.format = *f;
+        else o.error = "unknown format '" + *v + "' (csv, jsonl, gpx, kml or sqlite)";
       }
     } else if (a == "-o" || a == "--output" || a.rfind("--output=", 0) == 0) {
       if (auto v = value_of(i, a == "-o" ? "-o" : "--output")) o.output = *v;
@@ -107,6 +137,23 @@ Options parse(const std::vector<std::string>& args) {
       o.events = true;
     } else if (a == "--alarms" || a.rfind("--alarms=", 0) == 0) {
       if (auto v = value_of(i, "--alarms")) o.alarms = *v;
+    } else if (a == "--jobs" || a.rfind("--jobs=", 0) == 0 || a == "-j") {
+      if (auto v = value_of(i, a == "-j" ? "-j" : "--jobs")) {
+        if (auto n = positive(*v, 1024)) o.jobs = static_cast<int>(*n);
+        else o.error = "--jobs wants a number of threads from 1 to 1024, not '" + *v + "'";
+      }
+    } else if (a == "--chunk-bytes" || a.rfind("--chunk-bytes=", 0) == 0) {
+      if (auto v = value_of(i, "--chunk-bytes")) {
+        if (auto n = positive(*v, 1LL << 30)) o.chunk_bytes = static_cast<std::size_t>(*n);
+        else o.error = "--chunk-bytes wants a number of bytes from 1 to 1073741824, not '" + *v + "'";
+      }
+    } else if (a == "--each") {
+      o.each = true;
+    } else if (a == "--split" || a.rfind("--split=", 0) == 0) {
+      if (auto v = value_of(i, "--split")) {
+        if (v->empty()) o.error = "--split needs a folder";
+        else o.split = *v;
+      }
     } else {
       o.error = "unknown option '" + a + "'";
     }
@@ -114,6 +161,10 @@ Options parse(const std::vector<std::string>& args) {
   if (o.error.empty() && o.summary + o.events + o.format_given > 1)
     o.error = "--summary, --events and --format do not go together";
   if (o.error.empty() && o.alarms && !o.events) o.error = "--alarms goes with --events";
+  if (o.error.empty() && o.split && (o.summary || o.events || o.format_given))
+    o.error = "--split writes CSV files by kind: no --format, --summary or --events with it";
+  if (o.error.empty() && o.split && o.output) o.error = "--split DIR writes its own files: no -o with it";
+  if (o.error.empty() && o.sqlite && !o.output) o.error = "--format sqlite needs -o FILE";
   if (o.inputs.empty()) o.inputs.push_back("-");
   return o;
 }
@@ -128,6 +179,201 @@ void print_summary(std::ostream& err, const Summary& s) {
 }
 
 std::string system_message(int err) { return err != 0 ? std::strerror(err) : "read error"; }
+
+}  // namespace
+
+namespace {
+
+// The trackers of one flight (--events, --alarms, --summary): the journals of
+// a run are one flight, or each one of its own with --each.
+struct FlightTrackers {
+  FlightTrackers(EventsOutput& events, const station::AlarmLimits& limits, bool with_events)
+      : data_age(events), value_alarms(events, limits), phases(with_events ? &events : nullptr) {
+    phases.set_restart_at_session(false);
+  }
+  station::DataAgeTracker data_age;
+  station::ValueAlarms value_alarms;
+  station::FlightPhaseTracker phases;
+};
+
+class Flights {
+ public:
+  Flights(const Options& o, EventsOutput& events, const station::AlarmLimits& limits, std::ostream& target)
+      : o_(o), events_(events), limits_(limits), target_(target) {
+    start();
+  }
+  // Ends the flight (its --summary report) and starts the next.
+  void restart() {
+    end();
+    start();
+  }
+  void end() {
+    if (o_.summary && current_) target_ << flight_report_json(current_->phases.snapshot()) << '\n';
+    current_.reset();
+  }
+  // The readers of the stream after the output's, in the order of the
+  // station: the age of the data, the alarms, the phases.
+  const std::vector<station::Consumer*>& consumers() const { return consumers_; }
+
+ private:
+  void start() {
+    current_ = std::make_unique<FlightTrackers>(events_, limits_, o_.events);
+    consumers_.clear();
+    if (o_.events) {
+      consumers_.push_back(&current_->data_age);
+      if (o_.alarms) consumers_.push_back(&current_->value_alarms);
+    }
+    if (o_.summary || o_.events) consumers_.push_back(&current_->phases);
+  }
+
+  const Options& o_;
+  EventsOutput& events_;
+  station::AlarmLimits limits_;
+  std::ostream& target_;
+  std::unique_ptr<FlightTrackers> current_;
+  std::vector<station::Consumer*> consumers_;
+};
+
+// CSV or JSON lines made by the threads, each chunk's rows written in order.
+class StreamChunks : public ChunkOutput {
+ public:
+  StreamChunks(Format format, std::ostream& target, Summary& summary)
+      : format_(format), target_(target), summary_(summary) {}
+  std::unique_ptr<ChunkFormatter> formatter() override { return std::make_unique<Rows>(format_); }
+  void write(DecodedChunk& c) override {
+    target_.write(c.output.data(), static_cast<std::streamsize>(c.output.size()));
+    summary_ += c.summary;
+  }
+
+ protected:
+  // A thread's writer of rows: the format's own sink, writing into the chunk.
+  class Rows : public ChunkFormatter {
+   public:
+    explicit Rows(Format format) : stream_(&buffer_), sink_(make_row_sink(format, stream_)), feed_(*sink_) {}
+    void format(DecodedChunk& c) override {
+      c.output.clear();  // its capacity is kept from the chunk's earlier turns
+      buffer_.to = &c.output;
+      feed_.summary() = Summary{};
+      sink_->begin_journal(*c.journal);
+      station::Consumer* const consumers[] = {&feed_};
+      deliver(c, consumers);
+      if (c.last) sink_->end_journal();
+      sink_->finish();
+      buffer_.to = nullptr;
+      c.summary = feed_.summary();
+    }
+
+   private:
+    StringBuffer buffer_;
+    std::ostream stream_;
+    std::unique_ptr<FrameSink> sink_;
+    SinkFeed feed_;
+  };
+
+  Format format_;
+  std::ostream& target_;
+  Summary& summary_;
+};
+
+// --split and --format sqlite: the CSV rows made by the threads, cut by kind
+// there, handed to the one writer in order.
+class KindChunks : public StreamChunks {
+ public:
+  KindChunks(KindRowsWriter& writer, std::ostream& unused, Summary& summary)
+      : StreamChunks(Format::Csv, unused, summary), writer_(writer) {}
+  std::unique_ptr<ChunkFormatter> formatter() override { return std::make_unique<KindRows>(); }
+  void write(DecodedChunk& c) override {
+    for (int k = 0; k < kRowKinds; ++k)
+      if (!c.kind_output[k].empty()) writer_.rows(RowKind(k), c.kind_output[k]);
+    summary_ += c.summary;
+  }
+
+ private:
+  class KindRows : public ChunkFormatter {
+   public:
+    void format(DecodedChunk& c) override {
+      rows_.format(c);
+      for (std::string& k : c.kind_output) k.clear();
+      split_csv_rows(c.output, c.kind_output);
+    }
+
+   private:
+    Rows rows_{Format::Csv};
+  };
+  KindRowsWriter& writer_;
+};
+
+// GPX, KML, --summary, --events: the records handed in order to the one
+// sink and to the trackers.
+class RecordChunks : public ChunkOutput {
+ public:
+  RecordChunks(FrameSink& sink, Flights& flights) : feed_(sink), flights_(flights) {}
+  void write(DecodedChunk& c) override {
+    if (c.first) {
+      if (c.new_flight && journals_ > 0) flights_.restart();
+      ++journals_;
+      consumers_.assign(1, &feed_);
+      consumers_.insert(consumers_.end(), flights_.consumers().begin(), flights_.consumers().end());
+      begin_session(consumers_);
+      feed_.sink().begin_journal(*c.journal);
+    }
+    deliver(c, consumers_);
+    if (c.last) feed_.sink().end_journal();
+  }
+  const Summary& summary() const { return feed_.summary(); }
+
+ private:
+  SinkFeed feed_;
+  Flights& flights_;
+  std::vector<station::Consumer*> consumers_;
+  int journals_ = 0;
+};
+
+// The journals of the command line, opened in turn: each one that opens goes
+// to `decode`, each one that does not is reported.
+template <class Decode>
+bool read_journals(const Options& o, std::ostream& err, Decode&& decode) {
+  bool read_failed = false;
+  int index = 0;
+  for (const std::string& name : o.inputs) {
+    const bool is_stdin = name == "-";
+    const std::string path = is_stdin ? "/dev/stdin" : name;
+    // A journal keeps every byte as received, a byte 26 included. Standard
+    // input is read whatever it is; a named input may be a pipe too, but not
+    // a device or a directory.
+    vcl::TextRules rules = vcl::kJournalRules;
+    rules.kinds = is_stdin ? vcl::FileKinds::Any : vcl::FileKinds::RegularOrPipe;
+    std::optional<vcl::TextReader> reader;
+    try {
+      reader = vcl::TextReader::try_open(path, rules);
+    } catch (const vcl::EFileRefused&) {
+      err << "vorn-decode: cannot read '" << name << "': not a regular file or a pipe\n";
+      read_failed = true;
+      continue;
+    }
+    if (!reader) {
+      err << "vorn-decode: cannot read '" << name << "': " << std::strerror(errno) << "\n";
+      read_failed = true;
+      continue;
+    }
+    JournalInfo info{index++, name, 0};
+    struct stat st {};
+    if (o.date) info.utc_day = *o.date;
+    else if (!is_stdin && ::stat(path.c_str(), &st) == 0) info.utc_day = utc_day_of(st.st_mtime);
+    else info.utc_day = utc_day_of(std::time(nullptr));
+    try {
+      decode(*reader, info);
+    } catch (const vcl::EInOutError& e) {
+      err << "vorn-decode: cannot read '" << name << "': " << system_message(e.error_code) << "\n";
+      read_failed = true;
+    }
+  }
+  return read_failed;
+}
+
+std::string refusal(const vcl::EFileRefused& e) {
+  return e.why == vcl::EFileRefused::Why::Link ? "a symbolic link is there" : "not a regular file";
+}
 
 }  // namespace
 
@@ -154,7 +400,18 @@ std::string help_text() {
          "                 stale, lost, restored, silence, and the alarms of --alarms\n"
          "  --alarms FILE  with --events: alarms on values from FILE's [alarms] group\n"
          "                 (measure1_min=, measure1_max=, altitude_m_max=, ...)\n"
-         "  -o, --output FILE  write to FILE instead of standard output\n"
+         "  --format sqlite -o FILE  an SQLite database of tables telemetry, gga and\n"
+         "                 aprs, with the CSV's columns, typed\n"
+         "  --split DIR    the CSV by kind, without the empty columns of the other\n"
+         "                 kinds: DIR/telemetry.csv, DIR/gga.csv, DIR/aprs.csv (DIR is\n"
+         "                 made when missing)\n"
+         "  --jobs N       decode on N threads (default: the machine's cores); the\n"
+         "                 output is the same whatever N\n"
+         "  --each         each journal a flight of its own: its elapsed time, counters\n"
+         "                 and (--summary) report start afresh\n"
+         "  -o, --output FILE  write to FILE instead of standard output (an SQLite\n"
+         "                 FILE, like --split's files, is written beside its place and\n"
+         "                 then replaces it whole; a link there is refused)\n"
          "  --date YYYY-MM-DD  UTC date of the first fix of each journal, for the\n"
          "                 GPX and KML times (default: the file's modification date,\n"
          "                 today for standard input); the date moves on at midnight UTC\n"
@@ -162,7 +419,7 @@ std::string help_text() {
          "  -h, --help     this text\n"
          "\n"
          "The flight's phases come from the GGA fixes whose checksum is right; the\n"
-         "journals given are read as one flight.\n"
+         "journals given are read as one flight (unless --each).\n"
          "\n"
          "Lines that hold no frame, or frames that do not decode, are counted and\n"
          "skipped; the summary on standard error gives the lines read and the frames\n"
@@ -200,10 +457,39 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     alarm_limits = a.limits;
   }
 
+  // --split and --format sqlite: the rows by kind, to files that take their
+  // place at the end.
+  std::unique_ptr<KindRowsWriter> kinds;
+  const std::string kinds_name = o.split ? *o.split : o.sqlite ? *o.output : std::string();
+  if (o.split || o.sqlite) {
+    try {
+      if (o.split) {
+        struct stat st {};
+        if (::stat(o.split->c_str(), &st) != 0 && ::mkdir(o.split->c_str(), 0777) != 0 && errno != EEXIST) {
+          err << "vorn-decode: cannot make '" << *o.split << "': " << std::strerror(errno) << "\n";
+          return 2;
+        }
+        if (::stat(o.split->c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+          err << "vorn-decode: cannot write in '" << *o.split << "': not a folder\n";
+          return 2;
+        }
+        kinds = make_split_files(*o.split);
+      } else {
+        kinds = make_sqlite_writer(*o.output);
+      }
+    } catch (const vcl::EOutputRefused& e) {
+      err << "vorn-decode: cannot write '" << e.path << "': " << refusal(e) << "\n";
+      return 2;
+    } catch (const std::exception& e) {
+      err << "vorn-decode: cannot write '" << kinds_name << "': " << e.what() << "\n";
+      return 2;
+    }
+  }
+
   std::ofstream file_out;
   std::unique_ptr<char[]> file_buffer;
   std::ostream* target = &out;
-  if (o.output) {
+  if (o.output && !o.sqlite) {
     file_buffer = std::make_unique<char[]>(1 << 16);
     file_out.rdbuf()->pubsetbuf(file_buffer.get(), 1 << 16);
     file_out.open(*o.output, std::ios::binary | std::ios::trunc);
@@ -215,66 +501,90 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   }
 
   const bool flight_only = o.summary || o.events;
-  std::unique_ptr<FrameSink> sink = flight_only ? std::make_unique<FrameSink>() : make_sink(o.format, *target);
-  Decoder decoder(*sink);
+  std::unique_ptr<FrameSink> sink = flight_only ? std::make_unique<FrameSink>()
+                                    : kinds     ? make_kind_sink(*kinds)
+                                                : make_sink(o.format, *target);
   // --events: the trackers read the core's stream beside the (silent) frame
-  // sink. The journals of one run are one flight: the phase tracker goes on
-  // from one to the next.
+  // sink. The journals of one run are one flight (each its own with --each):
+  // the phase tracker goes on from one to the next.
   EventsOutput events(*target);
-  station::DataAgeTracker data_age(events);
-  station::ValueAlarms value_alarms(events, alarm_limits);
-  station::FlightPhaseTracker phases(o.events ? &events : nullptr);
-  phases.set_restart_at_session(false);
-  if (o.events) {
-    decoder.subscribe(data_age);
-    if (o.alarms) decoder.subscribe(value_alarms);
-  }
-  if (flight_only) decoder.subscribe(phases);
+  Flights flights(o, events, alarm_limits, *target);
+  Summary summary;
   bool read_failed = false;
-  int index = 0;
-  for (const std::string& name : o.inputs) {
-    const bool is_stdin = name == "-";
-    const std::string path = is_stdin ? "/dev/stdin" : name;
-    // A journal keeps every byte as received, a byte 26 included. Standard
-    // input is read whatever it is; a named input may be a pipe too, but not
-    // a device or a directory.
-    vcl::TextRules rules = vcl::kJournalRules;
-    rules.kinds = is_stdin ? vcl::FileKinds::Any : vcl::FileKinds::RegularOrPipe;
-    std::optional<vcl::TextReader> reader;
+  std::optional<std::string> write_error;
+
+  if (o.jobs <= 1) {
+    // One thread: the station core itself, line after line.
+    std::unique_ptr<Decoder> decoder;
+    const auto start_decoder = [&] {
+      if (decoder) summary += decoder->summary();
+      decoder = std::make_unique<Decoder>(*sink);
+      for (station::Consumer* c : flights.consumers()) decoder->subscribe(*c);
+    };
+    start_decoder();
+    int journals = 0;
     try {
-      reader = vcl::TextReader::try_open(path, rules);
-    } catch (const vcl::EFileRefused&) {
-      err << "vorn-decode: cannot read '" << name << "': not a regular file or a pipe\n";
-      read_failed = true;
-      continue;
+      read_failed = read_journals(o, err, [&](vcl::TextReader& reader, const JournalInfo& info) {
+        if (o.each && journals++ > 0) {
+          flights.restart();
+          start_decoder();
+        }
+        decoder->decode(reader, info);
+      });
+      sink->finish();
+    } catch (const std::exception& e) {
+      write_error = e.what();
     }
-    if (!reader) {
-      err << "vorn-decode: cannot read '" << name << "': " << std::strerror(errno) << "\n";
-      read_failed = true;
-      continue;
+    summary += decoder->summary();
+  } else {
+    ParallelOptions po;
+    po.jobs = o.jobs;
+    po.chunk_bytes = o.chunk_bytes;
+    po.each = o.each;
+    std::unique_ptr<ChunkOutput> chunks;
+    RecordChunks* records = nullptr;
+    if (kinds) {
+      chunks = std::make_unique<KindChunks>(*kinds, *target, summary);
+    } else if (!flight_only && (o.format == Format::Csv || o.format == Format::Jsonl)) {
+      sink->finish();  // the CSV header, before the rows of the threads
+      chunks = std::make_unique<StreamChunks>(o.format, *target, summary);
+    } else {
+      auto r = std::make_unique<RecordChunks>(*sink, flights);
+      records = r.get();
+      chunks = std::move(r);
     }
-    JournalInfo info{index++, name, 0};
-    struct stat st {};
-    if (o.date) info.utc_day = *o.date;
-    else if (!is_stdin && ::stat(path.c_str(), &st) == 0) info.utc_day = utc_day_of(st.st_mtime);
-    else info.utc_day = utc_day_of(std::time(nullptr));
     try {
-      decoder.decode(*reader, info);
-    } catch (const vcl::EInOutError& e) {
-      err << "vorn-decode: cannot read '" << name << "': " << system_message(e.error_code) << "\n";
-      read_failed = true;
+      ParallelDecoder decoder(*chunks, po);
+      read_failed = read_journals(o, err, [&](vcl::TextReader& reader, const JournalInfo& info) {
+        decoder.decode(reader, info);
+      });
+      decoder.finish();
+      sink->finish();
+    } catch (const std::exception& e) {
+      write_error = e.what();
+    }
+    if (records) summary += records->summary();
+  }
+  if (!write_error && kinds) {
+    try {
+      kinds->commit();
+    } catch (const std::exception& e) {
+      write_error = e.what();
     }
   }
-  decoder.finish();
-  if (o.summary) *target << flight_report_json(phases.snapshot()) << '\n';
+  flights.end();
   target->flush();
-  if (!o.quiet) print_summary(err, decoder.summary());
+  if (!o.quiet) print_summary(err, summary);
+  if (write_error) {
+    err << "vorn-decode: cannot write '" << kinds_name << "': " << *write_error << "\n";
+    return 2;
+  }
   if (!*target) {
     err << "vorn-decode: cannot write " << (o.output ? "'" + *o.output + "'" : std::string("standard output"))
         << "\n";
     return 2;
   }
-  if (o.output) {
+  if (o.output && !o.sqlite) {
     file_out.close();
     if (!file_out) {
       err << "vorn-decode: cannot write '" << *o.output << "'\n";

@@ -4,19 +4,19 @@
 
 namespace vorn::decode {
 
-Decoder::Decoder(FrameSink& sink) : sink_(sink) { core_.subscribe(*this); }
+Decoder::Decoder(FrameSink& sink) : feed_(sink) { core_.subscribe(feed_); }
 
 void Decoder::begin_journal(const JournalInfo& info) {
   if (in_journal_) end_journal();
   core_.replay_started();
   in_journal_ = true;
-  sink_.begin_journal(info);
+  feed_.sink().begin_journal(info);
 }
 
 void Decoder::end_journal() {
   if (!in_journal_) return;
   in_journal_ = false;
-  sink_.end_journal();
+  feed_.sink().end_journal();
 }
 
 void Decoder::decode_line(std::string_view line) {
@@ -38,12 +38,12 @@ void Decoder::decode(vcl::TextReader& reader, const JournalInfo& info) {
   end_journal();
 }
 
-void Decoder::on_telemetry(const station::TelemetryRecord& r) {
+void SinkFeed::on_telemetry(const station::TelemetryRecord& r) {
   ++summary_.tlm_decoded;
   sink_.telemetry(r);
 }
 
-void Decoder::on_gga(const station::GgaRecord& r) {
+void SinkFeed::on_gga(const station::GgaRecord& r) {
   switch (r.end) {
     case station::GgaEnd::Rejected:
     case station::GgaEnd::QualityNotANumber: ++summary_.gga_rejected; return;
@@ -54,7 +54,7 @@ void Decoder::on_gga(const station::GgaRecord& r) {
   sink_.gga(r);
 }
 
-void Decoder::on_aprs(const station::AprsRecord& r) {
+void SinkFeed::on_aprs(const station::AprsRecord& r) {
   if (r.report.outcome == AprsOutcome::NoFix) {
     ++summary_.aprs_no_fix;
     return;
@@ -63,9 +63,23 @@ void Decoder::on_aprs(const station::AprsRecord& r) {
   sink_.aprs(r);
 }
 
-void Decoder::on_rejected(const station::LineRecord&, station::FrameKind kind) {
+void SinkFeed::on_rejected(const station::LineRecord&, station::FrameKind kind) {
   if (kind == station::FrameKind::Telemetry) ++summary_.tlm_rejected;
   if (kind == station::FrameKind::Aprs) ++summary_.aprs_rejected;
+}
+
+Summary& operator+=(Summary& a, const Summary& b) {
+  a.lines += b.lines;
+  a.tlm_decoded += b.tlm_decoded;
+  a.tlm_rejected += b.tlm_rejected;
+  a.gga_decoded += b.gga_decoded;
+  a.gga_no_fix += b.gga_no_fix;
+  a.gga_no_altitude += b.gga_no_altitude;
+  a.gga_rejected += b.gga_rejected;
+  a.aprs_decoded += b.aprs_decoded;
+  a.aprs_no_fix += b.aprs_no_fix;
+  a.aprs_rejected += b.aprs_rejected;
+  return a;
 }
 
 }  // namespace vorn::decode

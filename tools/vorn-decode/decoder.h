@@ -50,7 +50,31 @@ struct Summary {
   long aprs_decoded = 0, aprs_no_fix = 0, aprs_rejected = 0;
 };
 
-class Decoder : private station::Consumer {
+Summary& operator+=(Summary& a, const Summary& b);
+
+// What an output takes from the core's stream: the frames its sink writes,
+// and the counts of the summary. The Decoder reads the core through one;
+// vorn-decode's threads each read their pieces of the stream through their
+// own.
+class SinkFeed : public station::Consumer {
+ public:
+  explicit SinkFeed(FrameSink& sink) : sink_(sink) {}
+  FrameSink& sink() { return sink_; }
+  const Summary& summary() const { return summary_; }
+  Summary& summary() { return summary_; }
+
+  void on_line(const station::LineRecord&) override { ++summary_.lines; }
+  void on_telemetry(const station::TelemetryRecord& r) override;
+  void on_gga(const station::GgaRecord& r) override;
+  void on_aprs(const station::AprsRecord& r) override;
+  void on_rejected(const station::LineRecord&, station::FrameKind kind) override;
+
+ private:
+  FrameSink& sink_;
+  Summary summary_;
+};
+
+class Decoder {
  public:
   explicit Decoder(FrameSink& sink);
 
@@ -63,24 +87,17 @@ class Decoder : private station::Consumer {
   // begin_journal and end_journal. A read error (vcl::EInOutError) goes up
   // after end_journal; the lines read so far stay decoded.
   void decode(vcl::TextReader& reader, const JournalInfo& info);
-  void finish() { sink_.finish(); }
+  void finish() { feed_.sink().finish(); }
   // Another reader of the core's stream, after the output's (one line of
   // wiring for a new consumer, as in the window).
   void subscribe(station::Consumer& c) { core_.subscribe(c); }
 
-  const Summary& summary() const { return summary_; }
+  const Summary& summary() const { return feed_.summary(); }
   const StationState& state() const { return core_.etat; }
 
  private:
-  void on_line(const station::LineRecord&) override { ++summary_.lines; }
-  void on_telemetry(const station::TelemetryRecord& r) override;
-  void on_gga(const station::GgaRecord& r) override;
-  void on_aprs(const station::AprsRecord& r) override;
-  void on_rejected(const station::LineRecord&, station::FrameKind kind) override;
-
-  FrameSink& sink_;
+  SinkFeed feed_;
   station::StationCore core_;
-  Summary summary_;
   bool in_journal_ = false;
 };
 

@@ -493,7 +493,8 @@ constexpr int kAprsColumns = 6;
 
 class CsvSink : public Buffered {
  public:
-  explicit CsvSink(std::ostream& out) : Buffered(out) {
+  explicit CsvSink(std::ostream& out, bool header = true) : Buffered(out) {
+    if (!header) return;
     put_line(kCsvHeader);
     put_line("\r\n");
   }
@@ -821,6 +822,16 @@ std::unique_ptr<FrameSink> make_sink(Format format, std::ostream& out) {
     case Format::Jsonl: return std::make_unique<JsonlSink>(out);
     case Format::Gpx: return std::make_unique<GpxSink>(out);
     case Format::Kml: return std::make_unique<KmlSink>(out);
+  }
+  return nullptr;
+}
+
+std::unique_ptr<FrameSink> make_row_sink(Format format, std::ostream& out) {
+  switch (format) {
+    case Format::Csv: return std::make_unique<CsvSink>(out, false);
+    case Format::Jsonl: return std::make_unique<JsonlSink>(out);
+    case Format::Gpx:
+    case Format::Kml: break;
   }
   return nullptr;
 }

@@ -21,6 +21,10 @@ std::optional<Format> parse_format(std::string_view name);
 std::string_view csv_header();
 
 std::unique_ptr<FrameSink> make_sink(Format format, std::ostream& out);
+// The rows alone (no CSV header), for a writer that puts the rows of pieces
+// of the stream together: CSV and JSON lines, whose finish() only hands the
+// rows written so far to `out`, so that it may be called after each piece.
+std::unique_ptr<FrameSink> make_row_sink(Format format, std::ostream& out);
 
 // Number text of the CSV and JSON values: rounded to at most `decimals`
 // decimals, trailing zeros dropped ("91.56256", "-231", "0").

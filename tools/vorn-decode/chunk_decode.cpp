@@ -1,0 +1,125 @@
+#include "tools/vorn-decode/chunk_decode.h"
+
+#include "station/frame_classifier.h"
+#include "station/station_core.h"
+#include "text/journal_lines.h"
+
+namespace vorn::decode {
+
+void decode_chunk(DecodedChunk& c, StationState& st) {
+  c.lines.clear();
+  c.frames.clear();
+  c.reports.clear();
+  c.sentences.clear();
+  c.aprs_positions = 0;
+  const char* const base = c.bytes.data();
+  vcl::for_each_journal_line(c.bytes, [&](std::string_view line) {
+    ChunkLine l;
+    l.begin = static_cast<std::uint32_t>(line.data() - base);
+    l.size = static_cast<std::uint32_t>(line.size());
+    // As the core replays a line: its flags cleared, then classified.
+    st.trame.assign(line);
+    st.clear_flags();
+    classify_frame(st);
+    if (st.flag_TLM == 1) {
+      l.marks |= kMarkTelemetry;
+      if (const std::optional<TelemetryFrame> f = decode_telemetry(line, st.debut_TLM)) {
+        l.marks |= kMarkTelemetryDecoded;
+        c.frames.push_back(*f);
+      }
+    }
+    if (st.flag_GPGGA == 1) {
+      l.marks |= kMarkGga;
+      station::GgaSentence g = station::parse_gga(line, st.debut_GPGGA);  // views into c.bytes
+      station::project_gga(g);
+      c.sentences.push_back(g);
+    }
+    if (st.flag_APRS == 1) {
+      l.marks |= kMarkAprs;
+      c.reports.push_back(decode_aprs(line, st.debut_APRS));
+      if (c.reports.back().outcome == AprsOutcome::Position) ++c.aprs_positions;
+    }
+    c.lines.push_back(l);
+  });
+}
+
+void ChunkSequencer::step(DecodedChunk& c) {
+  if (c.first) {
+    if (c.new_flight) *this = ChunkSequencer();
+    // The resets of a replay start (StationCore::replay_started).
+    nb_trames_TLM_ = 0;
+    fix_.reset_for_new_session();
+    nb_trames_APRS_ = 0;
+    session_lines_ = 0;
+    replay_start_ = station::Clock::now();
+  }
+  c.received = replay_start_;
+  c.first_number = lines_ + 1;
+  c.first_session_line = session_lines_ + 1;
+  c.tlm_before = nb_trames_TLM_;
+  c.aprs_before = nb_trames_APRS_;
+  lines_ += static_cast<long>(c.lines.size());
+  session_lines_ += static_cast<long>(c.lines.size());
+  nb_trames_TLM_ += static_cast<int>(c.frames.size());
+  nb_trames_APRS_ += c.aprs_positions;
+
+  c.gga_lines.assign(c.sentences.size(), station::LineRecord{});
+  c.gga.clear();
+  c.gga.reserve(c.sentences.size());
+  for (std::size_t k = 0; k < c.sentences.size(); ++k) {
+    c.gga.emplace_back(station::GgaRecord{c.gga_lines[k]});
+    station::gga_fix_step(fix_, c.sentences[k], c.gga.back());
+  }
+}
+
+void begin_session(std::span<station::Consumer* const> consumers) {
+  for (station::Consumer* k : consumers) k->on_session(station::SessionStart::Replay);
+}
+
+void deliver(DecodedChunk& c, std::span<station::Consumer* const> consumers) {
+  station::LineRecord scratch;
+  std::size_t t = 0, g = 0, a = 0;
+  int nb_trames_TLM = c.tlm_before;
+  int nb_trames_APRS = c.aprs_before;
+  for (std::size_t i = 0; i < c.lines.size(); ++i) {
+    const ChunkLine& l = c.lines[i];
+    // A GGA line's records refer to its own line record (the sequencer bound
+    // them to it); the others share one.
+    station::LineRecord& r = (l.marks & kMarkGga) ? c.gga_lines[g] : scratch;
+    r.line = std::string_view(c.bytes.data() + l.begin, l.size);
+    r.journal_time = station::journal_time_of(r.line);
+    r.received = c.received;
+    r.source = station::LineSource::Replay;
+    r.number = c.first_number + static_cast<long>(i);
+    r.session_line = c.first_session_line + static_cast<long>(i);
+    for (station::Consumer* k : consumers) k->on_line(r);
+    if (l.marks & kMarkTelemetry) {
+      if (l.marks & kMarkTelemetryDecoded) {
+        const station::TelemetryRecord tr{r, c.frames[t++], ++nb_trames_TLM};
+        for (station::Consumer* k : consumers) k->on_telemetry(tr);
+      } else {
+        for (station::Consumer* k : consumers) k->on_rejected(r, station::FrameKind::Telemetry);
+      }
+    }
+    if (l.marks & kMarkGga) {
+      const station::GgaRecord& gr = c.gga[g++];
+      for (station::Consumer* k : consumers) k->on_gga(gr);
+    }
+    if (l.marks & kMarkAprs) {
+      const AprsReport& report = c.reports[a++];
+      if (report.outcome == AprsOutcome::NotAReport) {
+        for (station::Consumer* k : consumers) k->on_rejected(r, station::FrameKind::Aprs);
+      } else {
+        station::AprsRecord ar{r, report, nb_trames_APRS, {}, {}};
+        if (report.outcome == AprsOutcome::Position) {
+          ar.nb_trames_APRS = ++nb_trames_APRS;
+          ar.latitude = station::aprs_latitude(report);
+          ar.longitude = station::aprs_longitude(report);
+        }
+        for (station::Consumer* k : consumers) k->on_aprs(ar);
+      }
+    }
+  }
+}
+
+}  // namespace vorn::decode

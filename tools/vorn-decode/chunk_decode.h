@@ -1,0 +1,104 @@
+#pragma once
+// A journal decoded in pieces on several threads, with the station core's own
+// functions, in three steps:
+//
+//   decode_chunk     (any thread, any order): the lines of one chunk cut by
+//                    the journal's reading rules, classified, their telemetry
+//                    frames and APRS reports decoded, their GGA sentences
+//                    parsed and projected: all that a line gives alone;
+//   ChunkSequencer   (one thread, chunks in order): what depends on the lines
+//                    before: the line numbers and frame counters, and the
+//                    fix-group step of each GGA sentence (elapsed time,
+//                    vertical speed, distances, counters);
+//   deliver          (any thread, once the sequencer has passed): the records
+//                    handed to consumers exactly as the station core hands
+//                    them, in its order.
+//
+// A chunk ends right after a CR (or at the end of its journal), so its lines
+// are those the journal's reader gives there.
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "station/consumer.h"
+#include "station/gga_sequence.h"
+#include "station/records.h"
+#include "tools/vorn-decode/decoder.h"
+
+namespace vorn::decode {
+
+struct ChunkLine {
+  std::uint32_t begin = 0;  // offset of the line in the chunk's bytes
+  std::uint32_t size = 0;
+  std::uint8_t marks = 0;   // what the classifier found (kMark...)
+};
+
+inline constexpr std::uint8_t kMarkTelemetry = 1;  // a frame marker: decoded, or rejected
+inline constexpr std::uint8_t kMarkTelemetryDecoded = 2;
+inline constexpr std::uint8_t kMarkGga = 4;
+inline constexpr std::uint8_t kMarkAprs = 8;
+
+struct DecodedChunk {
+  // Set by whoever cuts the journal:
+  long seq = 0;         // its place in the run, from 0
+  std::shared_ptr<const JournalInfo> journal;
+  bool first = false;   // the first chunk of its journal (the replay's resets come before it)
+  bool last = false;    // the last chunk of its journal
+  bool new_flight = false;  // with `first`: the station starts afresh (a journal decoded on its own)
+  std::string bytes;
+
+  // decode_chunk:
+  std::vector<ChunkLine> lines;
+  std::vector<TelemetryFrame> frames;      // the decoded frames, in line order
+  std::vector<AprsReport> reports;         // one for each APRS marker, NotAReport included
+  std::vector<station::GgaSentence> sentences;  // one for each GGA marker
+  int aprs_positions = 0;
+
+  // ChunkSequencer:
+  long first_number = 0;        // LineRecord::number of the first line
+  long first_session_line = 0;  // LineRecord::session_line of the first line
+  int tlm_before = 0;           // nb_trames_TLM before the first line
+  int aprs_before = 0;          // nb_trames_APRS before the first line
+  station::Clock::time_point received{};
+  std::vector<station::LineRecord> gga_lines;  // the line record of each GGA line (its records refer to it)
+  std::vector<station::GgaRecord> gga;         // one for each GGA marker, after its fix-group step
+
+  // What an output makes of it on the chunk's thread, to be written in order.
+  std::string output;
+  std::array<std::string, 3> kind_output;  // telemetry, GGA, APRS
+  Summary summary;
+};
+
+// Decodes the lines of c.bytes (see above). `scratch` is the thread's own
+// station state, whose trame the classifier reads.
+void decode_chunk(DecodedChunk& c, StationState& scratch);
+
+// The state that goes from one chunk to the next: one sequencer for the run,
+// chunks handed over in order.
+class ChunkSequencer {
+ public:
+  void step(DecodedChunk& c);
+
+ private:
+  gps::FixGroup fix_;
+  long lines_ = 0;
+  long session_lines_ = 0;
+  int nb_trames_TLM_ = 0;
+  int nb_trames_APRS_ = 0;
+  station::Clock::time_point replay_start_{};
+};
+
+// The start of a replay as the consumers see it (StationCore::replay_started),
+// before the first chunk of a journal.
+void begin_session(std::span<station::Consumer* const> consumers);
+
+// Hands the records of a sequenced chunk to `consumers`, as the station core
+// would for its lines: for each line on_line, then its records in the order
+// telemetry, GGA, APRS. The views point into the chunk.
+void deliver(DecodedChunk& c, std::span<station::Consumer* const> consumers);
+
+}  // namespace vorn::decode

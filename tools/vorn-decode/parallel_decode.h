@@ -1,0 +1,100 @@
+#pragma once
+// Journals decoded on several threads, the output written in order.
+//
+// The calling thread reads each journal and cuts it into chunks right after a
+// CR; worker threads decode the chunks (decode_chunk), one of them at a time
+// runs the sequencer over them in order, the workers format them when the
+// output can be formatted piece by piece (ChunkFormatter), and one of them at
+// a time writes them in order (ChunkOutput::write). At most a fixed number of
+// chunks are on their way at once, so the memory does not grow with the
+// journal (the reader waits).
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <exception>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "tools/vorn-decode/chunk_decode.h"
+
+namespace vcl {
+class TextReader;
+}
+
+namespace vorn::decode {
+
+// The part of an output that runs on a worker thread (one per thread): makes
+// the chunk's output (DecodedChunk::output, kind_output, summary) from its
+// records (deliver).
+class ChunkFormatter {
+ public:
+  virtual ~ChunkFormatter() = default;
+  virtual void format(DecodedChunk& c) = 0;
+};
+
+class ChunkOutput {
+ public:
+  virtual ~ChunkOutput() = default;
+  // A formatter for one worker thread, or nothing when the records go to
+  // write() alone.
+  virtual std::unique_ptr<ChunkFormatter> formatter() { return nullptr; }
+  // One chunk at a time, in order: writes what the formatter made, or hands
+  // the records on (deliver).
+  virtual void write(DecodedChunk& c) = 0;
+};
+
+struct ParallelOptions {
+  int jobs = 1;                       // worker threads
+  std::size_t chunk_bytes = 0;        // bytes of a chunk (0: chosen from the jobs)
+  bool each = false;                  // each journal a flight of its own
+};
+
+class ParallelDecoder {
+ public:
+  ParallelDecoder(ChunkOutput& output, ParallelOptions options);
+  ~ParallelDecoder();
+  ParallelDecoder(const ParallelDecoder&) = delete;
+  ParallelDecoder& operator=(const ParallelDecoder&) = delete;
+
+  // Reads a journal through `reader` (on the calling thread) and hands its
+  // chunks on; returns once the last of them is on its way. A read error
+  // (vcl::EInOutError) goes up after the whole lines read so far were handed
+  // on, as the journal's end.
+  void decode(vcl::TextReader& reader, const JournalInfo& info);
+  // Waits until every chunk is written; raises what a worker or the output
+  // raised (the first of it), after which nothing more was written.
+  void finish();
+
+  std::size_t chunk_bytes() const { return chunk_bytes_; }
+
+ private:
+  DecodedChunk* take_chunk();
+  void submit(DecodedChunk* c);
+  void work(ChunkFormatter* formatter);
+  void sequence(std::unique_lock<std::mutex>& lock);
+  void write_in_order(std::unique_lock<std::mutex>& lock);
+  void fail(std::exception_ptr e);
+
+  ChunkOutput& output_;
+  ParallelOptions options_;
+  std::size_t chunk_bytes_;
+  std::size_t max_in_flight_;
+
+  std::mutex mutex_;
+  std::condition_variable work_ready_, chunk_free_, all_written_;
+  std::deque<DecodedChunk*> to_decode_, to_format_;
+  std::map<long, DecodedChunk*> decoded_, formatted_;  // waiting for their turn, by seq
+  std::vector<std::unique_ptr<DecodedChunk>> chunks_;  // every chunk made
+  std::vector<DecodedChunk*> free_;
+  long next_seq_ = 0, next_sequenced_ = 0, next_written_ = 0;
+  bool formatting_ = false;  // the output has formatters: chunks are formatted before they are written
+  bool sequencing_ = false, writing_ = false, stopping_ = false;
+  std::exception_ptr error_;
+  ChunkSequencer sequencer_;
+  std::vector<std::thread> workers_;
+};
+
+}  // namespace vorn::decode
