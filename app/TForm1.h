@@ -18,6 +18,7 @@
 #include "app/events_file.h"
 #include "app/journal.h"
 #include "app/link_settings.h"
+#include "kiss/kiss.h"
 #include "app/vol_view.h"
 #include "track/track_export.h"
 #include "station/line_cutter.h"
@@ -45,11 +46,6 @@ class TGpsdClient;
 }
 
 namespace vorn {
-
-namespace kiss {
-class KissDeframer;
-struct KissCounters;
-}  // namespace kiss
 
 class AnnoncesVocales;
 class UtcChart;

@@ -60,10 +60,11 @@ void TForm1::envoie_commande_kiss(const std::string& texte) {
   std::string erreur;
   std::string trame;
   std::optional<ReglagesEmission> r = lire_reglages_emission(comport::read_station_group("link"), erreur);
+  erreur = utf8_to_ansi(erreur);  // the encoder's texts are Latin-1 already
   const int port = reglages_lien().ports_kiss.empty() ? 0 : reglages_lien().ports_kiss.front();
   if (r && !kiss::encode_ui_frame(r->indicatif, r->destination, r->chemin, texte, port, trame, erreur)) r.reset();
   if (!r) {
-    StatusBar->SetText(kPanneauEmission, vcl::ansi(u8"commande refusée: ") + utf8_to_ansi(erreur));
+    StatusBar->SetText(kPanneauEmission, vcl::ansi(u8"commande refusée: ") + erreur);
     bip();
     return;
   }

@@ -70,6 +70,7 @@ std::optional<ReglagesLien> lire_reglages_lien(const std::map<std::string, std::
       return std::nullopt;
     }
   }
+  if (r.mode == ModeLien::texte) return r;  // the KISS keys mean nothing to a text link
   if (const auto ports = value_of(groupe, "kiss_ports"); ports && !ports->empty()) {
     r.ports_kiss.clear();
     for (const std::string& entry : split_commas(*ports)) {

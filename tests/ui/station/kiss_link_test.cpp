@@ -48,7 +48,7 @@ std::string kiss_ui(const std::string& src, int src_ssid, const std::string& des
 }
 
 const std::string kAprs = "!4512.34N/00123.45EO045/012/A=001234";
-const std::string kGga = "$GPGGA,100000,4512.3400,N,00123.4500,E,1,08,0.9,1234.5,M,46.9,M,,*47";
+const std::string kGga = "$GPGGA,213000.00,4851.0000,N,00221.5700,E,1,07,1.2,100.0,M,47.3,M,,*62";
 
 class KissLinkTest : public LinkedStationTest {
  protected:
@@ -124,24 +124,41 @@ TEST_F(KissLinkTest, FramesBecomeWholeLinesOfTheJournalMemoAndDecodersInAnySplit
   }
 }
 
+// Labels that tell of the live link rather than of what was decoded: the
+// memo's row count, the connection's start and elapsed time, and the page
+// "Vol"'s data age (a replay has no live link to age).
+bool live_only_label(const QString& name) {
+  static const QStringList names{
+      QStringLiteral("Label1"),          QStringLiteral("Label_temps_ecoule"),       QStringLiteral("Label_heure_debut"),
+      QStringLiteral("Label_date"),      QStringLiteral("Label_vol_manque"),         QStringLiteral("Label_vol_perte"),
+      QStringLiteral("Label_vol_ages")};
+  if (names.contains(name)) return true;
+  for (const char* source : {"TLM", "GPS", "APRS", "liaison"}) {
+    const QString label = QStringLiteral("Label_vol_") + QString::fromLatin1(source);
+    if (name == label || name == label + QStringLiteral("_details")) return true;
+  }
+  return false;
+}
+
 TEST_F(KissLinkTest, AKissJournalReplaysToTheSameDisplays) {
   settings("");
   TForm1& f = open_link();
   deliver(mixed_stream(), 5);
+  f.mettre_a_jour_vol();  // the page's once-a-second refresh
   const std::string journal = f.etat.nom_fichier_TLM;
   const QJsonObject live_state = comparable_dump(f).value(QStringLiteral("state")).toObject();
   const QJsonObject live_labels = comparable_dump(f).value(QStringLiteral("labels")).toObject();
   window.reset();
   replay(journal);
   const QJsonObject replayed = comparable_dump(form());
-  EXPECT_EQ(json_difference(replayed.value(QStringLiteral("state")).toObject(), live_state), "");
-  QJsonObject labels = replayed.value(QStringLiteral("labels")).toObject();
-  for (const char* name : {"Label1", "Label_temps_ecoule"}) {
-    labels.remove(QString::fromLatin1(name));
-  }
-  QJsonObject live = live_labels;
-  for (const char* name : {"Label1", "Label_temps_ecoule"}) live.remove(QString::fromLatin1(name));
-  EXPECT_EQ(json_difference(labels, live), "");
+  EXPECT_EQ(first_difference(replayed.value(QStringLiteral("state")).toObject(), live_state), "");
+  const QJsonObject labels = replayed.value(QStringLiteral("labels")).toObject();
+  std::string differences;
+  for (auto it = live_labels.begin(); it != live_labels.end(); ++it)
+    if (!live_only_label(it.key()) && labels.value(it.key()) != it.value())
+      differences += it.key().toStdString() + ": " + it.value().toString().toStdString() + " / " +
+                     labels.value(it.key()).toString().toStdString() + "\n";
+  EXPECT_EQ(differences, "");
 }
 
 TEST_F(KissLinkTest, ThroughTheSerialComponentAndALostPortDropsTheFrameItCut) {
@@ -166,7 +183,7 @@ TEST_F(KissLinkTest, ThroughTheSerialComponentAndALostPortDropsTheFrameItCut) {
 TEST_F(KissLinkTest, ABadLinkSettingIsRefusedByNameAndOpensNothing) {
   struct Case {
     std::string keys;
-    std::string panel;
+    const char8_t* panel;
   };
   const Case cases[] = {
       {"[link]\nmode=ax25\n", u8"Erreur vorn-station.ini [link] mode: « ax25 » inconnu (text ou kiss)"},
@@ -181,11 +198,7 @@ TEST_F(KissLinkTest, ABadLinkSettingIsRefusedByNameAndOpensNothing) {
     int beeps = 0;
     form().OnBip = [&] { ++beeps; };
     TForm1& f = open_link();
-    EXPECT_EQ(f.StatusBar->Text(2).rfind(vcl::ansi(std::u8string_view(
-                                             reinterpret_cast<const char8_t*>(c.panel.data()), c.panel.size())),
-                                         0),
-              0u)
-        << f.StatusBar->Text(2);
+    EXPECT_EQ(f.StatusBar->Text(2).rfind(vcl::ansi(c.panel), 0), 0u) << f.StatusBar->Text(2);
     EXPECT_EQ(f.StatusBar->Text(1), vcl::ansi(u8"fermé"));
     EXPECT_FALSE(line->is_open());
     EXPECT_EQ(beeps, 1);
@@ -257,7 +270,7 @@ TEST_F(KissUplinkTest, EachCommandIsOneUiFrameAndConvSendsNothing) {
     EXPECT_TRUE(b->Enabled()) << b->Name();
     b->Click();
   }
-  const std::vector<std::string> commands{"!S1000!", "!S2000!", "!C10!", "!C11!", "!C21!", "!C20!",
+  const std::vector<std::string> commands{"!S1100!", "!S2090!", "!C10!", "!C11!", "!C21!", "!C20!",
                                           "!C31!",   "!C30!",   "!C41!", "!C40!", "!C51!", "!C50!"};
   ASSERT_EQ(writes.size(), commands.size());
   kiss::KissDeframer tnc;
@@ -278,7 +291,7 @@ TEST_F(KissUplinkTest, EachCommandIsOneUiFrameAndConvSendsNothing) {
 TEST_F(KissUplinkTest, WithoutAUsableCallsignACommandIsRefusedAndNothingIsWritten) {
   struct Case {
     std::string keys;
-    std::string panel;
+    const char8_t* panel;
   };
   const Case cases[] = {
       {"", u8"commande refusée: [link] callsign: indicatif de l'opérateur absent, nécessaire pour émettre en KISS"},
@@ -296,7 +309,7 @@ TEST_F(KissUplinkTest, WithoutAUsableCallsignACommandIsRefusedAndNothingIsWritte
     f.Button_ON->Click();
     EXPECT_TRUE(writes.empty());
     EXPECT_EQ(f.Memo_TX->Count(), memo_rows);
-    const std::string want = vcl::ansi(std::u8string_view(reinterpret_cast<const char8_t*>(c.panel.data()), c.panel.size()));
+    const std::string want = vcl::ansi(c.panel);
     EXPECT_EQ(f.StatusBar->Text(TForm1::kPanneauEmission).rfind(want, 0), 0u)
         << f.StatusBar->Text(TForm1::kPanneauEmission);
     EXPECT_EQ(beeps, 1);
@@ -316,7 +329,7 @@ TEST_F(KissLinkTest, OverTcpWithoutRs232CfgAndReconnectingInTheSameJournal) {
   TForm1& f = form();
   dialogs->messages.clear();
   f.Button_ouverture_port_serieClick();
-  EXPECT_TRUE(dialogs->messages.empty()) << "RS232.cfg is not read: " << dialogs->messages.front();
+  EXPECT_TRUE(dialogs->messages.empty()) << "RS232.cfg is not read: " << dialogs->messages.front().text;
   ASSERT_TRUE(tnc.waitForNewConnection(2000));
   std::unique_ptr<QTcpSocket> client(tnc.nextPendingConnection());
   EXPECT_EQ(f.StatusBar->Text(1), "ouvert");
