@@ -163,8 +163,8 @@ void TForm1::build_layout() {
                                           {"fichier d'enregistrment:", 50, true},
                                           {"", 160},    // a replay's progress
                                           {"", 160},    // data lost (the page "Vol")
-                                          {"", 200},    // the link's mode, its frames (KISS)
-                                          {"", 200}});  // the KISS uplink
+                                          {"", 40, false, true},    // the link's mode, its frames (KISS)
+                                          {"", 40, false, true}});  // the KISS uplink
   StatusBar = bar.get();
   owned_.push_back(std::move(bar));
   setStatusBar(StatusBar->bar());
