@@ -6,6 +6,7 @@
 
 #include "app/TForm1.h"
 #include "app/json_stream.h"
+#include "kiss/kiss.h"
 #include "platform/teechart/tchart.h"
 
 namespace vorn {
@@ -85,6 +86,24 @@ void state(JsonStream& out, const StationState& e) {
                      });
 }
 
+// The link's mode; in KISS mode the deframer's counts by cause.
+void link(JsonStream& out, const TForm1& f) {
+  const kiss::KissCounters* c = f.compteurs_kiss();
+  std::vector<JsonMember> m;
+  m.emplace_back("mode", [c](JsonStream& o) { o.latin1(c ? "kiss" : "text"); });
+  if (c) {
+    const std::string tcp = f.reglages_lien().tcp() ? f.reglages_lien().adresse_tcp() : std::string();
+    m.emplace_back("kiss_tcp", [tcp](JsonStream& o) { o.latin1(tcp); });
+    const std::pair<const char*, std::uint64_t> counts[] = {
+        {"frames", c->frames},         {"noise_bytes", c->noise_bytes}, {"empty_frames", c->empty_frames},
+        {"escape_errors", c->escape_errors}, {"oversize", c->oversize}, {"not_data", c->not_data},
+        {"other_port", c->other_port}, {"address_errors", c->address_errors}, {"not_ui", c->not_ui},
+        {"bad_frames", c->bad_frames()}};
+    for (const auto& [name, n] : counts) m.emplace_back(name, [n = n](JsonStream& o) { o.integer(static_cast<long long>(n)); });
+  }
+  write_members(out, std::move(m));
+}
+
 }  // namespace
 
 void write_display_dump(const TForm1& f, JsonStream& out) {
@@ -124,6 +143,7 @@ void write_display_dump(const TForm1& f, JsonStream& out) {
                             write_members(o, std::move(maps));
                           }},
                          {"state", [&](JsonStream& o) { state(o, f.etat); }},
+                         {"link", [&](JsonStream& o) { link(o, f); }},
                      });
 }
 

@@ -1,6 +1,8 @@
 // The command page: the password, the converse mode and the uplink commands.
 #include "app/TForm1.h"
 #include "app/password.h"
+#include "kiss/kiss.h"
+#include "platform/comport/station_settings.h"
 #include "platform/comport/comm_port_driver.h"
 #include "text/ansi.h"
 #include "platform/vcl/widgets/dialogs.h"
@@ -38,12 +40,41 @@ std::string utf8_to_ansi(const std::string& s) {
 }  // namespace
 
 void TForm1::envoie_commande(const std::string& texte) {
+  if (reglages_lien().mode == ModeLien::kiss) {
+    envoie_commande_kiss(texte);
+    return;
+  }
   Memo_TX->Add(texte);
   const std::string& row = Memo_TX->Line(Memo_TX->Count() - 1);
   // The text, then its carriage return, as two writes; the result is not
   // needed (a closed port writes nothing).
   CommPortDriver->SendData(row.data(), static_cast<int>(row.size()));
   CommPortDriver->SendData("\r", 1);
+}
+
+// A KISS TNC takes nothing but frames: the command goes out as one UI frame
+// from the operator's callsign, in one write. The uplink settings are read at
+// every command, so that a corrected file is taken at the next one; without a
+// usable callsign nothing is sent and the status bar says why.
+void TForm1::envoie_commande_kiss(const std::string& texte) {
+  std::string erreur;
+  std::string trame;
+  std::optional<ReglagesEmission> r = lire_reglages_emission(comport::read_station_group("link"), erreur);
+  erreur = utf8_to_ansi(erreur);  // the encoder's texts are Latin-1 already
+  const int port = reglages_lien().ports_kiss.empty() ? 0 : reglages_lien().ports_kiss.front();
+  if (r && !kiss::encode_ui_frame(r->indicatif, r->destination, r->chemin, texte, port, trame, erreur)) r.reset();
+  if (!r) {
+    StatusBar->SetText(kPanneauEmission, vcl::ansi(u8"commande refusée: ") + erreur);
+    bip();
+    return;
+  }
+  Memo_TX->Add(texte);
+  const int ecrits = CommPortDriver->SendData(trame.data(), static_cast<int>(trame.size()));
+  std::string adresse = r->indicatif + ">" + r->destination;
+  for (const std::string& relais : r->chemin) adresse += "," + relais;
+  StatusBar->SetText(kPanneauEmission, ecrits == static_cast<int>(trame.size())
+                                           ? vcl::ansi(u8"KISS émis: ") + adresse + ":" + texte
+                                           : vcl::ansi(u8"KISS non émis (liaison fermée): ") + texte);
 }
 
 void TForm1::Button9Click() {
@@ -75,7 +106,12 @@ void TForm1::Button9Click() {
 }
 
 void TForm1::Button10Click() {
-  envoie_commande("CONV");
+  // A KISS TNC has no converse mode: it would take "CONV" for noise.
+  if (reglages_lien().mode == ModeLien::kiss)
+    StatusBar->SetText(kPanneauEmission,
+                       vcl::ansi(u8"KISS: \"conv\" n'envoie rien (pas de mode conversation en KISS)"));
+  else
+    envoie_commande("CONV");
   for (vcl::TButton* b : {Button_envoie_servo1, Button_envoie_servo2, Button_ON, Button_OFF}) b->SetEnabled(true);
   for (vcl::TButton* b : Button_port) b->SetEnabled(true);
 }

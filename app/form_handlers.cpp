@@ -36,7 +36,7 @@ void TForm1::connect_handlers() {
     Button_port[i]->OnClick = [this, i] { envoie_commande(port_commands[i]); };
 
   CommPortDriver->OnReceiveData = [this](comport::TCommPortDriver* sender, const char* data, int size) {
-    vcl::guarded([&] { CommPortDriverReceiveData(sender, data, size); });
+    vcl::guarded([&] { recevoir_lien(sender, data, size); });
   };
   CommPortDriver->OnPortLost = [this](const std::string& reason) { vcl::guarded([&] { port_perdu(reason); }); };
   CommPortDriver->OnHandlerError = [](const std::string& message) { vcl::ShowException(message); };

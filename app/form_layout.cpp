@@ -162,7 +162,9 @@ void TForm1::build_layout() {
                                           {"", 120},
                                           {"fichier d'enregistrment:", 50, true},
                                           {"", 160},    // a replay's progress
-                                          {"", 160}});  // data lost (the page "Vol")
+                                          {"", 160},    // data lost (the page "Vol")
+                                          {"", 40, false, true},    // the link's mode, its frames (KISS)
+                                          {"", 40, false, true}});  // the KISS uplink
   StatusBar = bar.get();
   owned_.push_back(std::move(bar));
   setStatusBar(StatusBar->bar());

@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "app/TForm1.h"
+#include "kiss/kiss.h"
 #include "platform/comport/comm_port_driver.h"
 #include "text/ansi.h"
 #include "text/text_file.h"
@@ -88,6 +89,14 @@ void TForm1::Button_ouverture_port_serieClick() {
   Label_temps_ecoule->SetCaption(vcl::ansi(u8"Temps ecoulé: 0 secondes"));
   core.connection_opened();
   RAZ_courbes();
+  // [link]: text lines or KISS frames; a bad value ends the click here.
+  if (!regler_lien()) return;
+  if (reglages_lien().mode == ModeLien::kiss && reglages_lien().tcp()) {
+    // KISS over TCP: no serial settings, RS232.cfg is not read.
+    StatusBar->SetText(2, texte_reglages());
+    ouverture_port_serie();
+    return;
+  }
 
   // A regular file of short lines: a FIFO, a device or a runaway file is
   // refused (the handler ends with its message) instead of blocking the window.
@@ -139,7 +148,10 @@ void TForm1::ouverture_port_serie() {
     port_ouvert();
     return;
   }
-  const std::string error = vcl::ansi(u8"Erreur: ne peut ouvrir le port série. Vérifier configuration");
+  const std::string error =
+      reglages_lien().tcp() && kiss_
+          ? vcl::ansi(u8"Erreur: ne peut se connecter au TNC KISS ") + reglages_lien().adresse_tcp()
+          : vcl::ansi(u8"Erreur: ne peut ouvrir le port série. Vérifier configuration");
   StatusBar->SetText(2, error + "; nouvel essai toutes les 2 s");
   panneau2_a_la_reouverture_ = error;
   bip();
@@ -152,6 +164,7 @@ void TForm1::port_ouvert() {
 }
 
 std::string TForm1::texte_reglages() const {
+  if (kiss_ && reglages_lien().tcp()) return "KISS TCP " + reglages_lien().adresse_tcp();
   const comport::TCommPortDriver& d = *CommPortDriver;
   return std::to_string(d.ComPort) + "," + std::to_string(d.ComPortSpeed) + "," + parity_letter(d.ComPortParity) +
          "," + std::to_string(d.ComPortDataBits) + "," + std::to_string(d.ComPortStopBits);
@@ -172,6 +185,8 @@ void TForm1::port_perdu(const std::string& reason) {
   // journal and on the displays, and what arrives after the reopening starts
   // a line of its own instead of being glued to it.
   if (!coupure_.working().empty()) CommPortDriverReceiveData(CommPortDriver, "\r", 1);
+  // So does a KISS frame: its bytes are dropped, and the next frame is hunted from its FEND.
+  if (kiss_) kiss_->reset();
   panneau2_a_la_reouverture_ = StatusBar->Text(2);
   StatusBar->SetText(1, vcl::ansi(u8"fermé"));
   StatusBar->SetText(2, vcl::ansi(u8"Port perdu: ") + reason);

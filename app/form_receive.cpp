@@ -58,6 +58,10 @@ void TForm1::decoder_trame() { core.dispatch(); }
 void TForm1::CommPortDriverReceiveData(comport::TCommPortDriver* /*Sender*/, const char* DataPtr, int DataSize) {
   // The bytes keep the link from being silent (a replay's tracker ignores them).
   octets_recus_vol(std::size_t(DataSize > 0 ? DataSize : 0));
+  recevoir_lignes(DataPtr, DataSize);
+}
+
+void TForm1::recevoir_lignes(const char* DataPtr, int DataSize) {
   // While a replay runs, trame, the flags, the memo and Label1 are the
   // replay's: the lines are journalled now and shown after it.
   if (rejoue_en_cours_) {

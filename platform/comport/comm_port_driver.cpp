@@ -77,7 +77,24 @@ bool TCommPortDriver::IsOfferedComPort(int n) {
   return std::find(ports.begin(), ports.end(), n) != ports.end();
 }
 
+void TCommPortDriver::UseDevice(std::string device, BytePortFactory factory) {
+  if (device == device_ && device_factory_) return;
+  Disconnect();
+  port_.reset();
+  device_ = std::move(device);
+  device_factory_ = std::move(factory);
+}
+
+void TCommPortDriver::UseComPorts() {
+  if (device_.empty() && !device_factory_) return;
+  Disconnect();
+  port_.reset();
+  device_.clear();
+  device_factory_ = nullptr;
+}
+
 std::string TCommPortDriver::SettingsProblem() const {
+  if (device_factory_) return {};
   if (!IsOfferedComPort(ComPort))
     return com_name(ComPort) + " is not offered: the ports are " + joined(OfferedComPorts(), "COM") +
            " (a COMn=device entry in the [ports] group of " + station_settings_path() + " offers COMn)";
@@ -92,6 +109,7 @@ std::string TCommPortDriver::SettingsProblem() const {
 }
 
 std::string TCommPortDriver::PortLabel() const {
+  if (device_factory_) return device_;
   const std::string com = com_name(ComPort);
   const std::string device = device_for_com_port(ComPort);
   return device.empty() || device == com ? com : com + " (" + device + ")";
@@ -106,7 +124,8 @@ bool TCommPortDriver::Connect() {
     return false;
   }
   if (!port_) {
-    if (factory_) port_ = factory_();
+    if (device_factory_) port_ = device_factory_();
+    else if (factory_) port_ = factory_();
     if (!port_) {
       last_error_ = PortLabel() + ": no port can be made";
       return false;
@@ -119,7 +138,7 @@ bool TCommPortDriver::Connect() {
   loss_pending_ = false;
 
   PortSettings s;
-  s.device = device_for_com_port(ComPort);
+  s.device = device_factory_ ? device_ : device_for_com_port(ComPort);
   s.speed = ComPortSpeed;
   s.data_bits = ComPortDataBits;
   s.parity = ComPortParity;

@@ -51,6 +51,13 @@ class TCommPortDriver : public QObject {
   // Without a handler it goes to qWarning.
   std::function<void(const std::string& message)> OnHandlerError;
 
+  // From the next Connect on, opens `device` on the ports `factory` makes
+  // instead of COMn (a TNC's KISS over TCP: "127.0.0.1:8001" on TCP ports);
+  // the serial settings are then not checked. An open port is closed first.
+  void UseDevice(std::string device, BytePortFactory factory);
+  // Back to COMn on the component's own ports.
+  void UseComPorts();
+
   // Opens the port; true when it is open afterwards, also when it was open
   // already (then the settings are not applied again: Disconnect first).
   // False when a setting is not offered or the device cannot be opened; the
@@ -94,6 +101,8 @@ class TCommPortDriver : public QObject {
   void run_handler(F&& f);
 
   BytePortFactory factory_;
+  BytePortFactory device_factory_;  // with device_: UseDevice's
+  std::string device_;
   std::unique_ptr<BytePort> port_;
   QTimer poll_timer_;
   std::vector<char> buffer_;

@@ -17,6 +17,7 @@ TStatusBar::TStatusBar(QWidget* parent, std::string name, std::vector<Panel> pan
     label->setFrameShape(QFrame::Panel);
     label->setFrameShadow(QFrame::Sunken);
     label->setText(to_qt(panels_[i].text));
+    if (panels_[i].clipped) label->setSizePolicy(QSizePolicy::Ignored, label->sizePolicy().verticalPolicy());
     const bool grows = any_stretch ? panels_[i].stretch : i + 1 == panels_.size();
     bar()->addWidget(label, grows ? 1 : 0);
     labels_.push_back(label);
@@ -31,7 +32,10 @@ void TStatusBar::SetText(int i, std::string_view text) {
 }
 
 void TStatusBar::flush() {
-  for (std::size_t i = 0; i < panels_.size(); ++i) labels_[i]->setText(to_qt(panels_[i].text));
+  for (std::size_t i = 0; i < panels_.size(); ++i) {
+    labels_[i]->setText(to_qt(panels_[i].text));
+    if (panels_[i].clipped) labels_[i]->setToolTip(labels_[i]->text());
+  }
 }
 
 }  // namespace vcl

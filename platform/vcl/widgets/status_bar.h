@@ -18,6 +18,9 @@ class TStatusBar : public TControl {
     // Takes the room the other panels leave; without any such panel, the
     // last one does.
     bool stretch = false;
+    // Never widens the bar: a longer text is cut at the panel's edge, and its
+    // tooltip shows it whole.
+    bool clipped = false;
   };
   TStatusBar(QWidget* parent, std::string name, std::vector<Panel> panels);
   int Count() const { return static_cast<int>(panels_.size()); }
