@@ -228,7 +228,7 @@ bool LandingPredictor::fix(const Fix& f, bool from_aprs) {
   pending_ = true;
   const LandingOutlook* made = nullptr;
   if (predict_each_fix_) made = &predict();
-  if (listener_) listener_(*last_, phase_.phase(), made);
+  if (listener_) listener_(*last_, effective_phase_, made);
   return true;
 }
 

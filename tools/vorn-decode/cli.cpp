@@ -12,12 +12,16 @@
 
 #include "station/data_age.h"
 #include "station/flight_phase.h"
+#include "station/landing_predictor.h"
+#include "station/prediction_settings.h"
 #include "station/value_alarms.h"
+#include "text/ansi.h"
 #include "text/text_file.h"
 #include "tools/vorn-decode/decoder.h"
 #include "tools/vorn-decode/events_output.h"
 #include "tools/vorn-decode/flight_report.h"
 #include "tools/vorn-decode/output.h"
+#include "tools/vorn-decode/prediction_output.h"
 
 namespace vorn::decode {
 namespace {
@@ -56,6 +60,8 @@ struct Options {
   bool summary = false;               // --summary: the flight's report instead of the frames
   bool events = false;                // --events: the trackers' events instead of the frames
   std::optional<std::string> alarms;  // --alarms FILE: the [alarms] group of this settings file
+  bool predict = false;               // --predict: the landing predictions along the journals
+  std::optional<std::string> settings;  // --settings FILE: the [prediction] group of this settings file
   std::optional<std::string> output;
   std::optional<std::int64_t> date;
   bool quiet = false;
@@ -107,6 +113,10 @@ Options parse(const std::vector<std::string>& args) {
       o.events = true;
     } else if (a == "--alarms" || a.rfind("--alarms=", 0) == 0) {
       if (auto v = value_of(i, "--alarms")) o.alarms = *v;
+    } else if (a == "--predict") {
+      o.predict = true;
+    } else if (a == "--settings" || a.rfind("--settings=", 0) == 0) {
+      if (auto v = value_of(i, "--settings")) o.settings = *v;
     } else {
       o.error = "unknown option '" + a + "'";
     }
@@ -114,6 +124,11 @@ Options parse(const std::vector<std::string>& args) {
   if (o.error.empty() && o.summary + o.events + o.format_given > 1)
     o.error = "--summary, --events and --format do not go together";
   if (o.error.empty() && o.alarms && !o.events) o.error = "--alarms goes with --events";
+  if (o.error.empty() && o.predict && (o.summary || o.events))
+    o.error = "--predict does not go with --summary or --events";
+  if (o.error.empty() && o.predict && o.format_given && o.format != Format::Gpx && o.format != Format::Kml)
+    o.error = "--predict goes alone (CSV of the predictions) or with --format gpx or kml";
+  if (o.error.empty() && o.settings && !o.predict) o.error = "--settings goes with --predict";
   if (o.inputs.empty()) o.inputs.push_back("-");
   return o;
 }
@@ -154,6 +169,16 @@ std::string help_text() {
          "                 stale, lost, restored, silence, and the alarms of --alarms\n"
          "  --alarms FILE  with --events: alarms on values from FILE's [alarms] group\n"
          "                 (measure1_min=, measure1_max=, altitude_m_max=, ...)\n"
+         "  --predict      instead of the frames, the landing predictions along the\n"
+         "                 journals as CSV: one row per accepted fix and kind of\n"
+         "                 prediction made at it (journal_time, utc_seconds,\n"
+         "                 altitude_m, phase, kind: descent, burst_now or burst_at,\n"
+         "                 landing_latitude, landing_longitude, time_to_landing_s,\n"
+         "                 v0_m_s); with --format gpx or kml, the track with the last\n"
+         "                 prediction, the last position and the landing as waypoints\n"
+         "                 or placemarks and the predicted path\n"
+         "  --settings FILE  with --predict: the [prediction] group of FILE\n"
+         "                 (descent_rate=, burst_altitude=, landing_height=)\n"
          "  -o, --output FILE  write to FILE instead of standard output\n"
          "  --date YYYY-MM-DD  UTC date of the first fix of each journal, for the\n"
          "                 GPX and KML times (default: the file's modification date,\n"
@@ -214,8 +239,34 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     target = &file_out;
   }
 
+  station::PredictionSettings prediction_settings;
+  if (o.settings) {
+    std::ifstream in(*o.settings, std::ios::binary);
+    std::string text;
+    if (in.is_open()) text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (!in.is_open() || in.bad()) {
+      err << "vorn-decode: cannot read '" << *o.settings << "': " << std::strerror(errno) << "\n";
+      return 2;
+    }
+    // A value it cannot take is told and left at its default.
+    prediction_settings = station::prediction_settings_from_ini(text);
+    for (const std::string& e : prediction_settings.errors)
+      err << "vorn-decode: " << *o.settings << ": " << vcl::latin1_to_utf8(e) << "\n";
+  }
+  station::LandingPredictor predictor(prediction_settings);
+  predictor.set_restart_at_session(false);
+  predictor.set_predict_each_fix(false);
+
   const bool flight_only = o.summary || o.events;
-  std::unique_ptr<FrameSink> sink = flight_only ? std::make_unique<FrameSink>() : make_sink(o.format, *target);
+  const bool predictions_only = o.predict && !o.format_given;
+  std::unique_ptr<FrameSink> sink;
+  if (flight_only || predictions_only) sink = std::make_unique<FrameSink>();
+  else if (o.predict)
+    sink = make_track_sink_with_prediction(
+        o.format, *target, [&predictor](std::optional<double> day) { return prediction_marks(predictor, day); });
+  else sink = make_sink(o.format, *target);
+  std::optional<PredictionCsv> prediction_csv;
+  if (predictions_only) prediction_csv.emplace(*target, predictor);
   Decoder decoder(*sink);
   // --events: the trackers read the core's stream beside the (silent) frame
   // sink. The journals of one run are one flight: the phase tracker goes on
@@ -230,6 +281,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     if (o.alarms) decoder.subscribe(value_alarms);
   }
   if (flight_only) decoder.subscribe(phases);
+  if (o.predict) decoder.subscribe(predictor);
   bool read_failed = false;
   int index = 0;
   for (const std::string& name : o.inputs) {
