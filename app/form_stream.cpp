@@ -64,6 +64,7 @@ void TForm1::brancher_flux() {
   courbes_vol_ = std::make_unique<CourbesVol>(*this);
   core.subscribe(*courbes_vol_);
   brancher_suivis_vol();
+  brancher_prevision();
 }
 
 }  // namespace vorn

@@ -68,7 +68,7 @@ PredictionExport prediction_export(const vorn::station::LandingOutlook& outlook,
 
 void add_prediction(GpxWriter& gpx, const PredictionExport& e) {
   for (const Placemark& m : e.marks) gpx.waypoint(m);
-  if (!e.path.empty()) gpx.extra_track(e.path_name, e.path);
+  if (!e.path.empty()) gpx.route(e.path_name, e.path);
 }
 
 void add_prediction(KmlWriter& kml, const PredictionExport& e) {

@@ -2,7 +2,7 @@
 // The landing prediction in the exports, the same for the window and for
 // vorn-decode: the last position, the landing (once the payload is down) and
 // each predicted landing as KML placemarks or GPX waypoints, and the main
-// prediction's path as a line (KML) or a second track (GPX). Plain C++, no Qt.
+// prediction's path as a line (KML) or a route (GPX). Plain C++, no Qt.
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,8 +31,8 @@ std::string last_position_name();
 std::string landing_name();
 std::string predicted_landing_name(vorn::station::PredictionKind kind);
 
-// Writes them: waypoints and a second track (the GPX writer must hold its
-// track, or have no point yet), or a line and placemarks.
+// Writes them: waypoints and a route (the GPX writer must hold its track,
+// or have no point yet), or a line and placemarks.
 void add_prediction(GpxWriter& gpx, const PredictionExport& e);
 void add_prediction(KmlWriter& kml, const PredictionExport& e);
 

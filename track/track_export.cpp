@@ -171,6 +171,7 @@ std::string gpx_point(const TrackPoint& p, const char* element, const char* inde
 
 void GpxWriter::open_track() {
   if (track_open_) return;
+  if (!hold_) write_routes();
   track_open_ = true;
   const std::string s = "  <trk>\n    <name>" + xml_text(track_name_) + "</name>\n";
   if (hold_) HeldOut(held_, held_memory_).write(s);
@@ -205,18 +206,21 @@ void GpxWriter::waypoint(const Placemark& p) {
   s += "<name>" + xml_text(p.name) + "</name>";
   if (!p.description.empty()) s += "<desc>" + xml_text(p.description) + "</desc>";
   s += "</wpt>\n";
+  if (!routes_.empty()) throw std::logic_error("GpxWriter: a waypoint after a route");
   out_ << s;
 }
 
-void GpxWriter::extra_track(std::string_view name, const std::vector<TrackPoint>& points) {
+void GpxWriter::route(std::string_view name, const std::vector<TrackPoint>& points) {
   if (finished_) return;
-  extra_tracks_ += "  <trk>\n    <name>" + xml_text(name) + "</name>\n";
-  if (!points.empty()) {
-    extra_tracks_ += "    <trkseg>\n";
-    for (const TrackPoint& p : points) extra_tracks_ += gpx_point(p, "trkpt", "      ");
-    extra_tracks_ += "    </trkseg>\n";
-  }
-  extra_tracks_ += "  </trk>\n";
+  if (track_open_ && !hold_) throw std::logic_error("GpxWriter: a route after the track's first point");
+  routes_ += "  <rte>\n    <name>" + xml_text(name) + "</name>\n";
+  for (const TrackPoint& p : points) routes_ += gpx_point(p, "rtept", "    ");
+  routes_ += "  </rte>\n";
+}
+
+void GpxWriter::write_routes() {
+  out_ << routes_;
+  routes_.clear();
 }
 
 void GpxWriter::finish() {
@@ -224,6 +228,7 @@ void GpxWriter::finish() {
   open_track();
   end_segment();
   if (hold_) {
+    write_routes();
     HeldOut(held_, held_memory_).write("  </trk>\n");
     if (held_ != nullptr) {
       std::fflush(held_);
@@ -236,7 +241,7 @@ void GpxWriter::finish() {
   } else {
     out_ << "  </trk>\n";
   }
-  out_ << extra_tracks_ << "</gpx>\n";
+  out_ << "</gpx>\n";
   out_.flush();
   finished_ = true;
 }

@@ -58,16 +58,18 @@ class GpxWriter {
   void end_segment();
   void point(const TrackPoint& p);
   // A waypoint (name, description, position). Before the first point, or
-  // at any time when the track is held; otherwise std::logic_error.
+  // at any time when the track is held; otherwise std::logic_error. Waypoints
+  // are written at once, routes once the waypoints are done.
   void waypoint(const Placemark& p);
-  // Another track, written after the main one (a predicted path).
-  void extra_track(std::string_view name, const std::vector<TrackPoint>& points);
+  // A route (a predicted path), under the same rule as a waypoint (GPX puts
+  // routes after the waypoints and before the tracks).
+  void route(std::string_view name, const std::vector<TrackPoint>& points);
   // Closes the segment, the track and the document. Further calls do nothing.
   void finish();
 
  private:
-  std::ostream& track_out();
   void open_track();
+  void write_routes();
 
   std::ostream& out_;
   std::string track_name_;
@@ -77,7 +79,7 @@ class GpxWriter {
   bool finished_ = false;
   std::FILE* held_ = nullptr;     // the held track
   std::string held_memory_;       // when no temporary file can be made
-  std::string extra_tracks_;
+  std::string routes_;            // written after the waypoints, before the track
 };
 
 class KmlWriter {

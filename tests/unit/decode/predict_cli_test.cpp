@@ -159,10 +159,13 @@ TEST_F(PredictCli, PredictionsOfAFlightStillRisingHaveAPath) {
             std::string::npos);
   EXPECT_NE(gpx.find(vcl::latin1_to_utf8(vcl::ansi(u8"<name>Atterrissage prévu (éclatement au plafond réglé)</name>"))),
             std::string::npos);
-  // The predicted path is a second track, with times.
-  const auto second = gpx.find("<trk>", gpx.find("</trk>"));
-  ASSERT_NE(second, std::string::npos);
-  EXPECT_NE(gpx.find("<time>", second), std::string::npos);
+  // The predicted path is a route with times, between the waypoints and the track.
+  const auto route = gpx.find("<rte>");
+  ASSERT_NE(route, std::string::npos);
+  EXPECT_LT(gpx.rfind("<wpt"), route);
+  EXPECT_LT(route, gpx.find("<trk>"));
+  EXPECT_NE(gpx.find("<rtept", route), std::string::npos);
+  EXPECT_LT(gpx.find("<time>", route), gpx.find("</rte>"));
   EXPECT_EQ(gpx.find("<name>Atterrissage</name>"), std::string::npos);
   ASSERT_EQ(run({"--format", "kml", "--predict", "-q", (dir_ / "rising.1").string()}), 0);
   EXPECT_NE(out_.str().find(vcl::latin1_to_utf8(vcl::ansi(u8"<name>Trajectoire prévue</name>"))), std::string::npos);
