@@ -236,9 +236,11 @@ void LandingPredictor::update_phase(const PredictorFix& p) {
   std::optional<double> rate;
   if (last_ && p.t > last_->t) rate = (p.altitude - last_->altitude) / (p.t - last_->t);
   const FlightPhase tracked = phase_.phase();
-  if (tracked == FlightPhase::Ascent || tracked == FlightPhase::Float) climb_seen_ = true;
-  if (!climb_seen_ && rate && *rate > 1.5) {
+  if (!climb_seen_ &&
+      (tracked == FlightPhase::Ascent || tracked == FlightPhase::Float || (rate && *rate > 1.5))) {
     climb_seen_ = true;
+    // Without a launch told by the tracker (fixes too far apart, or a stream
+    // that starts climbing), the last fix before the climb is the ground.
     if (!launch_altitude_ && resting_altitude_ && *resting_altitude_ < 1000.0) launch_altitude_ = resting_altitude_;
   }
   if (!climb_seen_) resting_altitude_ = p.altitude;
