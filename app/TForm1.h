@@ -221,6 +221,9 @@ class TForm1 : public QMainWindow {
   // last one. Fixes ask for it at most ten times a wall-clock second (a
   // flood or a replay predicts for the last fix within 100 ms, and at its end).
   void prevoir_atterrissage();
+  // The predictor on or off the core's stream (on from the start; the
+  // benchmarks measure a replay without it).
+  void prevision_active(bool on);
 
   // The page's view model: the events told so far (evenement_vol), the last
   // fix's altitude and vertical speed (the charts' consumer), and what the

@@ -36,6 +36,7 @@ station::PredictionSettings lire_reglages_prevision() {
 
 struct TForm1::PrevisionVol {
   station::LandingPredictor predicteur;
+  bool branche = true;  // subscribed to the core
 };
 
 void TForm1::SuppressionPrevision::operator()(PrevisionVol* p) const { delete p; }
@@ -52,6 +53,13 @@ void TForm1::brancher_prevision() {
   connect(&prevision_differee_, &QTimer::timeout, this, [this] { vcl::guarded([this] { prevoir_atterrissage(); }); });
   prevision_ = p.outlook();
   afficher_prevision();
+}
+
+void TForm1::prevision_active(bool on) {
+  if (!prevision_vol_ || prevision_vol_->branche == on) return;
+  if (on) core.subscribe(prevision_vol_->predicteur);
+  else core.unsubscribe(prevision_vol_->predicteur);
+  prevision_vol_->branche = on;
 }
 
 void TForm1::fix_pour_prevision() {

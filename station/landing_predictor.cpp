@@ -325,10 +325,10 @@ LandingPrediction LandingPredictor::descend_from(PredictionKind kind, const Pred
   p.v0_m_s = v0;
   p.v0_measured = measured;
   p.highest_wind_m = winds_.highest_measured().value_or(0.0);
-  const WindFunction wind = [this](double h) { return winds_.at(h); };
+  const auto wind = [this](double h) { return winds_.at(h); };
   PathState s{from.latitude, from.longitude, from.altitude, 0.0};
   p.path.push_back({s.latitude, s.longitude, s.altitude, 0.0});
-  s = integrate_descent(s, ground, v0, fast_density, wind, {}, &p.path);
+  s = integrate_descent_with(s, ground, v0, fast_density, wind, {}, &p.path);
   p.landing_latitude = s.latitude;
   p.landing_longitude = s.longitude;
   p.time_to_landing_s = s.seconds;
@@ -397,11 +397,11 @@ LandingOutlook LandingPredictor::make_outlook() const {
     p.from_utc = at.utc;
     p.v0_m_s = v0;
     p.highest_wind_m = winds_.highest_measured().value_or(0.0);
-    const WindFunction wind = [this](double h) { return winds_.at(h); };
+    const auto wind = [this](double h) { return winds_.at(h); };
     PathState s{at.latitude, at.longitude, at.altitude, 0.0};
     p.path.push_back({s.latitude, s.longitude, s.altitude, 0.0});
-    s = integrate_ascent(s, top, *rate, wind, {}, &p.path);
-    s = integrate_descent(s, ground, v0, fast_density, wind, {}, &p.path);
+    s = integrate_ascent_with(s, top, *rate, wind, {}, &p.path);
+    s = integrate_descent_with(s, ground, v0, fast_density, wind, {}, &p.path);
     p.landing_latitude = s.latitude;
     p.landing_longitude = s.longitude;
     p.time_to_landing_s = s.seconds;
