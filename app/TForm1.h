@@ -20,7 +20,9 @@
 #include "app/link_settings.h"
 #include "kiss/kiss.h"
 #include "app/vol_view.h"
+#include "track/prediction_export.h"
 #include "track/track_export.h"
+#include "station/landing_prediction.h"
 #include "station/line_cutter.h"
 #include "station/station_core.h"
 #include "platform/vcl/widgets/controls.h"
@@ -214,6 +216,23 @@ class TForm1 : public QMainWindow {
   UtcChart* Chart_vol_altitude = nullptr;
   UtcChart* Chart_vol_vitesse = nullptr;
   vcl::TButton* Button_suivre = nullptr;  // both charts back to following the newest fixes
+  // The landing prediction (form_vol_prediction.cpp): the main predicted
+  // landing (or why there is none), in ascent the one bursting at the set
+  // altitude, the sea-level descent rate and the highest measured wind, and
+  // the limits of the prediction in words.
+  vcl::TLabel* Label_vol_prediction = nullptr;
+  vcl::TLabel* Label_vol_prediction_autre = nullptr;
+  vcl::TLabel* Label_vol_prediction_details = nullptr;
+  vcl::TLabel* Label_vol_prediction_limites = nullptr;
+  // The last outlook of the landing predictor (the map and the exports read it).
+  const station::LandingOutlook& prevision_atterrissage() const { return prevision_; }
+  // The outlook for the last accepted fix, made now if a fix came since the
+  // last one. Fixes ask for it at most ten times a wall-clock second (a
+  // flood or a replay predicts for the last fix within 100 ms, and at its end).
+  void prevoir_atterrissage();
+  // The predictor on or off the core's stream (on from the start; the
+  // benchmarks measure a replay without it).
+  void prevision_active(bool on);
 
   // The page's view model: the events told so far (evenement_vol), the last
   // fix's altitude and vertical speed (the charts' consumer), and what the
@@ -391,6 +410,20 @@ class TForm1 : public QMainWindow {
     void operator()(SuivisVol* s) const;
   };
   std::unique_ptr<SuivisVol, SuppressionSuivis> suivis_;
+  // The landing predictor, fed by the core (form_vol_prediction.cpp).
+  struct PrevisionVol;
+  struct SuppressionPrevision {
+    void operator()(PrevisionVol* p) const;
+  };
+  std::unique_ptr<PrevisionVol, SuppressionPrevision> prevision_vol_;
+  void brancher_prevision();      // the predictor and its [prediction] settings
+  void fix_pour_prevision();      // an accepted fix: predict now, or within 100 ms
+  void afficher_prevision();      // the outlook into the page's labels
+  // The prediction, the last position and the landing for an export.
+  track::PredictionExport prevision_pour_export(std::optional<double> day_start) const;
+  QTimer prevision_differee_;
+  std::chrono::steady_clock::time_point derniere_prevision_{};
+  station::LandingOutlook prevision_;
   gpsd::TGpsdClient* gpsd_ = nullptr;  // when [station] source=gpsd
   void brancher_suivis_vol();  // the trackers, their settings, the acknowledge
   void copier_suivis_vol();    // their snapshots into vue_vol_

@@ -1,5 +1,7 @@
 // Export of the track that the page "XY" shows, as a GPX or a KML file, with
-// each fix's signed position, UTC time and altitude.
+// each fix's signed position, UTC time and altitude, and the landing
+// prediction, the last position and the landing (track/prediction_export.h).
+#include <cmath>
 #include <fstream>
 #include <string>
 
@@ -53,10 +55,22 @@ void TForm1::Exporter_trace_XY() {
   std::ofstream out(name, std::ios::binary | std::ios::trunc);
   if (!out) throw vcl::EInOutError("Impossible d'ouvrir \"" + name + "\"");
   const std::vector<track::TrackPoint> points = trace_pour_export();
-  if (ends_with_kml(name))
-    track::write_kml(out, points, {}, "VORN");
-  else
-    track::write_gpx(out, points, "vorn-station", "VORN");
+  // The landing prediction, the last position and the landing go with the
+  // track (the path's times count from the day of the last point).
+  std::optional<double> day;
+  if (points.back().time) day = std::floor(*points.back().time / 86400.0) * 86400.0;
+  const track::PredictionExport prevision = prevision_pour_export(day);
+  if (ends_with_kml(name)) {
+    track::KmlWriter kml(out, "VORN");
+    for (const track::TrackPoint& p : points) kml.point(p);
+    track::add_prediction(kml, prevision);
+    kml.finish();
+  } else {
+    track::GpxWriter gpx(out, "vorn-station", "VORN");
+    track::add_prediction(gpx, prevision);
+    for (const track::TrackPoint& p : points) gpx.point(p);
+    gpx.finish();
+  }
   out.close();
   if (!out) throw vcl::EInOutError(vcl::ansi(u8"Erreur d'écriture \"") + name + "\"");
   vcl::ShowMessage(std::to_string(trace_XY.size()) + vcl::ansi(u8" points exportés dans ") + name);

@@ -65,6 +65,7 @@ void TForm1::brancher_flux() {
   core.subscribe(*courbes_vol_);
   brancher_suivis_vol();
   brancher_carte();
+  brancher_prevision();
 }
 
 }  // namespace vorn

@@ -152,6 +152,7 @@ void TForm1::afficher_vol(const VueVol& v) {
 
 void TForm1::mettre_a_jour_vol() {
   if (suivis_) copier_suivis_vol();
+  prevoir_atterrissage();
   afficher_vol(vue_vol_);
 }
 

@@ -185,6 +185,10 @@ void TForm1::build_vol_page() {
                                               {&Label_vol_distance_oblique, "Label_vol_distance_oblique"},
                                               {&Label_vol_ages, "Label_vol_ages"},
                                               {&Label_vol_manque, "Label_vol_manque"}});
+  lines(group(p, u8"Prévision d'atterrissage"), {{&Label_vol_prediction, "Label_vol_prediction"},
+                                                  {&Label_vol_prediction_autre, "Label_vol_prediction_autre"},
+                                                  {&Label_vol_prediction_details, "Label_vol_prediction_details"},
+                                                  {&Label_vol_prediction_limites, "Label_vol_prediction_limites"}});
   {
     QGroupBox* box = group(p, u8"Événements");
     auto* l = tight(box);

@@ -88,6 +88,8 @@ class FlightPhaseTracker : public Consumer {
   void restart();
 
   FlightPhase phase() const { return phase_; }
+  // Fixes accepted since the last restart (a reader of the same fixes tells with it whether the last one was taken).
+  long accepted_fixes() const { return summary_.fixes_accepted; }
   std::optional<double> vertical_speed() const { return slope_; }
   const std::vector<FlightEvent>& events() const { return events_; }
   FlightSummary summary() const;

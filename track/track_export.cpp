@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <stdexcept>
 
 namespace track {
 namespace {
@@ -122,14 +123,15 @@ std::string xml_text(std::string_view latin1) {
 
 // ---------------------------------------------------------------- GPX
 
-GpxWriter::GpxWriter(std::ostream& out, std::string_view creator, std::string_view track_name) : out_(out) {
+GpxWriter::GpxWriter(std::ostream& out, std::string_view creator, std::string_view track_name, bool hold_track)
+    : out_(out), track_name_(track_name), hold_(hold_track) {
   out_ << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
        << "<gpx version=\"1.1\" creator=\"" << xml_text(creator) << "\"\n"
        << "     xmlns=\"http://www.topografix.com/GPX/1/1\"\n"
        << "     xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"\n"
        << "     xsi:schemaLocation=\"http://www.topografix.com/GPX/1/1 "
-          "http://www.topografix.com/GPX/1/1/gpx.xsd\">\n"
-       << "  <trk>\n    <name>" << xml_text(track_name) << "</name>\n";
+          "http://www.topografix.com/GPX/1/1/gpx.xsd\">\n";
+  if (hold_) held_ = std::tmpfile();
 }
 
 GpxWriter::~GpxWriter() {
@@ -137,30 +139,109 @@ GpxWriter::~GpxWriter() {
     finish();
   } catch (...) {
   }
+  if (held_ != nullptr) std::fclose(held_);
+}
+
+namespace {
+
+// What a held track's text goes through: the temporary file, or memory.
+class HeldOut {
+ public:
+  HeldOut(std::FILE* file, std::string& memory) : file_(file), memory_(memory) {}
+  void write(const std::string& s) {
+    if (file_ != nullptr && std::fwrite(s.data(), 1, s.size(), file_) == s.size()) return;
+    memory_ += s;
+  }
+
+ private:
+  std::FILE* file_;
+  std::string& memory_;
+};
+
+std::string gpx_point(const TrackPoint& p, const char* element, const char* indent) {
+  std::string s = std::string(indent) + "<" + element + " lat=\"" + coordinate(p.latitude) + "\" lon=\"" +
+                  coordinate(p.longitude) + "\">";
+  if (p.altitude) s += "<ele>" + altitude_text(*p.altitude) + "</ele>";
+  if (p.time) s += "<time>" + iso8601_utc(*p.time) + "</time>";
+  s += std::string("</") + element + ">\n";
+  return s;
+}
+
+}  // namespace
+
+void GpxWriter::open_track() {
+  if (track_open_) return;
+  if (!hold_) write_routes();
+  track_open_ = true;
+  const std::string s = "  <trk>\n    <name>" + xml_text(track_name_) + "</name>\n";
+  if (hold_) HeldOut(held_, held_memory_).write(s);
+  else out_ << s;
 }
 
 void GpxWriter::end_segment() {
   if (!in_segment_) return;
-  out_ << "    </trkseg>\n";
+  if (hold_) HeldOut(held_, held_memory_).write("    </trkseg>\n");
+  else out_ << "    </trkseg>\n";
   in_segment_ = false;
 }
 
 void GpxWriter::point(const TrackPoint& p) {
   if (finished_) return;
+  open_track();
+  std::string s;
   if (!in_segment_) {
-    out_ << "    <trkseg>\n";
+    s = "    <trkseg>\n";
     in_segment_ = true;
   }
-  out_ << "      <trkpt lat=\"" << coordinate(p.latitude) << "\" lon=\"" << coordinate(p.longitude) << "\">";
-  if (p.altitude) out_ << "<ele>" << altitude_text(*p.altitude) << "</ele>";
-  if (p.time) out_ << "<time>" << iso8601_utc(*p.time) << "</time>";
-  out_ << "</trkpt>\n";
+  s += gpx_point(p, "trkpt", "      ");
+  if (hold_) HeldOut(held_, held_memory_).write(s);
+  else out_ << s;
+}
+
+void GpxWriter::waypoint(const Placemark& p) {
+  if (finished_) return;
+  if (track_open_ && !hold_) throw std::logic_error("GpxWriter: a waypoint after the track's first point");
+  std::string s = "  <wpt lat=\"" + coordinate(p.latitude) + "\" lon=\"" + coordinate(p.longitude) + "\">";
+  if (p.altitude) s += "<ele>" + altitude_text(*p.altitude) + "</ele>";
+  s += "<name>" + xml_text(p.name) + "</name>";
+  if (!p.description.empty()) s += "<desc>" + xml_text(p.description) + "</desc>";
+  s += "</wpt>\n";
+  if (!routes_.empty()) throw std::logic_error("GpxWriter: a waypoint after a route");
+  out_ << s;
+}
+
+void GpxWriter::route(std::string_view name, const std::vector<TrackPoint>& points) {
+  if (finished_) return;
+  if (track_open_ && !hold_) throw std::logic_error("GpxWriter: a route after the track's first point");
+  routes_ += "  <rte>\n    <name>" + xml_text(name) + "</name>\n";
+  for (const TrackPoint& p : points) routes_ += gpx_point(p, "rtept", "    ");
+  routes_ += "  </rte>\n";
+}
+
+void GpxWriter::write_routes() {
+  out_ << routes_;
+  routes_.clear();
 }
 
 void GpxWriter::finish() {
   if (finished_) return;
+  open_track();
   end_segment();
-  out_ << "  </trk>\n</gpx>\n";
+  if (hold_) {
+    write_routes();
+    HeldOut(held_, held_memory_).write("  </trk>\n");
+    if (held_ != nullptr) {
+      std::fflush(held_);
+      std::rewind(held_);
+      char buf[16384];
+      for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, held_)) > 0;)
+        out_.write(buf, static_cast<std::streamsize>(n));
+    }
+    out_ << held_memory_;
+  } else {
+    out_ << "  </trk>\n";
+  }
+  out_ << "</gpx>\n";
   out_.flush();
   finished_ = true;
 }

@@ -45,8 +45,11 @@ std::string xml_text(std::string_view latin1);
 
 class GpxWriter {
  public:
-  // Writes the document's opening and the track's opening at once.
-  GpxWriter(std::ostream& out, std::string_view creator, std::string_view track_name);
+  // Writes the document's opening; the track's opening comes with its first
+  // point (or at the end). With `hold_track`, the track is held aside (in a
+  // temporary file) until finish(), so that waypoints given at any time come
+  // before it, as GPX wants them.
+  GpxWriter(std::ostream& out, std::string_view creator, std::string_view track_name, bool hold_track = false);
   GpxWriter(const GpxWriter&) = delete;
   GpxWriter& operator=(const GpxWriter&) = delete;
   ~GpxWriter();  // finishes the document if finish() was not called
@@ -54,13 +57,29 @@ class GpxWriter {
   // Ends the current segment, if any; the next point opens a new one.
   void end_segment();
   void point(const TrackPoint& p);
+  // A waypoint (name, description, position). Before the first point, or
+  // at any time when the track is held; otherwise std::logic_error. Waypoints
+  // are written at once, routes once the waypoints are done.
+  void waypoint(const Placemark& p);
+  // A route (a predicted path), under the same rule as a waypoint (GPX puts
+  // routes after the waypoints and before the tracks).
+  void route(std::string_view name, const std::vector<TrackPoint>& points);
   // Closes the segment, the track and the document. Further calls do nothing.
   void finish();
 
  private:
+  void open_track();
+  void write_routes();
+
   std::ostream& out_;
+  std::string track_name_;
+  bool hold_ = false;
+  bool track_open_ = false;
   bool in_segment_ = false;
   bool finished_ = false;
+  std::FILE* held_ = nullptr;     // the held track
+  std::string held_memory_;       // when no temporary file can be made
+  std::string routes_;            // written after the waypoints, before the track
 };
 
 class KmlWriter {

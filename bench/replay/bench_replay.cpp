@@ -51,7 +51,9 @@ std::string two(int v) {
 // is false (what the radio sends), and the journal's stamp otherwise.
 class Flight {
  public:
-  explicit Flight(bool stamped) : stamped_(stamped) {}
+  // `checksums`: the GGA sentences carry their right checksum (the trackers
+  // and the landing predictor take them), else a fixed one that is wrong for most.
+  explicit Flight(bool stamped, bool checksums = false) : stamped_(stamped), checksums_(checksums) {}
 
   std::string next_line() {
     if (queue_.empty()) {
@@ -78,6 +80,13 @@ class Flight {
     std::snprintf(b, sizeof b, "$GPGGA,%02d%02d%02d.00,48%07.4f,N,002%07.4f,E,1,08,1.1,%.1f,M,47.3,M,,*65",
                   t / 3600 % 24, t / 60 % 60, t % 60, std::fmod(lat_min, 60.0), std::fmod(lon_min, 60.0),
                   140.7 + second_ * 5.1);
+    if (checksums_) {
+      std::string g = b;
+      g.resize(g.size() - 3);
+      unsigned char sum = 0;
+      for (std::size_t i = 1; i < g.size(); ++i) sum ^= static_cast<unsigned char>(g[i]);
+      std::snprintf(b, sizeof b, "%s*%02X", g.c_str(), sum);
+    }
     return b;
   }
   std::string telemetry() {
@@ -97,16 +106,17 @@ class Flight {
   }
 
   bool stamped_;
+  bool checksums_ = false;
   int second_ = 0;
   std::vector<std::string> queue_;
   std::mt19937 gen_{42};
   std::uniform_int_distribution<int> raw_{0x200, 0xE00};
 };
 
-std::string write_journal(const std::string& path, long lines) {
+std::string write_journal(const std::string& path, long lines, bool checksums = false) {
   std::ofstream out(path, std::ios::binary);
   out << "Fichier de telemesure  station sol VORN\r\n";
-  Flight flight(true);
+  Flight flight(true, checksums);
   for (long i = 0; i < lines; ++i) out << flight.next_line() << "\r\n";
   return path;
 }
@@ -154,6 +164,28 @@ void BM_Replay(benchmark::State& state) {
   state.counters["aprs"] = w.form->etat.nb_trames_APRS;
 }
 BENCHMARK(BM_Replay)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The replay of 100,000 lines whose fixes all count (right checksums, a
+// climb of 5 m/s: the trackers and the landing predictor take every one),
+// with the landing predictor (Arg 1, as the window runs) and without it
+// (Arg 0). Target: at most 10 % longer with it.
+void BM_ReplayPrediction(benchmark::State& state) {
+  Window w;
+  w.form->prevision_active(state.range(0) != 0);
+  const long lines = 100000;
+  const std::string path = write_journal(w.dir.filePath(QStringLiteral("flight.1")).toStdString(), lines, true);
+  for (auto _ : state) {
+    w.dialogs->file_answers.push_back({true, path});
+    w.form->Button_start->Click();
+    vcl::flush_all();
+    QApplication::processEvents();
+  }
+  if (!w.dialogs->messages.empty()) state.SkipWithError(w.dialogs->messages.back().text.c_str());
+  state.counters["per_line"] =
+      benchmark::Counter(double(lines), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["predicted"] = w.form->prevision_atterrissage().any();
+}
+BENCHMARK(BM_ReplayPrediction)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // One poll's worth at 115,200 bits per second (50 ms, 10 bits a byte: 576
 // bytes) of the radio's lines, through the receive handler with a journal open.

@@ -13,8 +13,11 @@
 
 #include "station/data_age.h"
 #include "station/flight_phase.h"
+#include "station/landing_predictor.h"
+#include "station/prediction_settings.h"
 #include "station/value_alarms.h"
 #include "text/replaced_file.h"
+#include "text/ansi.h"
 #include "text/text_file.h"
 #include "tools/vorn-decode/chunk_decode.h"
 #include "tools/vorn-decode/decoder.h"
@@ -24,6 +27,7 @@
 #include "tools/vorn-decode/output.h"
 #include "tools/vorn-decode/parallel_decode.h"
 #include "tools/vorn-decode/sqlite_output.h"
+#include "tools/vorn-decode/prediction_output.h"
 
 namespace vorn::decode {
 namespace {
@@ -79,6 +83,8 @@ struct Options {
   bool summary = false;               // --summary: the flight's report instead of the frames
   bool events = false;                // --events: the trackers' events instead of the frames
   std::optional<std::string> alarms;  // --alarms FILE: the [alarms] group of this settings file
+  bool predict = false;               // --predict: the landing predictions along the journals
+  std::optional<std::string> settings;  // --settings FILE: the [prediction] group of this settings file
   std::optional<std::string> output;
   std::optional<std::int64_t> date;
   bool sqlite = false;                // --format sqlite (with -o FILE)
@@ -154,6 +160,10 @@ Options parse(const std::vector<std::string>& args) {
         if (v->empty()) o.error = "--split needs a folder";
         else o.split = *v;
       }
+    } else if (a == "--predict") {
+      o.predict = true;
+    } else if (a == "--settings" || a.rfind("--settings=", 0) == 0) {
+      if (auto v = value_of(i, "--settings")) o.settings = *v;
     } else {
       o.error = "unknown option '" + a + "'";
     }
@@ -165,6 +175,13 @@ Options parse(const std::vector<std::string>& args) {
     o.error = "--split writes CSV files by kind: no --format, --summary or --events with it";
   if (o.error.empty() && o.split && o.output) o.error = "--split DIR writes its own files: no -o with it";
   if (o.error.empty() && o.sqlite && !o.output) o.error = "--format sqlite needs -o FILE";
+  if (o.error.empty() && o.predict && (o.summary || o.events))
+    o.error = "--predict does not go with --summary or --events";
+  if (o.error.empty() && o.predict && o.format_given && o.format != Format::Gpx && o.format != Format::Kml)
+    o.error = "--predict goes alone (CSV of the predictions) or with --format gpx or kml";
+  if (o.error.empty() && o.settings && !o.predict) o.error = "--settings goes with --predict";
+  if (o.error.empty() && o.predict && (o.split || o.sqlite))
+    o.error = "--predict does not go with --split or --format sqlite";
   if (o.inputs.empty()) o.inputs.push_back("-");
   return o;
 }
@@ -409,6 +426,16 @@ std::string help_text() {
          "                 output is the same whatever N\n"
          "  --each         each journal a flight of its own: its elapsed time, counters\n"
          "                 and (--summary) report start afresh\n"
+         "  --predict      instead of the frames, the landing predictions along the\n"
+         "                 journals as CSV: one row per accepted fix and kind of\n"
+         "                 prediction made at it (journal_time, utc_seconds,\n"
+         "                 altitude_m, phase, kind: descent, burst_now or burst_at,\n"
+         "                 landing_latitude, landing_longitude, time_to_landing_s,\n"
+         "                 v0_m_s); with --format gpx or kml, the track with the last\n"
+         "                 prediction, the last position and the landing as waypoints\n"
+         "                 or placemarks and the predicted path\n"
+         "  --settings FILE  with --predict: the [prediction] group of FILE\n"
+         "                 (descent_rate=, burst_altitude=, landing_height=)\n"
          "  -o, --output FILE  write to FILE instead of standard output (an SQLite\n"
          "                 FILE, like --split's files, is written beside its place and\n"
          "                 then replaces it whole; a link there is refused)\n"
@@ -500,10 +527,35 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     target = &file_out;
   }
 
+  station::PredictionSettings prediction_settings;
+  if (o.settings) {
+    std::ifstream in(*o.settings, std::ios::binary);
+    std::string text;
+    if (in.is_open()) text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (!in.is_open() || in.bad()) {
+      err << "vorn-decode: cannot read '" << *o.settings << "': " << std::strerror(errno) << "\n";
+      return 2;
+    }
+    // A value it cannot take is told and left at its default.
+    prediction_settings = station::prediction_settings_from_ini(text);
+    for (const std::string& e : prediction_settings.errors)
+      err << "vorn-decode: " << *o.settings << ": " << vcl::latin1_to_utf8(e) << "\n";
+  }
+  station::LandingPredictor predictor(prediction_settings);
+  predictor.set_restart_at_session(o.each);
+  predictor.set_predict_each_fix(false);
+
   const bool flight_only = o.summary || o.events;
-  std::unique_ptr<FrameSink> sink = flight_only ? std::make_unique<FrameSink>()
-                                    : kinds     ? make_kind_sink(*kinds)
-                                                : make_sink(o.format, *target);
+  const bool predictions_only = o.predict && !o.format_given;
+  std::unique_ptr<FrameSink> sink;
+  if (flight_only || predictions_only) sink = std::make_unique<FrameSink>();
+  else if (kinds) sink = make_kind_sink(*kinds);
+  else if (o.predict)
+    sink = make_track_sink_with_prediction(
+        o.format, *target, [&predictor](std::optional<double> day) { return prediction_marks(predictor, day); });
+  else sink = make_sink(o.format, *target);
+  std::optional<PredictionCsv> prediction_csv;
+  if (predictions_only) prediction_csv.emplace(*target, predictor);
   // --events: the trackers read the core's stream beside the (silent) frame
   // sink. The journals of one run are one flight (each its own with --each):
   // the phase tracker goes on from one to the next.
@@ -513,13 +565,16 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   bool read_failed = false;
   std::optional<std::string> write_error;
 
-  if (o.jobs <= 1) {
+  // The predictor reads the stream line after line: --predict decodes on
+  // one thread.
+  if (o.jobs <= 1 || o.predict) {
     // One thread: the station core itself, line after line.
     std::unique_ptr<Decoder> decoder;
     const auto start_decoder = [&] {
       if (decoder) summary += decoder->summary();
       decoder = std::make_unique<Decoder>(*sink);
       for (station::Consumer* c : flights.consumers()) decoder->subscribe(*c);
+      if (o.predict) decoder->subscribe(predictor);
     };
     start_decoder();
     int journals = 0;

@@ -737,6 +737,7 @@ class FixClock {
     previous_ = seconds_of_day;
     return static_cast<double>(day_) * 86400.0 + seconds_of_day;
   }
+  double day_start() const { return static_cast<double>(day_) * 86400.0; }
 
  private:
   std::int64_t day_ = 0;
@@ -749,23 +750,29 @@ track::TrackPoint track_point(const station::GgaRecord& f, FixClock& clock) {
 
 class GpxSink : public FrameSink {
  public:
-  explicit GpxSink(std::ostream& out) : gpx_(out, "vorn-decode", "VORN") {}
+  explicit GpxSink(std::ostream& out, PredictionMarks marks = {})
+      : gpx_(out, "vorn-decode", "VORN", static_cast<bool>(marks)), marks_(std::move(marks)) {}
   void begin_journal(const JournalInfo& info) override {
     gpx_.end_segment();
     clock_.start(info.utc_day);
   }
   void gga(const station::GgaRecord& f) override { gpx_.point(track_point(f, clock_)); }
   void end_journal() override { gpx_.end_segment(); }
-  void finish() override { gpx_.finish(); }
+  void finish() override {
+    if (marks_) track::add_prediction(gpx_, marks_(clock_.day_start()));
+    marks_ = nullptr;
+    gpx_.finish();
+  }
 
  private:
   track::GpxWriter gpx_;
   FixClock clock_;
+  PredictionMarks marks_;
 };
 
 class KmlSink : public FrameSink {
  public:
-  explicit KmlSink(std::ostream& out) : kml_(out, "VORN") {}
+  explicit KmlSink(std::ostream& out, PredictionMarks marks = {}) : kml_(out, "VORN"), marks_(std::move(marks)) {}
   void begin_journal(const JournalInfo& info) override {
     kml_.end_line();
     kml_.set_next_line_name(info.name);
@@ -795,10 +802,15 @@ class KmlSink : public FrameSink {
     if (start_) kml_.placemark(*start_);
     start_.reset();
   }
-  void finish() override { kml_.finish(); }
+  void finish() override {
+    if (marks_) track::add_prediction(kml_, marks_(clock_.day_start()));
+    marks_ = nullptr;
+    kml_.finish();
+  }
 
  private:
   track::KmlWriter kml_;
+  PredictionMarks marks_;
   std::string journal_;
   FixClock clock_;
   std::optional<track::Placemark> start_;
@@ -834,6 +846,14 @@ std::unique_ptr<FrameSink> make_row_sink(Format format, std::ostream& out) {
     case Format::Kml: break;
   }
   return nullptr;
+}
+
+std::unique_ptr<FrameSink> make_track_sink_with_prediction(Format format, std::ostream& out, PredictionMarks marks) {
+  switch (format) {
+    case Format::Gpx: return std::make_unique<GpxSink>(out, std::move(marks));
+    case Format::Kml: return std::make_unique<KmlSink>(out, std::move(marks));
+    default: return nullptr;
+  }
 }
 
 void append_number(std::string& out, double v, int decimals) {

@@ -2,6 +2,7 @@
 // The output formats of vorn-decode, each a sink of decoded frames that
 // writes as the frames arrive (nothing is held back but the KML placemarks,
 // which wait in a temporary file).
+#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -9,6 +10,7 @@
 #include <string_view>
 
 #include "tools/vorn-decode/decoder.h"
+#include "track/prediction_export.h"
 
 namespace vorn::decode {
 
@@ -25,6 +27,14 @@ std::unique_ptr<FrameSink> make_sink(Format format, std::ostream& out);
 // of the stream together: CSV and JSON lines, whose finish() only hands the
 // rows written so far to `out`, so that it may be called after each piece.
 std::unique_ptr<FrameSink> make_row_sink(Format format, std::ostream& out);
+
+// What --predict adds to a GPX or KML output at its end: the prediction, the
+// last position and the landing. `day_start` is the UTC day of the last fix
+// (seconds since 1970), for the predicted path's times.
+using PredictionMarks = std::function<track::PredictionExport(std::optional<double> day_start)>;
+// A GPX (its track held until the end, so that the waypoints come first) or
+// a KML sink that adds them; nullptr for the other formats.
+std::unique_ptr<FrameSink> make_track_sink_with_prediction(Format format, std::ostream& out, PredictionMarks marks);
 
 // Number text of the CSV and JSON values: rounded to at most `decimals`
 // decimals, trailing zeros dropped ("91.56256", "-231", "0").

@@ -3,30 +3,19 @@
 #include <algorithm>
 #include <cmath>
 
+#include "station/atmosphere.h"
+
 namespace vornsim {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr double kEarthRadius = 6371000.0;
-constexpr double kGasConstant = 287.05;  // J/(kg K), dry air
+constexpr double kEarthRadius = 6371008.8;  // m, the mean radius the station's predictor uses
 
 }  // namespace
 
-double air_temperature_k(double h) {
-  if (h < 11000) return 288.15 - 0.0065 * h;
-  if (h < 20000) return 216.65;
-  if (h < 32000) return 216.65 + 0.001 * (h - 20000);
-  return 228.65 + 0.0028 * (h - 32000);
-}
-
-double air_pressure_hpa(double h) {
-  if (h < 11000) return 1013.25 * std::pow(1 - 2.25577e-5 * h, 5.25588);
-  if (h < 20000) return 226.32 * std::exp(-(h - 11000) / 6341.6);
-  if (h < 32000) return 54.749 * std::pow(216.65 / air_temperature_k(h), 34.1632);
-  return 8.6802 * std::pow(228.65 / air_temperature_k(h), 12.2011);
-}
-
-double air_density(double h) { return air_pressure_hpa(h) * 100.0 / (kGasConstant * air_temperature_k(h)); }
+double air_temperature_k(double h) { return vorn::station::isa_temperature_k(h); }
+double air_pressure_hpa(double h) { return vorn::station::isa_pressure_pa(h) / 100.0; }
+double air_density(double h) { return vorn::station::isa_density(h); }
 
 Flight::Flight(const FlightParams& p) : p_(p), rng_(p.seed) {
   lat = p.lat;
@@ -75,8 +64,10 @@ void Flight::step() {
   constexpr int kSub = 10;
   constexpr double dt = 1.0 / kSub;
   // Slow random parts: gusts and the balloon's changing lift.
+  // The gusts are drawn either way, so that a seed gives the same sensors and noise.
   gust_e_ = 0.98 * gust_e_ + gauss(0.15);
   gust_n_ = 0.98 * gust_n_ + gauss(0.15);
+  const double gust_e = p_.gusts ? gust_e_ : 0.0, gust_n = p_.gusts ? gust_n_ : 0.0;
   lift_ = 0.97 * lift_ + gauss(0.04);
   for (int i = 0; i < kSub; ++i) {
     if (phase == Phase::Pad && t >= p_.pad_time - 1e-9) {
@@ -96,9 +87,10 @@ void Flight::step() {
         }
         break;
       case Phase::Descent: {
-        // Terminal speed under the parachute grows as the air thins.
-        const double terminal = p_.descent_rate * std::sqrt(air_density(p_.ground_alt) / air_density(alt));
-        vz = -terminal * (1.0 + 0.5 * lift_);
+        // Terminal speed under the parachute grows as the air thins: the
+        // sea-level rate times sqrt(rho0 / rho), taken half a step down.
+        const double start = vorn::station::descent_factor(alt);
+        vz = -p_.descent_rate * vorn::station::descent_factor(alt - 0.5 * p_.descent_rate * start * dt);
         break;
       }
       case Phase::Landed:
@@ -106,9 +98,9 @@ void Flight::step() {
         break;
     }
     if (phase == Phase::Ascent || phase == Phase::Descent) {
-      const Wind w = wind_at(alt);
-      v_east = w.east + gust_e_;
-      v_north = w.north + gust_n_;
+      const Wind w = wind_at(alt + 0.5 * vz * dt);
+      v_east = w.east + gust_e;
+      v_north = w.north + gust_n;
     } else {
       v_east = v_north = 0;
     }

@@ -1,8 +1,9 @@
 #pragma once
 // The flight of a balloon payload, one second at a time: ascent at about
-// 5 m/s, burst near 30 km, descent under parachute that slows as the air
-// thickens, drift with a wind that turns and strengthens with height, and the
-// board's sensors read in the air the payload flies through.
+// 5 m/s, burst near 30 km, descent under parachute at v0 * sqrt(rho0 /
+// rho(h)) in the standard atmosphere, drift with a wind that turns and
+// strengthens with height (and, if asked, gusts that change with time), and
+// the board's sensors read in the air the payload flies through.
 #include <cstdint>
 #include <random>
 
@@ -14,7 +15,8 @@ struct FlightParams {
   double ground_alt = 150.0;   // metres above sea level
   double burst_alt = 0;        // metres; 0: drawn from the seed near 30 km
   double ascent_rate = 5.0;    // m/s
-  double descent_rate = 5.5;   // m/s under parachute at sea level
+  double descent_rate = 5.0;   // m/s under parachute at sea level (the station's default setting)
+  bool gusts = false;          // slow random gusts: a wind that changes with time, not only with height
   double pad_time = 0;         // seconds on the ground before the launch
   std::uint64_t seed = 1;
 };
@@ -35,8 +37,9 @@ struct FlightTruth {
   Moment descent_1000;  // the descent passes 1,000 m above the ground
 };
 
-// The standard atmosphere: temperature in kelvin, pressure in hPa, density
-// in kg/m3 at a geometric altitude in metres (valid from -500 m to 50 km).
+// The standard atmosphere of the station's predictor (station/atmosphere.h):
+// temperature in kelvin, pressure in hPa, density in kg/m3 at a geometric
+// altitude in metres.
 double air_temperature_k(double alt);
 double air_pressure_hpa(double alt);
 double air_density(double alt);

@@ -43,7 +43,7 @@ const char* kHelp =
     "Each second of flight brings a GGA fix and a telemetry frame; every 30 s an APRS\n"
     "position report follows. Lines end with CR LF. The flight climbs at about 5 m/s to a\n"
     "burst near 30 km, falls under a parachute that slows as the air thickens, and drifts\n"
-    "with a wind that changes with height.\n"
+    "with a wind that changes with height only (unless --gusts).\n"
     "\n"
     "Uplink: the TNC starts in command mode; \"CONV\" puts it in converse mode, after which\n"
     "the board obeys !S1vvv! and !S2vvv! (servo positions, shown in measures 6 and 7 as\n"
@@ -57,6 +57,10 @@ const char* kHelp =
     "  --alt M           launch altitude in metres (150)\n"
     "  --burst M         burst altitude (drawn from the seed near 30000)\n"
     "  --ascent M/S      ascent rate (5)\n"
+    "  --descent M/S     descent rate under the parachute at sea level (5); higher up it\n"
+    "                    is this times sqrt(rho0 / rho(h)) in the standard atmosphere\n"
+    "  --gusts           add slow random gusts: the wind then changes with time, not\n"
+    "                    only with height\n"
     "  --seed N          seed of every random part (1)\n"
     "  --utc HHMMSS      UTC time of the launch (now)\n"
     "  --speed F         time factor: F seconds of flight each second, bytes at F times the\n"
@@ -152,6 +156,10 @@ Options parse(int argc, char** argv) {
       number(o.flight.burst_alt, 100, 45000);
     } else if (a == "--ascent") {
       number(o.flight.ascent_rate, 0.5, 20);
+    } else if (a == "--descent") {
+      number(o.flight.descent_rate, 0.5, 100);
+    } else if (a == "--gusts") {
+      o.flight.gusts = true;
     } else if (a == "--seed") {
       if (const char* v = value()) {
         char* end = nullptr;

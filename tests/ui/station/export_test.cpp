@@ -25,9 +25,13 @@ TEST_F(ExportTest, TheTrackOfAFlightGoesToGpxWithSignsTimesAndAltitudes) {
   dialogs->file_answers.push_back({true, "vol.gpx"});
   f.Button_export->Click();
   const std::string gpx = read_file("vol.gpx");
+  // The track; before it the landing prediction's waypoints and route.
+  const std::string trk = gpx.substr(gpx.find("<trk>"));
   EXPECT_EQ(count(gpx, "<trkpt "), 120u);
-  EXPECT_EQ(count(gpx, "<ele>"), 120u);
-  EXPECT_EQ(count(gpx, "<time>"), 120u);
+  EXPECT_EQ(count(trk, "<ele>"), 120u);
+  EXPECT_EQ(count(trk, "<time>"), 120u);
+  EXPECT_NE(gpx.find("<wpt "), std::string::npos);
+  EXPECT_LT(gpx.find("<rte>"), gpx.find("<trk>"));
   EXPECT_NE(gpx.find("lat=\"48.8539083"), std::string::npos) << gpx.substr(0, 600);
   EXPECT_NE(gpx.find("T10:15:30"), std::string::npos);
   ASSERT_EQ(dialogs->messages.size(), 1u);

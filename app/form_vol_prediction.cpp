@@ -1,0 +1,120 @@
+// The landing prediction in the window: the predictor reads the core's
+// stream; each accepted fix asks for a prediction, made on a timer 100 ms
+// after the last one at the earliest (so a flood or a replay costs at most ten
+// predictions a wall-clock second, the last fix is always predicted, and the
+// end of a replay predicts at once); the outlook goes to the page "Vol", the
+// map and the exports.
+// The predictor's header comes before any of Qt's (its `emit` macro).
+#include "station/landing_predictor.h"
+#include "station/prediction_settings.h"
+
+#include "app/TForm1.h"
+#include "app/prevision_texts.h"
+#include "platform/comport/station_settings.h"
+#include "platform/vcl/widgets/dialogs.h"
+#include "text/errors.h"
+
+namespace vorn {
+namespace {
+
+constexpr auto kIntervallePrevision = std::chrono::milliseconds(100);
+
+station::PredictionSettings lire_reglages_prevision() {
+  try {
+    station::PredictionSettings s = station::prediction_settings(
+        [](std::string_view key) { return comport::read_station_setting("prediction", key); });
+    // A value it cannot take is told; the setting keeps its default.
+    for (const std::string& error : s.errors) vcl::ShowException(error);
+    return s;
+  } catch (const vcl::EInOutError&) {
+    // The settings file's own error is told where the file is read for the link.
+    return {};
+  }
+}
+
+}  // namespace
+
+struct TForm1::PrevisionVol {
+  station::LandingPredictor predicteur;
+  bool branche = true;  // subscribed to the core
+};
+
+void TForm1::SuppressionPrevision::operator()(PrevisionVol* p) const { delete p; }
+
+void TForm1::brancher_prevision() {
+  prevision_vol_.reset(new PrevisionVol{station::LandingPredictor(lire_reglages_prevision())});
+  station::LandingPredictor& p = prevision_vol_->predicteur;
+  p.set_predict_each_fix(false);
+  p.set_listener([this](const station::PredictorFix&, station::FlightPhase, const station::LandingOutlook*) {
+    fix_pour_prevision();
+  });
+  core.subscribe(p);
+  prevision_differee_.setSingleShot(true);
+  connect(&prevision_differee_, &QTimer::timeout, this, [this] { vcl::guarded([this] { prevoir_atterrissage(); }); });
+  prevision_ = p.outlook();
+  afficher_prevision();
+}
+
+void TForm1::prevision_active(bool on) {
+  if (!prevision_vol_ || prevision_vol_->branche == on) return;
+  if (on) core.subscribe(prevision_vol_->predicteur);
+  else core.unsubscribe(prevision_vol_->predicteur);
+  prevision_vol_->branche = on;
+}
+
+void TForm1::fix_pour_prevision() {
+  // Never at once: the fix's own displays come first, and a flood of fixes
+  // waits for the timer (or the end of its replay) like the rest of the page.
+  if (prevision_differee_.isActive()) return;
+  const auto since = std::chrono::steady_clock::now() - derniere_prevision_;
+  const auto wait = since >= kIntervallePrevision ? std::chrono::milliseconds(0)
+                                                  : std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                        kIntervallePrevision - since) +
+                                                        std::chrono::milliseconds(1);
+  prevision_differee_.start(int(wait.count()));
+}
+
+void TForm1::prevoir_atterrissage() {
+  if (!prevision_vol_) return;
+  station::LandingPredictor& p = prevision_vol_->predicteur;
+  // A new session's first fix, or none yet: the state it says.
+  if (!p.pending() && !p.last_fix()) {
+    if (prevision_.status != p.outlook().status || prevision_.any()) {
+      prevision_ = p.outlook();
+      afficher_prevision();
+    }
+    return;
+  }
+  if (!p.pending()) return;
+  derniere_prevision_ = std::chrono::steady_clock::now();
+  prevision_differee_.stop();
+  prevision_ = p.predict();
+  afficher_prevision();
+}
+
+void TForm1::afficher_prevision() {
+  const std::string limites = texte_prevision_limites(prevision_);
+  Label_vol_prediction->SetCaption(texte_prevision(prevision_));
+  Label_vol_prediction->SetHint(texte_prevision(prevision_));
+  Label_vol_prediction_autre->SetCaption(texte_prevision_autre(prevision_));
+  Label_vol_prediction_details->SetCaption(texte_prevision_details(prevision_));
+  Label_vol_prediction_details->SetHint(texte_prevision_details(prevision_));
+  Label_vol_prediction_limites->SetCaption(limites);
+  Label_vol_prediction_limites->SetHint(limites);
+  if (Carte) prevision_vers_carte(prevision_);
+}
+
+track::PredictionExport TForm1::prevision_pour_export(std::optional<double> day_start) const {
+  std::optional<track::Placemark> last, landing;
+  if (prevision_vol_) {
+    const station::LandingPredictor& p = prevision_vol_->predicteur;
+    if (const auto& f = p.last_fix())
+      last = track::Placemark{track::last_position_name(), f->journal_time, f->latitude, f->longitude, f->altitude};
+    for (const station::FlightEvent& e : p.phase_tracker().events())
+      if (e.kind == station::EventKind::Landing && e.latitude && e.longitude)
+        landing = track::Placemark{track::landing_name(), e.journal_time, *e.latitude, *e.longitude, e.altitude_m};
+  }
+  return track::prediction_export(prevision_, last, landing, day_start);
+}
+
+}  // namespace vorn

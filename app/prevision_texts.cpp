@@ -1,0 +1,70 @@
+#include "app/prevision_texts.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "app/vol_texts.h"
+#include "text/ansi.h"
+
+namespace vorn {
+namespace {
+
+const station::LandingPrediction* principale(const station::LandingOutlook& o) {
+  if (o.descent) return &*o.descent;
+  if (o.burst_now) return &*o.burst_now;
+  if (o.burst_at) return &*o.burst_at;
+  return nullptr;
+}
+
+std::string position(const station::LandingPrediction& p) {
+  char b[96];
+  std::snprintf(b, sizeof b, "%.5f %c, %.5f %c", std::fabs(p.landing_latitude), p.landing_latitude < 0 ? 'S' : 'N',
+                std::fabs(p.landing_longitude), p.landing_longitude < 0 ? 'W' : 'E');
+  return b;
+}
+
+std::string pose(const station::LandingPrediction& p) {
+  return position(p) + " dans " + texte_duree(p.time_to_landing_s);
+}
+
+}  // namespace
+
+std::string texte_prevision(const station::LandingOutlook& o) {
+  if (o.descent) return vcl::ansi(u8"Posé prévu: ") + pose(*o.descent);
+  if (o.burst_now) return vcl::ansi(u8"Éclatement maintenant: posé ") + pose(*o.burst_now);
+  if (o.burst_at) return texte_prevision_autre(o);
+  return vcl::ansi(u8"Prévision: ") + o.status;
+}
+
+std::string texte_prevision_autre(const station::LandingOutlook& o) {
+  if (!o.burst_at) return {};
+  double top = 0;
+  for (const station::PredictedPoint& p : o.burst_at->path) top = std::max(top, p.altitude);
+  return vcl::ansi(u8"Éclatement à ") + std::to_string(std::lround(top)) + vcl::ansi(u8" m: posé ") +
+         pose(*o.burst_at);
+}
+
+std::string texte_prevision_details(const station::LandingOutlook& o) {
+  const station::LandingPrediction* p = principale(o);
+  if (!p) return {};
+  char rate[32];
+  std::snprintf(rate, sizeof rate, "%.1f", p->v0_m_s);
+  return "vitesse de descente au niveau de la mer: " + std::string(rate) + " m/s" +
+         vcl::ansi(p->v0_measured ? u8" (mesurée)" : u8" (configurée)") + vcl::ansi(u8", vents mesurés jusqu'à ") +
+         std::to_string(std::lround(p->highest_wind_m)) + " m";
+}
+
+std::string texte_prevision_limites(const station::LandingOutlook& o) {
+  std::vector<std::string> all;
+  for (const auto* p : {&o.descent, &o.burst_now, &o.burst_at})
+    if (*p)
+      for (const std::string& l : (*p)->limits)
+        if (std::find(all.begin(), all.end(), l) == all.end()) all.push_back(l);
+  std::string t;
+  for (const std::string& l : all) t += (t.empty() ? "" : "; ") + l;
+  return t;
+}
+
+}  // namespace vorn

@@ -1,0 +1,416 @@
+#include "station/landing_predictor.h"
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "station/atmosphere.h"
+#include "station/descent_integrator.h"
+#include "station/nmea_checksum.h"
+#include "text/ansi.h"
+
+namespace vorn::station {
+namespace {
+
+constexpr double kDay = 86400.0;
+constexpr double kWindowSeconds = 120.0;   // the fits of the ascent and descent rates
+constexpr double kMaxPairSeconds = 120.0;  // a longer gap between two fixes is no wind sample
+constexpr double kAfterBurst = 60.0;       // the fall before the parachute opens
+constexpr double kAprsAfterGga = 60.0;     // APRS positions count only this long after the last GGA fix
+constexpr double kPolarLatitude = 85.0;    // beyond it east and north lose their meaning
+constexpr std::size_t kMinWindSamples = 3;
+constexpr std::size_t kMinFitFixes = 3;
+
+// The density and the fall's altitude scale, tabulated every 10 m: a
+// prediction takes thousands of densities, and the formulas cost a power each.
+struct Tables {
+  static constexpr double kLow = -1000.0, kHigh = 60000.0, kStep = 10.0;
+  std::vector<double> density;
+  // sigma(h) = integral from 0 to h of sqrt(rho(h') / rho0) dh': under
+  // v = v0 sqrt(rho0 / rho), sigma falls at exactly v0.
+  std::vector<double> sigma;
+  Tables() {
+    const std::size_t n = static_cast<std::size_t>((kHigh - kLow) / kStep) + 1;
+    density.resize(n);
+    sigma.resize(n);
+    for (std::size_t i = 0; i < n; ++i) density[i] = isa_density(kLow + kStep * static_cast<double>(i));
+    // From kLow up, by the midpoint rule, then counted from 0 m.
+    double s = 0;
+    sigma[0] = 0;
+    for (std::size_t i = 1; i < n; ++i) {
+      const double mid = kLow + kStep * (static_cast<double>(i) - 0.5);
+      s += kStep / descent_factor(mid);
+      sigma[i] = s;
+    }
+    const double zero = sigma[static_cast<std::size_t>(-kLow / kStep)];
+    for (double& v : sigma) v -= zero;
+  }
+  static double lookup(const std::vector<double>& table, double h) {
+    const double x = (h - kLow) / kStep;
+    const double i = std::floor(x);
+    const std::size_t k = static_cast<std::size_t>(i);
+    const double f = x - i;
+    return table[k] + f * (table[k + 1] - table[k]);
+  }
+  static bool inside(double h) { return h >= kLow && h < kHigh; }
+};
+
+const Tables& tables() {
+  static const Tables t;
+  return t;
+}
+
+double fast_density(double h) { return Tables::inside(h) ? Tables::lookup(tables().density, h) : isa_density(h); }
+
+double sigma_of(double h) {
+  if (Tables::inside(h)) return Tables::lookup(tables().sigma, h);
+  // Beyond the table (no balloon goes there): the density of its edge.
+  const double edge = h < Tables::kLow ? Tables::kLow : Tables::kHigh - Tables::kStep;
+  return Tables::lookup(tables().sigma, edge) + (h - edge) / descent_factor(edge);
+}
+
+std::optional<double> journal_seconds(std::string_view t) {
+  if (t.size() != 8 || t[2] != ':' || t[5] != ':') return std::nullopt;
+  int v[3];
+  for (int k = 0; k < 3; ++k) {
+    const char a = t[3 * k], b = t[3 * k + 1];
+    if (a < '0' || a > '9' || b < '0' || b > '9') return std::nullopt;
+    v[k] = (a - '0') * 10 + (b - '0');
+  }
+  return v[0] * 3600.0 + v[1] * 60.0 + v[2];
+}
+
+// The least-squares slope of y(t) over the samples, times counted from the last.
+template <class Y>
+std::optional<double> slope_of(const std::deque<std::pair<double, double>>& xy, const Y& y_of) {
+  if (xy.size() < kMinFitFixes) return std::nullopt;
+  const double t0 = xy.back().first;
+  double sx = 0, sy = 0, sxx = 0, sxy = 0;
+  for (const auto& [t, h] : xy) {
+    const double x = t - t0, y = y_of(h);
+    sx += x, sy += y, sxx += x * x, sxy += x * y;
+  }
+  const double n = static_cast<double>(xy.size());
+  const double d = n * sxx - sx * sx;
+  if (!(d > 0)) return std::nullopt;
+  return (n * sxy - sx * sy) / d;
+}
+
+std::string number_text(double v, int decimals) {
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+  return buf;
+}
+
+}  // namespace
+
+LandingPredictor::LandingPredictor(const PredictionSettings& settings) : settings_(settings) {
+  outlook_.status = "pas de position valide";
+}
+
+void LandingPredictor::set_settings(const PredictionSettings& settings) {
+  settings_ = settings;
+  pending_ = last_.has_value();
+}
+
+void LandingPredictor::set_restart_at_session(bool restart) {
+  restart_at_session_ = restart;
+  phase_.set_restart_at_session(restart);
+}
+
+void LandingPredictor::restart() {
+  phase_.restart();
+  phase_.set_restart_at_session(restart_at_session_);
+  winds_.clear();
+  last_.reset();
+  day_offset_ = 0;
+  recent_.clear();
+  waiting_pairs_.clear();
+  events_read_ = 0;
+  launch_altitude_.reset();
+  burst_t_.reset();
+  descent_seen_t_.reset();
+  last_gga_journal_.reset();
+  gga_clock_offset_.reset();
+  pending_ = false;
+  outlook_ = LandingOutlook{};
+  outlook_.status = "pas de position valide";
+  effective_phase_ = FlightPhase::Unknown;
+  climb_seen_ = fall_seen_ = landed_seen_ = false;
+  below_highest_ = 0;
+  highest_.reset();
+  resting_altitude_.reset();
+}
+
+void LandingPredictor::on_session(SessionStart) {
+  if (restart_at_session_) restart();
+}
+
+void LandingPredictor::on_gga(const GgaRecord& r) {
+  if (r.end != GgaEnd::Complete || gga_checksum(r) != ChecksumCheck::Right) return;
+  fix({r.time, r.signed_latitude, r.signed_longitude, r.altitude, r.line.journal_time}, false);
+}
+
+void LandingPredictor::on_aprs(const AprsRecord& r) {
+  if (r.report.outcome != AprsOutcome::Position || !r.latitude || !r.longitude) return;
+  // An APRS report carries no time of its own here: its line's journal time
+  // dates it, brought to GPS time by the last GGA fix's offset.
+  const std::optional<double> js = journal_seconds(r.line.journal_time);
+  if (!js) return;
+  if (last_gga_journal_ && std::fmod(*js - *last_gga_journal_ + kDay, kDay) < kAprsAfterGga) return;
+  double utc = std::fmod(*js + gga_clock_offset_.value_or(0.0) + 2 * kDay, kDay);
+  fix({utc, *r.latitude, *r.longitude, r.report.altitude_m, r.line.journal_time}, true);
+}
+
+bool LandingPredictor::fix(const Fix& f, bool from_aprs) {
+  if (!(std::isfinite(f.utc) && std::isfinite(f.latitude) && std::isfinite(f.longitude) &&
+        std::isfinite(f.altitude)))
+    return false;
+  const long before = phase_.accepted_fixes();
+  const FlightPhase phase_before = phase_.phase();
+  phase_.fix({f.utc, f.latitude, f.longitude, f.altitude, f.journal_time});
+  if (phase_.accepted_fixes() == before) return false;
+
+  // Times of day carried on past midnight, as the phase tracker does.
+  double offset = day_offset_;
+  if (last_) {
+    const double t = f.utc + offset;
+    if (t < last_->t - kDay / 2) offset += kDay;
+    else if (t > last_->t + kDay / 2) offset -= kDay;
+  }
+  day_offset_ = offset;
+  PredictorFix p;
+  p.utc = f.utc;
+  p.t = f.utc + offset;
+  p.latitude = f.latitude;
+  p.longitude = f.longitude;
+  p.altitude = f.altitude;
+  p.journal_time.assign(f.journal_time);
+  p.from_aprs = from_aprs;
+
+  read_events();
+  update_phase(p);
+  // The pair with the last fix is a wind sample while the balloon rises. On
+  // the pad (or before the phase is known) it waits: the launch is decided
+  // 20 s into the climb and dated back, and the pairs from then on count.
+  if (last_) {
+    const double dt = p.t - last_->t;
+    if (dt > 0 && dt <= kMaxPairSeconds) {
+      const Pair pair{last_->t, last_->latitude, last_->longitude, last_->altitude,
+                      p.latitude, p.longitude, p.altitude, dt};
+      const FlightPhase now = effective_phase_;
+      if (now == FlightPhase::Ascent || now == FlightPhase::Float) {
+        // Without a dated launch, the waiting pairs that climb.
+        for (const Pair& w : waiting_pairs_)
+          if (launch_t_ ? w.t0 >= *launch_t_ - 1e-6 : w.alt1 - w.alt0 > 1.5 * w.dt) add_pair(w);
+        waiting_pairs_.clear();
+        add_pair(pair);
+      } else if (now == FlightPhase::Pad || now == FlightPhase::Unknown) {
+        waiting_pairs_.push_back(pair);
+        while (!waiting_pairs_.empty() && waiting_pairs_.front().t0 < p.t - kWindowSeconds) waiting_pairs_.pop_front();
+      } else {
+        waiting_pairs_.clear();
+      }
+    }
+  }
+  (void)phase_before;
+  if (effective_phase_ == FlightPhase::Descent && !descent_seen_t_) descent_seen_t_ = p.t;
+
+  recent_.emplace_back(p.t, p.altitude);
+  while (!recent_.empty() && recent_.front().first < p.t - kWindowSeconds) recent_.pop_front();
+  if (!from_aprs) {
+    if (const auto js = journal_seconds(f.journal_time)) {
+      last_gga_journal_ = js;
+      gga_clock_offset_ = std::remainder(f.utc - *js, kDay);
+    }
+  }
+  last_ = std::move(p);
+  pending_ = true;
+  const LandingOutlook* made = nullptr;
+  if (predict_each_fix_) made = &predict();
+  if (listener_) listener_(*last_, effective_phase_, made);
+  return true;
+}
+
+void LandingPredictor::update_phase(const PredictorFix& p) {
+  std::optional<double> rate;
+  if (last_ && p.t > last_->t) rate = (p.altitude - last_->altitude) / (p.t - last_->t);
+  const FlightPhase tracked = phase_.phase();
+  if (!climb_seen_ &&
+      (tracked == FlightPhase::Ascent || tracked == FlightPhase::Float || (rate && *rate > 1.5))) {
+    climb_seen_ = true;
+    // Without a launch told by the tracker (fixes too far apart, or a stream
+    // that starts climbing), the last fix before the climb is the ground.
+    if (!launch_altitude_ && resting_altitude_ && *resting_altitude_ < 1000.0) launch_altitude_ = resting_altitude_;
+  }
+  if (!climb_seen_) resting_altitude_ = p.altitude;
+  if (tracked == FlightPhase::Descent || tracked == FlightPhase::Landed) fall_seen_ = true;
+  if (climb_seen_ && !fall_seen_) {
+    if (!highest_ || p.altitude > highest_->second) highest_ = std::make_pair(p.t, p.altitude);
+    below_highest_ = p.altitude <= highest_->second - 300.0 ? below_highest_ + 1 : 0;
+    if (below_highest_ >= 2) {
+      fall_seen_ = true;
+      if (!burst_t_) burst_t_ = highest_->first;
+    }
+  }
+  if (tracked == FlightPhase::Landed) landed_seen_ = true;
+  else if (fall_seen_ && tracked != FlightPhase::Descent && rate && std::fabs(*rate) < 0.5) landed_seen_ = true;
+  else if (landed_seen_ && rate && std::fabs(*rate) > 1.5) landed_seen_ = false;  // it was not down yet
+
+  if (landed_seen_) effective_phase_ = FlightPhase::Landed;
+  else if (fall_seen_) effective_phase_ = FlightPhase::Descent;
+  else if (tracked != FlightPhase::Unknown) effective_phase_ = tracked;
+  else effective_phase_ = climb_seen_ ? FlightPhase::Ascent : FlightPhase::Unknown;
+}
+
+void LandingPredictor::add_pair(const Pair& w) {
+  winds_.add(w.lat0, w.lon0, w.alt0, w.lat1, w.lon1, w.alt1, w.dt);
+}
+
+void LandingPredictor::read_events() {
+  const auto& events = phase_.events();
+  for (; events_read_ < events.size(); ++events_read_) {
+    const FlightEvent& e = events[events_read_];
+    if (!e.utc_seconds) continue;
+    // The event's time of day, carried on as the last fix's.
+    const double now_utc = last_ ? last_->utc : *e.utc_seconds;
+    const double now_t = last_ ? last_->t : *e.utc_seconds;
+    const double t = now_t - std::fmod(now_utc - *e.utc_seconds + 2 * kDay, kDay);
+    if (e.kind == EventKind::Launch) {
+      launch_t_ = t;
+      launch_altitude_ = e.altitude_m;
+    } else if (e.kind == EventKind::Burst) {
+      burst_t_ = t;
+    }
+  }
+}
+
+std::optional<double> LandingPredictor::ground_altitude() const {
+  if (settings_.landing_height_m) return settings_.landing_height_m;
+  return launch_altitude_;
+}
+
+std::optional<double> LandingPredictor::ascent_rate() const {
+  return slope_of(recent_, [](double h) { return h; });
+}
+
+std::optional<double> LandingPredictor::measured_v0() const {
+  const std::optional<double> burst = burst_t_ ? burst_t_ : descent_seen_t_;
+  if (!burst) return std::nullopt;
+  std::deque<std::pair<double, double>> window;
+  for (const auto& s : recent_)
+    if (s.first >= *burst + kAfterBurst) window.push_back(s);
+  // sigma(h) falls at v0 exactly under the model: its slope is the rate at sea level.
+  const std::optional<double> slope = slope_of(window, sigma_of);
+  if (!slope) return std::nullopt;
+  return -*slope;
+}
+
+void LandingPredictor::add_limits(LandingPrediction& p, double top, bool ground_known) const {
+  if (!p.v0_measured)
+    p.limits.push_back(vcl::ansi(u8"vitesse de descente au niveau de la mer configurée (") +
+                       number_text(p.v0_m_s, 1) + vcl::ansi(u8" m/s), pas encore mesurée"));
+  if (top > p.highest_wind_m + WindProfile::kBand)
+    p.limits.push_back(vcl::ansi(u8"vents au-dessus de ") + number_text(p.highest_wind_m, 0) +
+                       vcl::ansi(u8" m non mesurés"));
+  p.limits.push_back(vcl::ansi(u8"vents mesurés à la montée, supposés inchangés depuis"));
+  if (!ground_known) p.limits.push_back(vcl::ansi(u8"altitude du sol inconnue: 0 m supposé"));
+}
+
+LandingPrediction LandingPredictor::descend_from(PredictionKind kind, const PredictorFix& from, double v0,
+                                                 bool measured, double ground) const {
+  LandingPrediction p;
+  p.kind = kind;
+  p.from_utc = from.utc;
+  p.v0_m_s = v0;
+  p.v0_measured = measured;
+  p.highest_wind_m = winds_.highest_measured().value_or(0.0);
+  const auto wind = [this](double h) { return winds_.at(h); };
+  PathState s{from.latitude, from.longitude, from.altitude, 0.0};
+  p.path.push_back({s.latitude, s.longitude, s.altitude, 0.0});
+  s = integrate_descent_with(s, ground, v0, fast_density, wind, {}, &p.path);
+  p.landing_latitude = s.latitude;
+  p.landing_longitude = s.longitude;
+  p.time_to_landing_s = s.seconds;
+  return p;
+}
+
+const LandingOutlook& LandingPredictor::predict() {
+  if (!pending_) return outlook_;
+  pending_ = false;
+  outlook_ = make_outlook();
+  return outlook_;
+}
+
+LandingOutlook LandingPredictor::make_outlook() const {
+  LandingOutlook o;
+  if (!last_) {
+    o.status = "pas de position valide";
+    return o;
+  }
+  const PredictorFix& at = *last_;
+  const FlightPhase phase = effective_phase_;
+  if (std::fabs(at.latitude) > kPolarLatitude) {
+    o.status = vcl::ansi(u8"trop près d'un pôle: pas de prévision");
+    return o;
+  }
+  switch (phase) {
+    case FlightPhase::Unknown:
+    case FlightPhase::Pad: o.status = vcl::ansi(u8"pas de montée mesurée"); return o;
+    case FlightPhase::Landed: o.status = vcl::ansi(u8"posé: la dernière position est celle du posé"); return o;
+    default: break;
+  }
+  if (winds_.samples() < kMinWindSamples) {
+    o.status = vcl::ansi(u8"pas assez de vents mesurés");
+    return o;
+  }
+  const std::optional<double> set_ground = ground_altitude();
+  const double ground = set_ground.value_or(0.0);
+  if (phase == FlightPhase::Descent) {
+    const std::optional<double> measured = measured_v0();
+    const double v0 = measured.value_or(settings_.descent_rate_m_s);
+    if (!(v0 > 0)) {
+      o.status = vcl::ansi(measured ? u8"vitesse de descente mesurée nulle ou négative: pas de prévision"
+                                    : u8"vitesse de descente configurée nulle ou négative: pas de prévision");
+      return o;
+    }
+    LandingPrediction p = descend_from(PredictionKind::Descent, at, v0, measured.has_value(), ground);
+    add_limits(p, at.altitude, set_ground.has_value());
+    o.descent = std::move(p);
+    return o;
+  }
+  // Ascent or float: what if it burst now, and at the set altitude.
+  const double v0 = settings_.descent_rate_m_s;
+  if (!(v0 > 0)) {
+    o.status = vcl::ansi(u8"vitesse de descente configurée nulle ou négative: pas de prévision");
+    return o;
+  }
+  LandingPrediction now = descend_from(PredictionKind::BurstNow, at, v0, false, ground);
+  add_limits(now, at.altitude, set_ground.has_value());
+  o.burst_now = std::move(now);
+
+  const double top = settings_.burst_altitude_m;
+  const std::optional<double> rate = ascent_rate();
+  if (top > at.altitude && rate && *rate > 0.1) {
+    LandingPrediction p;
+    p.kind = PredictionKind::BurstAt;
+    p.from_utc = at.utc;
+    p.v0_m_s = v0;
+    p.highest_wind_m = winds_.highest_measured().value_or(0.0);
+    const auto wind = [this](double h) { return winds_.at(h); };
+    PathState s{at.latitude, at.longitude, at.altitude, 0.0};
+    p.path.push_back({s.latitude, s.longitude, s.altitude, 0.0});
+    s = integrate_ascent_with(s, top, *rate, wind, {}, &p.path);
+    s = integrate_descent_with(s, ground, v0, fast_density, wind, {}, &p.path);
+    p.landing_latitude = s.latitude;
+    p.landing_longitude = s.longitude;
+    p.time_to_landing_s = s.seconds;
+    p.limits.push_back(vcl::ansi(u8"montée supposée à ") + number_text(*rate, 1) + vcl::ansi(u8" m/s jusqu'à ") +
+                       number_text(top, 0) + " m");
+    add_limits(p, top, set_ground.has_value());
+    o.burst_at = std::move(p);
+  }
+  return o;
+}
+
+}  // namespace vorn::station

@@ -1,0 +1,148 @@
+#pragma once
+// Where the payload will come down, from nothing but the station's own data:
+// the winds measured on the way up (wind_profile.h), the standard atmosphere
+// (atmosphere.h) and the descent rate v0 * sqrt(rho0 / rho(h)), integrated
+// down to the ground (descent_integrator.h). Plain C++, no Qt.
+//
+// It reads the accepted GGA fixes (a complete sentence whose checksum is
+// right, and that the flight phase tracker takes: no position jump that no
+// balloon can make, times carried on past midnight), and the APRS positions
+// when no GGA fix came in the last 60 s of journal time. Its own flight phase
+// tracker tells ascent from descent and dates the burst.
+//
+//   ascent, float  "burst now": down from the last fix at the set descent
+//                  rate; "burst at B": up to the set burst altitude at the
+//                  ascent rate of the last 120 s (least squares), then down
+//   descent        down from the last fix, at the sea-level rate fitted by
+//                  least squares to the last 120 s of fixes, none of them
+//                  from the first 60 s after the burst (the fall before the
+//                  parachute opens); the set rate until 3 such fixes exist
+//
+// The ground is the landing_height setting, else the launch altitude, else
+// 0 m (said in the limits). Each prediction carries the limits of what it
+// knows, in French: the descent rate not measured yet, winds above the
+// highest measured band, winds that may have changed since they were measured.
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "station/consumer.h"
+#include "station/flight_phase.h"
+#include "station/landing_prediction.h"
+#include "station/prediction_settings.h"
+#include "station/wind_profile.h"
+
+namespace vorn::station {
+
+// The fix a prediction was made at.
+struct PredictorFix {
+  double utc = 0;       // seconds of the UTC day
+  double t = 0;         // the same carried on past midnight
+  double latitude = 0, longitude = 0, altitude = 0;
+  std::string journal_time;  // of its line ("hh:mm:ss"; empty when it had none)
+  bool from_aprs = false;
+};
+
+class LandingPredictor : public Consumer {
+ public:
+  explicit LandingPredictor(const PredictionSettings& settings = {});
+
+  void set_settings(const PredictionSettings& settings);
+  const PredictionSettings& settings() const { return settings_; }
+  // Whether a new connection or replay starts afresh (the default);
+  // vorn-decode reads the journals it is given as one flight.
+  void set_restart_at_session(bool restart);
+  // Whether each accepted fix is predicted at once (the default), or only
+  // marked pending for predict() (the window predicts at most ten times a second).
+  void set_predict_each_fix(bool each) { predict_each_fix_ = each; }
+  // Called after each accepted fix, with the outlook when it was predicted at
+  // that fix (vorn-decode writes one row per fix and prediction).
+  using FixListener = std::function<void(const PredictorFix&, FlightPhase, const LandingOutlook*)>;
+  void set_listener(FixListener listener) { listener_ = std::move(listener); }
+
+  void on_session(SessionStart) override;
+  void on_gga(const GgaRecord& r) override;
+  void on_aprs(const AprsRecord& r) override;
+
+  // A position whose checksum was checked (GGA) or an APRS position; the
+  // time is UTC seconds of the day. Returns whether it was accepted.
+  struct Fix {
+    double utc = 0;
+    double latitude = 0, longitude = 0, altitude = 0;
+    std::string_view journal_time;
+  };
+  bool fix(const Fix& f, bool from_aprs = false);
+
+  // Back to the start: no fix, no wind, no outlook.
+  void restart();
+
+  // The outlook for the last accepted fix, made now (nothing is done when no
+  // fix came since the last one).
+  const LandingOutlook& predict();
+  bool pending() const { return pending_; }
+  // The last outlook made.
+  const LandingOutlook& outlook() const { return outlook_; }
+
+  const WindProfile& winds() const { return winds_; }
+  // Its own phase tracker (the events: launch, burst, landing).
+  const FlightPhaseTracker& phase_tracker() const { return phase_; }
+  // The phase the predictions follow: the phase tracker's, and where its
+  // speed window cannot say (fixes farther apart than a few seconds) a
+  // coarser rule of the same kind: climbing faster than 1.5 m/s is an ascent,
+  // two fixes in a row 300 m below the highest is a burst at the highest fix,
+  // a descent slower than 0.5 m/s has landed.
+  FlightPhase phase() const { return effective_phase_; }
+  const std::optional<PredictorFix>& last_fix() const { return last_; }
+  // The ground the predictions go down to, when known.
+  std::optional<double> ground_altitude() const;
+
+ private:
+  // Two consecutive fixes: a wind sample.
+  struct Pair {
+    double t0;
+    double lat0, lon0, alt0, lat1, lon1, alt1;
+    double dt;
+  };
+  void add_pair(const Pair& w);
+  void update_phase(const PredictorFix& p);
+  void read_events();
+  LandingOutlook make_outlook() const;
+  LandingPrediction descend_from(PredictionKind kind, const PredictorFix& from, double v0, bool measured,
+                                 double ground) const;
+  std::optional<double> ascent_rate() const;
+  std::optional<double> measured_v0() const;
+  void add_limits(LandingPrediction& p, double top, bool ground_known) const;
+
+  PredictionSettings settings_;
+  FlightPhaseTracker phase_;
+  bool restart_at_session_ = true;
+  bool predict_each_fix_ = true;
+  FixListener listener_;
+
+  WindProfile winds_;
+  std::optional<PredictorFix> last_;
+  double day_offset_ = 0;
+  std::deque<std::pair<double, double>> recent_;  // time and altitude of the fixes of the last 120 s
+  std::deque<Pair> waiting_pairs_;  // on the pad or before the phase is known: the last 120 s of pairs
+  std::size_t events_read_ = 0;
+  std::optional<double> launch_t_, launch_altitude_;
+  std::optional<double> burst_t_;          // carried on past midnight
+  std::optional<double> descent_seen_t_;   // the first fix seen in descent
+  // The last GGA fix's journal time (seconds of the day) and GPS time minus
+  // journal time, for the APRS positions.
+  std::optional<double> last_gga_journal_;
+  std::optional<double> gga_clock_offset_;
+  bool pending_ = false;
+  LandingOutlook outlook_;
+  // The coarse phase rule (see phase()).
+  FlightPhase effective_phase_ = FlightPhase::Unknown;
+  bool climb_seen_ = false, fall_seen_ = false, landed_seen_ = false;
+  int below_highest_ = 0;
+  std::optional<std::pair<double, double>> highest_;  // time and altitude of the highest fix before the burst
+  std::optional<double> resting_altitude_;  // the last fix before a climb was seen (a launch altitude)
+};
+
+}  // namespace vorn::station

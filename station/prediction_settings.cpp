@@ -1,0 +1,77 @@
+#include "station/prediction_settings.h"
+
+#include <charconv>
+#include <cmath>
+#include <functional>
+#include <map>
+
+#include "text/ansi.h"
+
+namespace vorn::station {
+namespace {
+
+std::string_view trimmed(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  return s;
+}
+
+// A decimal number in the C locale's notation, nothing for any other text.
+std::optional<double> number_of(std::string_view s) {
+  s = trimmed(s);
+  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  double v = 0;
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::fixed);
+  if (s.empty() || ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+}  // namespace
+
+PredictionSettings prediction_settings(const SettingLookup& setting) {
+  PredictionSettings s;
+  auto read = [&](std::string_view key, double low, double high, std::u8string_view expected) -> std::optional<double> {
+    const auto v = setting(key);
+    if (!v) return std::nullopt;
+    const std::optional<double> n = number_of(*v);
+    if (!n || *n < low || *n > high) {
+      s.errors.push_back("[prediction] " + std::string(key) + "=\"" + *v + "\": " + vcl::ansi(expected));
+      return std::nullopt;
+    }
+    return n;
+  };
+  // A parachute slower than 0.5 m/s or a fall faster than 100 m/s at sea
+  // level is a typing error; so is a burst above 60 km.
+  if (auto v = read("descent_rate", 0.5, 100.0, u8"une vitesse en m/s entre 0.5 et 100 est attendue"))
+    s.descent_rate_m_s = *v;
+  if (auto v = read("burst_altitude", 100.0, 60000.0, u8"une altitude en mètres entre 100 et 60000 est attendue"))
+    s.burst_altitude_m = *v;
+  s.landing_height_m =
+      read("landing_height", -500.0, 9000.0, u8"une altitude en mètres entre -500 et 9000 est attendue");
+  return s;
+}
+
+PredictionSettings prediction_settings_from_ini(std::string_view text) {
+  std::map<std::string, std::string, std::less<>> group;
+  bool inside = false;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    std::string_view line = trimmed(text.substr(0, end));
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    if (line.empty() || line.front() == ';' || line.front() == '#') continue;
+    if (line.front() == '[') {
+      inside = line == "[prediction]";
+      continue;
+    }
+    const std::size_t eq = line.find('=');
+    if (!inside || eq == std::string_view::npos) continue;
+    group[std::string(trimmed(line.substr(0, eq)))] = std::string(trimmed(line.substr(eq + 1)));
+  }
+  return prediction_settings([&](std::string_view key) -> std::optional<std::string> {
+    const auto it = group.find(key);
+    if (it == group.end()) return std::nullopt;
+    return it->second;
+  });
+}
+
+}  // namespace vorn::station

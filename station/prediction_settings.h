@@ -1,0 +1,37 @@
+#pragma once
+// The settings of the landing predictor, group [prediction] of the settings
+// file, read as texts through a lookup (the window passes
+// comport::read_station_setting("prediction", key), vorn-decode its own
+// reader of the same file). Plain C++, no Qt.
+//
+//   descent_rate=5        m/s under the parachute at sea level, before the
+//                         descent is measured (default 5)
+//   burst_altitude=30000  m, where the "burst at" prediction bursts (default 30000)
+//   landing_height=420    m above sea level of the landing area (default: the
+//                         launch altitude)
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "station/own_position.h"
+
+namespace vorn::station {
+
+struct PredictionSettings {
+  double descent_rate_m_s = 5.0;
+  double burst_altitude_m = 30000.0;
+  std::optional<double> landing_height_m;
+  // One French text (Latin-1) per setting that could not be taken, naming its
+  // key; such a setting keeps its default.
+  std::vector<std::string> errors;
+};
+
+PredictionSettings prediction_settings(const SettingLookup& setting);
+
+// The same from the text of a settings file: its [prediction] group's
+// `key=value` lines (blank lines and lines starting with ';' or '#' skipped,
+// the other groups not read), for a program that reads the file itself.
+PredictionSettings prediction_settings_from_ini(std::string_view text);
+
+}  // namespace vorn::station

@@ -1,0 +1,68 @@
+#include "tools/vorn-decode/prediction_output.h"
+
+#include <string>
+
+#include "tools/vorn-decode/output.h"
+
+namespace vorn::decode {
+namespace {
+
+std::string_view kind_name(station::PredictionKind k) {
+  switch (k) {
+    case station::PredictionKind::Descent: return "descent";
+    case station::PredictionKind::BurstNow: return "burst_now";
+    case station::PredictionKind::BurstAt: return "burst_at";
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string_view prediction_csv_header() {
+  return "journal_time,utc_seconds,altitude_m,phase,kind,landing_latitude,landing_longitude,time_to_landing_s,"
+         "v0_m_s";
+}
+
+PredictionCsv::PredictionCsv(std::ostream& out, station::LandingPredictor& predictor) : out_(out) {
+  out_ << prediction_csv_header() << '\n';
+  predictor.set_predict_each_fix(true);
+  predictor.set_listener([this](const station::PredictorFix& fix, station::FlightPhase phase,
+                                const station::LandingOutlook* outlook) {
+    if (!outlook) return;
+    std::string row;
+    for (const auto* p : {&outlook->descent, &outlook->burst_now, &outlook->burst_at}) {
+      if (!*p) continue;
+      row += fix.journal_time;
+      row += ',';
+      append_number(row, fix.utc, 2);
+      row += ',';
+      append_number(row, fix.altitude, 1);
+      row += ',';
+      row += station::phase_name(phase);
+      row += ',';
+      row += kind_name((*p)->kind);
+      row += ',';
+      append_number(row, (*p)->landing_latitude, 7);
+      row += ',';
+      append_number(row, (*p)->landing_longitude, 7);
+      row += ',';
+      append_number(row, (*p)->time_to_landing_s, 1);
+      row += ',';
+      append_number(row, (*p)->v0_m_s, 3);
+      row += '\n';
+    }
+    out_ << row;
+  });
+}
+
+track::PredictionExport prediction_marks(station::LandingPredictor& predictor, std::optional<double> day_start) {
+  std::optional<track::Placemark> last, landing;
+  if (const auto& f = predictor.last_fix())
+    last = track::Placemark{track::last_position_name(), f->journal_time, f->latitude, f->longitude, f->altitude};
+  for (const station::FlightEvent& e : predictor.phase_tracker().events())
+    if (e.kind == station::EventKind::Landing && e.latitude && e.longitude)
+      landing = track::Placemark{track::landing_name(), e.journal_time, *e.latitude, *e.longitude, e.altitude_m};
+  return track::prediction_export(predictor.predict(), last, landing, day_start);
+}
+
+}  // namespace vorn::decode
