@@ -17,6 +17,7 @@
 #include "app/alarm_sound.h"
 #include "app/events_file.h"
 #include "app/journal.h"
+#include "app/merged_stream.h"
 #include "app/vol_view.h"
 #include "track/track_export.h"
 #include "station/line_cutter.h"
@@ -60,6 +61,18 @@ class TForm1 : public QMainWindow {
   // The station core decodes every line once; the window shows its records.
   station::StationCore core;
   StationState& etat = core.etat;
+
+  // ---- The receiving network (form_network.cpp)
+  // The merged stream, which the page "Vol", the data age and what follows
+  // the whole flight subscribe to: this station's lines and those only other
+  // stations heard, each frame once; without a network, `core` itself.
+  station::StationCore& flux_fusionne() { return fusion_ ? fusion_->coeur : core; }
+  // A line another station of the flight published (the network's subscriber
+  // calls it): merged, journalled in the merged journal, decoded there.
+  void ligne_reseau(const network::NetLine& l);
+  // The merger and the merged journal; null without a network.
+  const FluxFusionne* fusion() const { return fusion_.get(); }
+  long lignes_reseau_ignorees() const { return lignes_reseau_ignorees_; }
 
   // ---- Controls outside the pages
   vcl::TGroupBox* GroupBox_mesures = nullptr;
@@ -333,6 +346,10 @@ class TForm1 : public QMainWindow {
   void build_vol_page();
   void regler_vol();  // the sound, the voice and their settings, at start-up
   void connect_handlers();
+  void brancher_fusion();  // the merged stream, when the settings name this station
+  static std::int64_t maintenant_utc_ms();
+  std::unique_ptr<FluxFusionne> fusion_;
+  long lignes_reseau_ignorees_ = 0;
   void brancher_flux();  // subscribes the journal writer and the display to the core
   vcl::TLabel* add_label(QWidget* parent, std::string name, std::string caption);
   vcl::TLabel* own_label(QWidget* parent, std::string name);  // a label the dump does not list

@@ -87,6 +87,7 @@ void TForm1::Button_ouverture_port_serieClick() {
   Label_heure_debut->SetCaption(vcl::ansi(u8"heure début:  ") + etat.heure_trame);
   Label_temps_ecoule->SetCaption(vcl::ansi(u8"Temps ecoulé: 0 secondes"));
   core.connection_opened();
+  if (fusion_) fusion_->connexion(journal.name(), kJournalHeader);
   RAZ_courbes();
 
   // A regular file of short lines: a FIFO, a device or a runaway file is

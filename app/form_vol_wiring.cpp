@@ -140,10 +140,11 @@ void TForm1::lien_montre_vol() {
 void TForm1::brancher_suivis_vol() {
   const ReglagesVol reglages = lire_reglages_vol();
   suivis_.reset(new SuivisVol(evenements_vol(), reglages));
-  core.subscribe(suivis_->age);
-  core.subscribe(suivis_->alarmes);
-  core.subscribe(suivis_->phase);
-  core.subscribe(suivis_->distance);
+  // The page follows the merged stream (the local core itself without a network).
+  flux_fusionne().subscribe(suivis_->age);
+  flux_fusionne().subscribe(suivis_->alarmes);
+  flux_fusionne().subscribe(suivis_->phase);
+  flux_fusionne().subscribe(suivis_->distance);
 
   if (reglages.position.source == station::OwnPositionSource::Gpsd) {
     gpsd_ = new gpsd::TGpsdClient(this);
