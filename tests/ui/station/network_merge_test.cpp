@@ -1,0 +1,108 @@
+// The window's merged stream: lines of other stations come in through
+// ligne_reseau, each frame once, into the merged core and the merged journal
+// beside the journal; the local core, its journal and displays keep what this
+// receiver heard. Without a network there is no merged stream at all.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "downlink_lines.h"
+#include "link_session.h"
+#include "platform/vcl/widgets/regional.h"
+
+namespace vorn::testing {
+namespace {
+
+// A GGA sentence at `time` ("hhmmss.cc") and `alt` metres (the checksum is
+// the sample's: the core takes the fix all the same).
+std::string gga_line(const char* time, double, double, const char* alt) {
+  Gga g;
+  g.time = time;
+  g.alt = alt;
+  return g.sentence();
+}
+
+class NetworkMergeTest : public LinkedStationTest {
+ protected:
+  network::NetLine from(const char* station, std::uint64_t sequence, const std::string& bytes,
+                        const char* journal_time = "10:00:20") {
+    network::NetLine l;
+    l.station = station;
+    l.session = "s1";
+    l.sequence = sequence;
+    l.utc_ms = 1797935700000;
+    l.journal_time = journal_time;
+    l.bytes = bytes;
+    return l;
+  }
+};
+
+TEST_F(NetworkMergeTest, EachFrameOnceInTheMergedStreamAndItsJournal) {
+  write_file("vorn-station.ini", "[network]\nstation=ici\nmerge_window=30\n");
+  TForm1& f = open_link();
+  ASSERT_NE(f.fusion(), nullptr);
+  ASSERT_NE(&f.flux_fusionne(), &f.core);
+  const std::string l1 = gga_line("100000.00", 45.5, 5.1, "1000.0");
+  const std::string l2 = gga_line("100010.00", 45.5, 5.1, "1100.0");
+  const std::string f3 = gga_line("100020.00", 45.5, 5.1, "1200.0");
+  receive(l1 + "\r" + l2 + "\r");
+  f.ligne_reseau(from("voiture", 1, l2));  // heard here too
+  f.ligne_reseau(from("voiture", 2, f3, "10:00:21"));
+  f.ligne_reseau(from("voiture", 2, f3, "10:00:21"));  // redelivered
+  f.ligne_reseau(from("colline", 1, f3));              // a third station's copy
+  f.ligne_reseau(from("ici", 9, "forged"));             // claims this station's name
+
+  EXPECT_EQ(f.core.etat.nb_trames_GPGGA_valides, 2);
+  EXPECT_EQ(f.flux_fusionne().etat.nb_trames_GPGGA_valides, 3);
+  EXPECT_EQ(f.fusion()->fusion.duplicates(), 1);
+  EXPECT_EQ(f.fusion()->fusion.own_name_refused(), 1);
+
+  const std::string journal = read_file(f.etat.nom_fichier_TLM);
+  EXPECT_EQ(record_lines(journal), (std::vector<std::string>{l1, l2}));
+  std::string header, local_header;
+  journal_records(journal, &local_header);
+  const std::vector<JournalRecord> merged =
+      journal_records(read_file(f.etat.nom_fichier_TLM + ".merged"), &header);
+  EXPECT_EQ(header, local_header);
+  ASSERT_EQ(merged.size(), 3u);
+  EXPECT_EQ(merged[0].line, l1);
+  EXPECT_EQ(merged[1].line, l2);
+  EXPECT_EQ(merged[2].line, f3);
+  EXPECT_EQ(merged[2].stamp, "10:00:21");  // the time stamp of the station that heard it
+}
+
+TEST_F(NetworkMergeTest, AMergedJournalAlreadyThereIsLeftAlone) {
+  write_file("vorn-station.ini", "[network]\nstation=ici\n");
+  TForm1& f0 = form();
+  // The journal the click will create, and a file already under its merged name.
+  const std::string name = Journal::name_base(vcl::DateToStr()) + ".1";
+  write_file(name + ".merged", "not ours");
+  (void)f0;
+  TForm1& f = open_link();
+  ASSERT_EQ(f.etat.nom_fichier_TLM, name);
+  receive(gga_line("100000.00", 45.5, 5.1, "1000.0") + "\r");
+  EXPECT_EQ(read_file(name + ".merged"), "not ours");
+  EXPECT_EQ(f.flux_fusionne().etat.nb_trames_GPGGA_valides, 1);  // the stream itself goes on
+}
+
+TEST_F(NetworkMergeTest, WithoutANetworkTheMergedStreamIsTheLocalOne) {
+  TForm1& f = open_link();
+  EXPECT_EQ(f.fusion(), nullptr);
+  EXPECT_EQ(&f.flux_fusionne(), &f.core);
+  f.ligne_reseau(from("voiture", 1, gga_line("100020.00", 45.5, 5.1, "1200.0")));
+  EXPECT_EQ(f.lignes_reseau_ignorees(), 1);
+  EXPECT_EQ(f.core.etat.nb_trames_GPGGA_valides, 0);
+  EXPECT_FALSE(std::filesystem::exists(f.etat.nom_fichier_TLM + ".merged"));
+}
+
+TEST_F(NetworkMergeTest, ABadNetworkSettingIsToldAndLeavesTheNetworkOff) {
+  write_file("vorn-station.ini", "[network]\nstation=a/b\n");
+  TForm1& f = form();
+  bool told = false;
+  for (const auto& m : dialogs->messages) told = told || m.text.find("station=a/b") != std::string::npos;
+  EXPECT_TRUE(told);
+  EXPECT_EQ(f.fusion(), nullptr);
+}
+
+}  // namespace
+}  // namespace vorn::testing
