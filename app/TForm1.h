@@ -45,6 +45,12 @@ class TGpsdClient;
 
 namespace vorn {
 
+namespace network {
+class NetworkNode;
+class LinePublisher;
+struct NetLine;
+}  // namespace network
+
 class AnnoncesVocales;
 class UtcChart;
 
@@ -316,6 +322,15 @@ class TForm1 : public QMainWindow {
   void Button_envoie_servo2Click();
   void envoie_commande(const std::string& texte);
 
+  // ---- The receiving network (form_network.cpp): with a broker in the
+  // settings' [network] group, the first click of "Port serie" joins it.
+  void rejoindre_reseau();
+  // A line another station of the flight heard (checked: well formed, not
+  // this station's name).
+  void ligne_reseau(const network::NetLine& ligne);
+  long lignes_reseau_recues() const { return lignes_reseau_recues_; }
+  const network::NetworkNode* reseau() const { return reseau_.get(); }
+
   // The journal of the current connection.
   Journal journal;
   void journaliser(std::string_view heure, std::string_view ligne);
@@ -366,6 +381,11 @@ class TForm1 : public QMainWindow {
   bool session_rejoue_ = false;  // the last session began with a replay: no events file
   bool alarme_a_acquitter_ = false;
   void debut_session_vol(station::SessionStart s);
+
+  std::shared_ptr<network::NetworkNode> reseau_;
+  std::shared_ptr<network::LinePublisher> publication_reseau_;  // subscribed to the core while it lives
+  QTimer entretien_reseau_;  // the queue's file, once a second
+  long lignes_reseau_recues_ = 0;
 
   std::vector<std::unique_ptr<vcl::TControl>> owned_;
   QTimer reouverture_;  // opens a lost device, or one not there at the click, again

@@ -88,6 +88,7 @@ void TForm1::Button_ouverture_port_serieClick() {
   Label_temps_ecoule->SetCaption(vcl::ansi(u8"Temps ecoulé: 0 secondes"));
   core.connection_opened();
   RAZ_courbes();
+  rejoindre_reseau();
 
   // A regular file of short lines: a FIFO, a device or a runaway file is
   // refused (the handler ends with its message) instead of blocking the window.
