@@ -1,207 +1,143 @@
-// The message of a shared line: a flat JSON object of texts and whole
-// numbers. Every text is written one byte a character (the Latin-1
-// character of its code), so the bytes of a line, whatever they are, come
-// back as they were.
 #include "network/net_line.h"
 
-#include <charconv>
-#include <limits>
+#include "network/flat_json.h"
+#include "network/station_name.h"
+
+#include <cstdio>
 
 namespace vorn::network {
 namespace {
 
-void append_text(std::string& out, std::string_view s) {
-  static const char hex[] = "0123456789abcdef";
-  out.push_back('"');
-  for (char ch : s) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c == '"' || c == '\\') {
-      out.push_back('\\');
-      out.push_back(ch);
-    } else if (c < 0x20 || c == 0x7f) {
-      out += "\\u00";
-      out.push_back(hex[c >> 4]);
-      out.push_back(hex[c & 15]);
-    } else if (c < 0x80) {
-      out.push_back(ch);
-    } else {  // the byte's code as a UTF-8 character
-      out.push_back(static_cast<char>(0xc0 | (c >> 6)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3f)));
+// Each byte as the character of its code: ASCII as it is (JSON's escapes where
+// needed), 0x80-0xFF as their two-byte UTF-8 form, so the payload is valid
+// UTF-8 whatever the radio delivered.
+void append_latin1(std::string& out, std::string_view bytes) {
+  out += '"';
+  for (const char ch : bytes) {
+    const auto b = static_cast<unsigned char>(ch);
+    if (b == '"' || b == '\\') {
+      out += '\\';
+      out += char(b);
+    } else if (b < 0x20 || b == 0x7f) {
+      char esc[8];
+      std::snprintf(esc, sizeof esc, "\\u%04x", unsigned(b));
+      out += esc;
+    } else if (b < 0x80) {
+      out += char(b);
+    } else {
+      out += char(0xc0 | (b >> 6));
+      out += char(0x80 | (b & 0x3f));
     }
   }
-  out.push_back('"');
+  out += '"';
 }
 
-void append_number(std::string& out, std::int64_t v) {
-  char buf[24];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v);
-  out.append(buf, r.ptr);
-}
-
-// A reader of the one flat object the encoder writes (blanks allowed
-// between tokens, any order of the fields, unknown fields of those two kinds
-// skipped).
-class Reader {
- public:
-  explicit Reader(std::string_view s) : s_(s) {}
-
-  bool fail(std::string& why, const char* what) {
-    why = what;
-    return false;
-  }
-  void blanks() {
-    while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\t' || s_[i_] == '\n' || s_[i_] == '\r')) ++i_;
-  }
-  bool eat(char c) {
-    blanks();
-    if (i_ < s_.size() && s_[i_] == c) {
-      ++i_;
-      return true;
-    }
-    return false;
-  }
-  bool at_end() {
-    blanks();
-    return i_ == s_.size();
-  }
-  bool peek_string() {
-    blanks();
-    return i_ < s_.size() && s_[i_] == '"';
-  }
-  // A text whose characters must all be codes 0 to 255: each becomes a byte.
-  bool text(std::string& out) {
-    if (!eat('"')) return false;
-    out.clear();
-    while (i_ < s_.size()) {
-      const auto c = static_cast<unsigned char>(s_[i_++]);
-      if (c == '"') return true;
-      if (c < 0x20) return false;
-      if (c == '\\') {
-        if (i_ >= s_.size()) return false;
-        const char e = s_[i_++];
-        switch (e) {
-          case '"': case '\\': case '/': out.push_back(e); break;
-          case 'b': out.push_back('\b'); break;
-          case 'f': out.push_back('\f'); break;
-          case 'n': out.push_back('\n'); break;
-          case 'r': out.push_back('\r'); break;
-          case 't': out.push_back('\t'); break;
-          case 'u': {
-            if (s_.size() - i_ < 4) return false;
-            unsigned v = 0;
-            for (int k = 0; k < 4; ++k) {
-              const char h = s_[i_++];
-              v <<= 4;
-              if (h >= '0' && h <= '9') v |= unsigned(h - '0');
-              else if (h >= 'a' && h <= 'f') v |= unsigned(h - 'a' + 10);
-              else if (h >= 'A' && h <= 'F') v |= unsigned(h - 'A' + 10);
-              else return false;
-            }
-            if (v > 0xff) return false;
-            out.push_back(static_cast<char>(v));
-            break;
-          }
-          default: return false;
-        }
-      } else if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-      } else if ((c == 0xc2 || c == 0xc3) && i_ < s_.size() &&
-                 (static_cast<unsigned char>(s_[i_]) & 0xc0) == 0x80) {
-        out.push_back(static_cast<char>(((c & 0x03) << 6) | (static_cast<unsigned char>(s_[i_++]) & 0x3f)));
-      } else {
-        return false;  // not UTF-8, or a character past code 255
-      }
-    }
-    return false;
-  }
-  bool number(std::int64_t& v) {
-    blanks();
-    const char* b = s_.data() + i_;
-    const char* e = s_.data() + s_.size();
-    const auto r = std::from_chars(b, e, v);
-    if (r.ec != std::errc() || r.ptr == b) return false;
-    if (r.ptr < e && (*r.ptr == '.' || *r.ptr == 'e' || *r.ptr == 'E')) return false;
-    i_ += static_cast<std::size_t>(r.ptr - b);
-    return true;
-  }
-
- private:
-  std::string_view s_;
-  std::size_t i_ = 0;
-};
-
-bool journal_time_shape(std::string_view t) {
+bool journal_time_ok(std::string_view t) {
   if (t.size() != 8 || t[2] != ':' || t[5] != ':') return false;
-  for (std::size_t k : {0u, 1u, 3u, 4u, 6u, 7u})
-    if (t[k] < '0' || t[k] > '9') return false;
+  for (const std::size_t i : {0u, 1u, 3u, 4u, 6u, 7u})
+    if (t[i] < '0' || t[i] > '9') return false;
+  const auto two = [&](std::size_t i) { return (t[i] - '0') * 10 + (t[i + 1] - '0'); };
+  return two(0) < 24 && two(3) < 60 && two(6) < 60;
+}
+
+// A session id travels in JSON and in file names of the disk queue: printable
+// ASCII without blanks, quotes or slashes.
+bool session_ok(std::string_view s) {
+  if (s.empty() || s.size() > 64) return false;
+  for (const char ch : s) {
+    const auto b = static_cast<unsigned char>(ch);
+    if (b <= 0x20 || b >= 0x7f || b == '/' || b == '\\' || b == '"') return false;
+  }
   return true;
 }
+
+// Milliseconds since 1970 up to the year 9999: beyond that is a broken clock
+// or a forged message.
+constexpr std::int64_t kLastUtcMs = 253402300799999;
 
 }  // namespace
 
 std::string encode_net_line(const NetLine& line) {
   std::string out;
-  out.reserve(96 + line.station.size() + line.session.size() + line.bytes.size() * 2);
+  out.reserve(line.bytes.size() + line.station.size() + line.session.size() + 110);
   out += "{\"station\":";
-  append_text(out, line.station);
+  append_json_string(out, line.station);
   out += ",\"session\":";
-  append_text(out, line.session);
+  append_json_string(out, line.session);
   out += ",\"sequence\":";
-  append_number(out, static_cast<std::int64_t>(line.sequence));
+  out += std::to_string(line.sequence);
   out += ",\"utc_ms\":";
-  append_number(out, line.utc_ms);
+  out += std::to_string(line.utc_ms);
   out += ",\"journal_time\":";
-  append_text(out, line.journal_time);
+  append_json_string(out, line.journal_time);
   out += ",\"line\":";
-  append_text(out, line.bytes);
-  out.push_back('}');
+  append_latin1(out, line.bytes);
+  out += '}';
   return out;
 }
 
 std::optional<NetLine> decode_net_line(std::string_view payload, std::size_t max_bytes, std::string& why) {
   if (payload.size() > max_bytes) {
-    why = "message trop long";
+    why = "message de " + std::to_string(payload.size()) + " octets (plus de " + std::to_string(max_bytes) + ")";
     return std::nullopt;
   }
-  Reader r(payload);
-  NetLine out;
-  bool station = false, session = false, sequence = false, utc = false, time = false, bytes = false;
-  if (!r.eat('{')) return r.fail(why, "pas un objet JSON"), std::nullopt;
-  std::string key, text;
-  bool first = true;
-  while (!r.eat('}')) {
-    if (!first && !r.eat(',')) return r.fail(why, "objet JSON mal formé"), std::nullopt;
-    first = false;
-    if (!r.text(key) || !r.eat(':')) return r.fail(why, "objet JSON mal formé"), std::nullopt;
-    if (r.peek_string()) {
-      if (!r.text(text)) return r.fail(why, "texte mal formé"), std::nullopt;
-      if (key == "station") out.station = text, station = true;
-      else if (key == "session") out.session = text, session = true;
-      else if (key == "journal_time") out.journal_time = text, time = true;
-      else if (key == "line") out.bytes = text, bytes = true;
-    } else {
-      std::int64_t v = 0;
-      if (!r.number(v)) return r.fail(why, "valeur mal formée"), std::nullopt;
-      if (key == "sequence") {
-        if (v < 1) return r.fail(why, "sequence hors limites"), std::nullopt;
-        out.sequence = static_cast<std::uint64_t>(v);
-        sequence = true;
-      } else if (key == "utc_ms") {
-        if (v < 0) return r.fail(why, "utc_ms hors limites"), std::nullopt;
-        out.utc_ms = v;
-        utc = true;
-      }
+  FlatObject object;
+  if (!parse_flat_object(payload, object, why)) return std::nullopt;
+  NetLine line;
+  const auto text = [&](const char* key, std::string& into) {
+    const FlatValue* v = object.find(key);
+    if (!v || v->kind != FlatValue::Kind::String) {
+      why = std::string("champ \"") + key + "\" absent ou pas un texte";
+      return false;
     }
+    into = v->text;
+    return true;
+  };
+  const auto integer = [&](const char* key, std::int64_t low, std::int64_t high, std::int64_t& into) {
+    const FlatValue* v = object.find(key);
+    if (!v || v->kind != FlatValue::Kind::Integer) {
+      why = std::string("champ \"") + key + "\" absent ou pas un entier";
+      return false;
+    }
+    if (v->integer < low || v->integer > high) {
+      why = std::string("champ \"") + key + "\" hors limites";
+      return false;
+    }
+    into = v->integer;
+    return true;
+  };
+  std::int64_t sequence = 0;
+  if (!text("station", line.station) || !text("session", line.session) ||
+      !integer("sequence", 1, INT64_MAX, sequence) || !integer("utc_ms", 0, kLastUtcMs, line.utc_ms) ||
+      !text("journal_time", line.journal_time))
+    return std::nullopt;
+  line.sequence = std::uint64_t(sequence);
+  if (!valid_station_name(line.station)) {
+    why = "nom de station invalide";
+    return std::nullopt;
   }
-  if (!r.at_end()) return r.fail(why, "texte après l'objet JSON"), std::nullopt;
-  if (!station || out.station.empty()) return r.fail(why, "station manquante"), std::nullopt;
-  if (!session || out.session.empty()) return r.fail(why, "session manquante"), std::nullopt;
-  if (!sequence) return r.fail(why, "sequence manquante"), std::nullopt;
-  if (!utc) return r.fail(why, "utc_ms manquant"), std::nullopt;
-  if (!time || !journal_time_shape(out.journal_time)) return r.fail(why, "journal_time manquant ou mal formé"), std::nullopt;
-  if (!bytes) return r.fail(why, "line manquante"), std::nullopt;
-  if (out.bytes.find('\r') != std::string::npos) return r.fail(why, "line contient un CR"), std::nullopt;
-  return out;
+  if (!session_ok(line.session)) {
+    why = "session invalide";
+    return std::nullopt;
+  }
+  if (!journal_time_ok(line.journal_time)) {
+    why = "heure de journal invalide";
+    return std::nullopt;
+  }
+  const FlatValue* bytes = object.find("line");
+  if (!bytes || bytes->kind != FlatValue::Kind::String) {
+    why = "champ \"line\" absent ou pas un texte";
+    return std::nullopt;
+  }
+  if (!utf8_to_latin1(bytes->text, line.bytes)) {
+    why = "champ \"line\" avec un caractere au-dela de U+00FF";
+    return std::nullopt;
+  }
+  if (line.bytes.find('\r') != std::string::npos) {
+    why = "champ \"line\" avec un CR";
+    return std::nullopt;
+  }
+  return line;
 }
 
 }  // namespace vorn::network

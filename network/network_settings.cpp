@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "network/station_name.h"
+
 namespace vorn::network {
 namespace {
 
@@ -47,16 +49,6 @@ std::optional<bool> on_off(std::string_view v) {
 
 }  // namespace
 
-bool valid_topic_name(std::string_view name) {
-  if (name.empty() || name.size() > 64) return false;
-  for (char c : name) {
-    const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
-                    c == '.' || c == '-';
-    if (!ok) return false;
-  }
-  return true;
-}
-
 NetworkSettings network_settings(const SettingLookup& setting) {
   NetworkSettings s;
   const auto broker = setting("broker");
@@ -70,8 +62,8 @@ NetworkSettings network_settings(const SettingLookup& setting) {
     const auto v = setting(key);
     if (!v) {
       s.errors.push_back("[network] " + std::string(key) + " manque: le nom est nécessaire avec un broker");
-    } else if (!valid_topic_name(trimmed(*v))) {
-      s.errors.push_back(error_text(key, *v, "1 à 64 caractères parmi A-Z a-z 0-9 _ . - sont attendus"));
+    } else if (!valid_station_name(trimmed(*v))) {
+      s.errors.push_back(error_text(key, *v, "1 à 64 caractères parmi A-Z a-z 0-9 _ . - (pas de . en tête) sont attendus"));
     } else {
       *target = std::string(trimmed(*v));
     }
@@ -115,7 +107,7 @@ std::optional<std::string_view> station_of_lines_topic(std::string_view topic, s
       topic.substr(topic.size() - tail.size()) != tail)
     return std::nullopt;
   const std::string_view station = topic.substr(head.size(), topic.size() - head.size() - tail.size());
-  if (!valid_topic_name(station)) return std::nullopt;
+  if (!valid_station_name(station)) return std::nullopt;
   return station;
 }
 

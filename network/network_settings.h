@@ -30,9 +30,6 @@ struct NetworkSettings {
 using SettingLookup = std::function<std::optional<std::string>(std::string_view key)>;
 NetworkSettings network_settings(const SettingLookup& setting);
 
-// A name fit for a topic level: 1 to 64 of A-Z a-z 0-9 _ . -
-bool valid_topic_name(std::string_view name);
-
 std::string lines_topic(std::string_view flight, std::string_view station);
 std::string records_topic(std::string_view flight, std::string_view station);
 // What this station subscribes to: every station's lines of the flight.

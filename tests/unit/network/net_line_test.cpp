@@ -1,102 +1,161 @@
-// The message of a shared line: every byte but CR comes back, and anything
-// that is not such a message is refused with a reason.
+// The message of a line between stations: every byte survives, the payload is
+// valid UTF-8 JSON, and anything malformed, oversize or out of range is refused
+// with a reason.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "network/net_line.h"
+#include "network/station_name.h"
+#include "tests/support/case_print.h"
 
 namespace vorn::network {
 namespace {
 
-NetLine sample(std::string bytes) {
+NetLine sample() {
   NetLine l;
   l.station = "colline";
-  l.session = "0123456789abcdef";
+  l.session = "20261222T101500-4f2a";
   l.sequence = 42;
-  l.utc_ms = 1767225600123;
-  l.journal_time = "12:34:56";
-  l.bytes = std::move(bytes);
+  l.utc_ms = 1797935700123;
+  l.journal_time = "10:15:00";
+  l.bytes = "$GPGGA,101500,4530.00,N,00510.00,E,1,07,1.2,1234.5,M,,,,*00";
   return l;
 }
 
-TEST(NetLine, EveryByteButCarriageReturnComesBack) {
-  std::string all;
-  for (int c = 0; c < 256; ++c)
-    if (c != '\r') all.push_back(static_cast<char>(c));
-  for (const std::string& bytes : {std::string(), all, std::string("\"\\/\"\\"), std::string("$GPGGA,\xe9\xff\x80")}) {
-    const NetLine in = sample(bytes);
-    const std::string payload = encode_net_line(in);
-    EXPECT_EQ(payload.find('\n'), std::string::npos) << "one line of text";
-    std::string why;
-    const auto out = decode_net_line(payload, 1 << 20, why);
-    ASSERT_TRUE(out) << why << " in " << payload;
-    EXPECT_EQ(out->bytes, in.bytes);
-    EXPECT_EQ(out->station, in.station);
-    EXPECT_EQ(out->session, in.session);
-    EXPECT_EQ(out->sequence, in.sequence);
-    EXPECT_EQ(out->utc_ms, in.utc_ms);
-    EXPECT_EQ(out->journal_time, in.journal_time);
-  }
+void expect_same(const NetLine& a, const NetLine& b) {
+  EXPECT_EQ(a.station, b.station);
+  EXPECT_EQ(a.session, b.session);
+  EXPECT_EQ(a.sequence, b.sequence);
+  EXPECT_EQ(a.utc_ms, b.utc_ms);
+  EXPECT_EQ(a.journal_time, b.journal_time);
+  EXPECT_EQ(a.bytes, b.bytes);
 }
 
-TEST(NetLine, OtherWritingsOfTheSameObjectAreRead) {
+bool valid_utf8_ascii_or_latin1_pairs(const std::string& s) {
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b < 0x80) continue;
+    if ((b & 0xe0) != 0xc0 || b < 0xc2 || b > 0xc3 || i + 1 >= s.size()) return false;
+    if ((static_cast<unsigned char>(s[++i]) & 0xc0) != 0x80) return false;
+  }
+  return true;
+}
+
+TEST(NetLine, EncodesTheAgreedFieldsInOrder) {
+  NetLine l = sample();
+  l.bytes = "A\"\\\x01\xe9";
+  EXPECT_EQ(encode_net_line(l),
+            "{\"station\":\"colline\",\"session\":\"20261222T101500-4f2a\",\"sequence\":42,"
+            "\"utc_ms\":1797935700123,\"journal_time\":\"10:15:00\",\"line\":\"A\\\"\\\\\\u0001\xc3\xa9\"}");
+}
+
+TEST(NetLine, EveryByteButCrSurvivesAndThePayloadIsUtf8) {
+  NetLine l = sample();
+  l.bytes.clear();
+  for (int b = 0; b < 256; ++b)
+    if (b != '\r') l.bytes += char(b);
+  const std::string payload = encode_net_line(l);
+  EXPECT_TRUE(valid_utf8_ascii_or_latin1_pairs(payload));
   std::string why;
-  const auto l = decode_net_line(
-      " { \"line\" : \"a\\u00e9\\n\\t\" , \"extra\":\"x\", \"n\": 7, \"utc_ms\":5,\"sequence\":1,"
-      "\"journal_time\":\"00:00:00\",\"session\":\"s\",\"station\":\"b\" } ",
+  const auto back = decode_net_line(payload, 4096, why);
+  ASSERT_TRUE(back) << why;
+  expect_same(*back, l);
+}
+
+TEST(NetLine, ReadsOtherSpellingsOfTheSameObject) {
+  std::string why;
+  // Blanks, another order, \u escapes for the Latin-1 characters, an unknown
+  // field (a later version's) ignored.
+  const auto m = decode_net_line(
+      " {\"line\":\"caf\\u00e9 \\u00ff\\/\", \"journal_time\":\"23:59:59\",\"utc_ms\":0,\n"
+      "\"extra\":true, \"version\":2.5, \"sequence\":9223372036854775807,\"session\":\"s\",\"station\":\"a-b_c.2\"} ",
       4096, why);
-  ASSERT_TRUE(l) << why;
-  EXPECT_EQ(l->bytes, "a\xe9\n\t");
-  EXPECT_EQ(l->sequence, 1u);
+  ASSERT_TRUE(m) << why;
+  EXPECT_EQ(m->bytes, "caf\xe9 \xff/");
+  EXPECT_EQ(m->sequence, 9223372036854775807u);
+  EXPECT_EQ(m->station, "a-b_c.2");
+  EXPECT_EQ(m->journal_time, "23:59:59");
 }
 
-TEST(NetLine, WhatIsNotALineMessageIsRefused) {
-  const std::string good = encode_net_line(sample("x"));
-  auto with = [&](std::string_view from, std::string_view to) {
-    std::string s = good;
-    const auto at = s.find(from);
-    EXPECT_NE(at, std::string::npos) << from;
-    return s.replace(at, from.size(), to);
-  };
-  const struct {
-    const char* what;
-    std::string payload;
-  } cases[] = {
-      {"empty", ""},
-      {"not an object", "[1,2]"},
-      {"cut short", good.substr(0, good.size() - 3)},
-      {"text after it", good + "x"},
-      {"two objects", good + good},
-      {"station missing", with("\"station\":\"colline\",", "")},
-      {"station empty", with("\"colline\"", "\"\"")},
-      {"session missing", with("\"session\":\"0123456789abcdef\",", "")},
-      {"sequence zero", with("\"sequence\":42", "\"sequence\":0")},
-      {"sequence negative", with("\"sequence\":42", "\"sequence\":-3")},
-      {"sequence a text", with("\"sequence\":42", "\"sequence\":\"42\"")},
-      {"sequence a fraction", with("\"sequence\":42", "\"sequence\":4.2")},
-      {"sequence too large", with("\"sequence\":42", "\"sequence\":99999999999999999999999")},
-      {"utc negative", with("\"utc_ms\":1767225600123", "\"utc_ms\":-1")},
-      {"journal time of another shape", with("\"12:34:56\"", "\"12:34\"")},
-      {"line missing", with(",\"line\":\"x\"", "")},
-      {"line with a CR", with("\"line\":\"x\"", "\"line\":\"x\\r\"")},
-      {"a character past code 255", with("\"line\":\"x\"", "\"line\":\"\\u0100\"")},
-      {"UTF-8 past code 255", with("\"line\":\"x\"", "\"line\":\"\xe2\x82\xac\"")},
-      {"not UTF-8", with("\"line\":\"x\"", "\"line\":\"\xe9\"")},
-      {"a raw control character", with("\"line\":\"x\"", "\"line\":\"\x01\"")},
-      {"a bad escape", with("\"line\":\"x\"", "\"line\":\"\\q\"")},
-  };
-  for (const auto& c : cases) {
-    std::string why;
-    EXPECT_FALSE(decode_net_line(c.payload, 4096, why)) << c.what;
-    EXPECT_FALSE(why.empty()) << c.what;
+struct BadCase {
+  const char* name;
+  std::string payload;
+  const char* reason;  // a part of the reason told
+};
+void PrintTo(const BadCase& c, std::ostream* os) {
+  vorn::testing::CasePrint(os, c.name)("payload", c.payload)("reason", c.reason);
+}
+
+// `field` replaced by `value` (raw JSON) in the sample's payload.
+std::string with(const std::string& field, const std::string& value) {
+  std::string p = encode_net_line(sample());
+  const std::string key = "\"" + field + "\":";
+  const std::size_t at = p.find(key) + key.size();
+  std::size_t end = at;
+  if (p[at] == '"') {
+    end = p.find('"', at + 1) + 1;
+  } else {
+    while (p[end] != ',' && p[end] != '}') ++end;
   }
+  return p.substr(0, at) + value + p.substr(end);
+}
+std::string without(const std::string& field) {
+  std::string p = encode_net_line(sample());
+  const std::size_t at = p.find("\"" + field + "\":");
+  std::size_t end = p.find(",\"", at + 1);
+  if (at == 1) return "{" + p.substr(end + 1);
+  return p.substr(0, at - 1) + (end == std::string::npos ? "}" : p.substr(end));
 }
 
-TEST(NetLine, APayloadPastTheBoundIsNotRead) {
-  const std::string payload = encode_net_line(sample(std::string(500, 'a')));
+class NetLineRefused : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(NetLineRefused, WithAReason) {
   std::string why;
-  EXPECT_TRUE(decode_net_line(payload, payload.size(), why));
-  EXPECT_FALSE(decode_net_line(payload, payload.size() - 1, why));
-  EXPECT_EQ(why, "message trop long");
+  EXPECT_FALSE(decode_net_line(GetParam().payload, 1024, why));
+  EXPECT_NE(why.find(GetParam().reason), std::string::npos) << why;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Payloads, NetLineRefused,
+    ::testing::Values(
+        BadCase{"empty", "", "pas un objet"}, BadCase{"not_json", "hello", "pas un objet"}, BadCase{"array", "[1,2]", "pas un objet"},
+        BadCase{"truncated", encode_net_line(sample()).substr(0, 40), "non termine"},
+        BadCase{"trailing_text", encode_net_line(sample()) + "x", "apres l'objet"},
+        BadCase{"oversize", with("line", "\"" + std::string(1100, 'x') + "\""), "plus de 1024"},
+        BadCase{"no_station", without("station"), "\"station\""}, BadCase{"no_session", without("session"), "\"session\""},
+        BadCase{"no_sequence", without("sequence"), "\"sequence\""}, BadCase{"no_utc", without("utc_ms"), "\"utc_ms\""},
+        BadCase{"no_time", without("journal_time"), "\"journal_time\""}, BadCase{"no_line", without("line"), "\"line\""},
+        BadCase{"duplicate_key", "{\"station\":\"a\"," + encode_net_line(sample()).substr(1), "en double"},
+        BadCase{"sequence_zero", with("sequence", "0"), "hors limites"}, BadCase{"sequence_negative", with("sequence", "-3"), "hors limites"},
+        BadCase{"sequence_fraction", with("sequence", "4.5"), "pas un entier"},
+        BadCase{"sequence_text", with("sequence", "\"4\""), "pas un entier"},
+        BadCase{"sequence_huge", with("sequence", "99999999999999999999"), "pas un entier"},
+        BadCase{"utc_negative", with("utc_ms", "-1"), "hors limites"}, BadCase{"utc_year_10000", with("utc_ms", "253402300800000"), "hors limites"},
+        BadCase{"time_hour_24", with("journal_time", "\"24:00:00\""), "heure"},
+        BadCase{"time_short", with("journal_time", "\"1:00:00\""), "heure"},
+        BadCase{"station_empty", with("station", "\"\""), "station"},
+        BadCase{"station_slash", with("station", "\"a/b\""), "station"},
+        BadCase{"station_wildcard", with("station", "\"a+\""), "station"},
+        BadCase{"station_dotdot", with("station", "\"..\""), "station"},
+        BadCase{"station_not_text", with("station", "7"), "\"station\""},
+        BadCase{"session_blank", with("session", "\"a b\""), "session"},
+        BadCase{"line_cr", with("line", "\"ab\\rcd\""), "CR"},
+        BadCase{"line_beyond_latin1", with("line", "\"\\u0100\""), "U+00FF"},
+        BadCase{"line_raw_invalid_utf8", with("line", "\"\xe9\""), "UTF-8"},
+        BadCase{"line_overlong_utf8", with("line", "\"\xc1\xa9\""), "UTF-8"},
+        BadCase{"line_lone_surrogate", with("line", "\"\\ud800\""), "\\u"},
+        BadCase{"line_raw_control", with("line", "\"a\x01\""), "controle"},
+        BadCase{"line_bad_escape", with("line", "\"\\x41\""), "echappement"},
+        BadCase{"nested_value", "{\"extra\":[1]," + encode_net_line(sample()).substr(1), "imbrique"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(StationName, TheCharactersOfATopicLevelAndAFileName) {
+  for (const char* ok : {"a", "colline", "voiture-2", "V_3.b", "0"}) EXPECT_TRUE(valid_station_name(ok)) << ok;
+  for (const char* bad : {"", ".", "..", ".x", "a/b", "a+", "#", "a b", "caf\xc3\xa9", "a\\b"})
+    EXPECT_FALSE(valid_station_name(bad)) << bad;
+  EXPECT_TRUE(valid_station_name(std::string(64, 'x')));
+  EXPECT_FALSE(valid_station_name(std::string(65, 'x')));
 }
 
 }  // namespace
