@@ -19,6 +19,8 @@ constexpr int kReadFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLO
 
 // Once everything is acknowledged, a file past this size is started anew.
 constexpr off_t kRestartFileBytes = off_t{1} << 20;
+// Records waiting for the disk past this are written at once.
+constexpr std::size_t kWriteAtBytes = 64 * 1024;
 // A queue file past this is not a queue this station wrote.
 constexpr off_t kLargestFile = off_t{1} << 30;
 
@@ -150,7 +152,7 @@ bool DiskQueue::push(TopicKind kind, std::string payload) {
   waiting_.push_back({next_id_++, kind, std::move(payload)});
   if (!replaced_) {
     unwritten_ += message_record(waiting_.back());
-    write_pending();
+    if (unwritten_.size() >= kWriteAtBytes) write_pending();
   }
   return true;
 }

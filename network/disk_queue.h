@@ -52,7 +52,11 @@ class DiskQueue {
   std::size_t open();
 
   // Keeps a message; false when the bound is reached (counted in lost()).
+  // Its record goes to the disk with the next flush(), or at once when many
+  // wait (a write a message would cost as much as the rest of its way).
   bool push(TopicKind kind, std::string payload);
+  // Writes the records that wait for the disk; never raises.
+  void flush() { write_pending(); }
   // The broker took message `id`: it and every earlier one leave the queue.
   // (The messages go out in order, so an acknowledgement covers those before it.)
   void acknowledge_up_to(std::uint64_t id);

@@ -86,6 +86,7 @@ void NetworkNode::record(std::string_view json, std::uint64_t sequence) {
 
 void NetworkNode::poll() {
   wake_posted_.store(false);
+  queue_.flush();
   if (!client_) return;
   MqttEvents e = client_->take();
   connected_ = e.connected;

@@ -53,8 +53,9 @@ class NetworkNode {
   // sequence of that line first.
   void record(std::string_view json, std::uint64_t sequence);
 
-  // Takes what the connection did: acknowledgements into the queue, the
-  // other stations' lines to on_remote_line.
+  // Writes the queue's new records to its file, and takes what the
+  // connection did: acknowledgements into the queue, the other stations'
+  // lines to on_remote_line.
   void poll();
   // The queue's file: what waits for the disk, and whether it is still ours.
   void maintain();

@@ -105,6 +105,7 @@ TEST_F(DiskQueueTest, AFileDeletedIsMadeAgainWithWhatWaits_AFileReplacedIsLeftAl
   q.open();
   q.push(TopicKind::Lines, "a");
   q.push(TopicKind::Lines, "b");
+  q.flush();
   q.acknowledge_up_to(q.waiting()[0].id);
   ASSERT_EQ(::unlink(path_.c_str()), 0);
   q.maintain();
@@ -144,14 +145,17 @@ TEST_F(DiskQueueTest, AFullDiskKeepsTheMessagesInMemoryAndTheFileWholeUntilItCan
   DiskQueue q(path_);
   q.open();
   q.push(TopicKind::Lines, "before");
+  q.flush();
   struct stat st {};
   ASSERT_EQ(::stat(path_.c_str(), &st), 0);
   rlimit small = old;
   small.rlim_cur = static_cast<rlim_t>(st.st_size + 20);
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
   q.push(TopicKind::Lines, "during, a message longer than what the disk still takes");
+  q.flush();
   EXPECT_TRUE(q.failing());
   q.push(TopicKind::Lines, "more");
+  q.flush();
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &old), 0);
   EXPECT_EQ(testing::read_file(path_), "E 1 L before\n") << "no half record stays";
   q.maintain();
@@ -174,6 +178,7 @@ TEST_F(DiskQueueTest, AQueueAllAcknowledgedStartsAFreshFileOnceLarge) {
   struct stat st {};
   EXPECT_NE(::stat(path_.c_str(), &st), 0) << "the file of a drained queue is gone";
   q.push(TopicKind::Lines, "next");
+  q.flush();
   DiskQueue again(path_ + ".copy");
   testing::write_file(path_ + ".copy", testing::read_file(path_));
   again.open();
