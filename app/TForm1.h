@@ -46,6 +46,12 @@ class TGpsdClient;
 
 namespace vorn {
 
+namespace network {
+class NetworkNode;
+class LinePublisher;
+struct NetLine;
+}  // namespace network
+
 class AnnoncesVocales;
 class UtcChart;
 
@@ -329,6 +335,13 @@ class TForm1 : public QMainWindow {
   void Button_envoie_servo2Click();
   void envoie_commande(const std::string& texte);
 
+  // ---- The receiving network (form_network.cpp): with a broker in the
+  // settings' [network] group, the first click of "Port serie" joins it.
+  void rejoindre_reseau();
+  // (ligne_reseau above takes the lines the other stations heard.)
+  long lignes_reseau_recues() const { return lignes_reseau_recues_; }
+  const network::NetworkNode* reseau() const { return reseau_.get(); }
+
   // The journal of the current connection.
   Journal journal;
   void journaliser(std::string_view heure, std::string_view ligne);
@@ -383,6 +396,11 @@ class TForm1 : public QMainWindow {
   bool session_rejoue_ = false;  // the last session began with a replay: no events file
   bool alarme_a_acquitter_ = false;
   void debut_session_vol(station::SessionStart s);
+
+  std::shared_ptr<network::NetworkNode> reseau_;
+  std::shared_ptr<network::LinePublisher> publication_reseau_;  // subscribed to the core while it lives
+  QTimer entretien_reseau_;  // the queue's file, once a second
+  long lignes_reseau_recues_ = 0;
 
   std::vector<std::unique_ptr<vcl::TControl>> owned_;
   QTimer reouverture_;  // opens a lost device, or one not there at the click, again

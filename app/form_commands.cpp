@@ -1,6 +1,7 @@
 // The command page: the password, the converse mode and the uplink commands.
 #include "app/TForm1.h"
 #include "app/password.h"
+#include "network/line_publisher.h"
 #include "platform/comport/comm_port_driver.h"
 #include "text/ansi.h"
 #include "platform/vcl/widgets/dialogs.h"
@@ -44,6 +45,7 @@ void TForm1::envoie_commande(const std::string& texte) {
   // needed (a closed port writes nothing).
   CommPortDriver->SendData(row.data(), static_cast<int>(row.size()));
   CommPortDriver->SendData("\r", 1);
+  if (publication_reseau_) publication_reseau_->command_sent(row);  // its echo stays home
 }
 
 void TForm1::Button9Click() {

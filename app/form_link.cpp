@@ -89,6 +89,7 @@ void TForm1::Button_ouverture_port_serieClick() {
   core.connection_opened();
   if (fusion_) fusion_->connexion(journal.name(), kJournalHeader);
   RAZ_courbes();
+  rejoindre_reseau();
 
   // A regular file of short lines: a FIFO, a device or a runaway file is
   // refused (the handler ends with its message) instead of blocking the window.
