@@ -407,6 +407,9 @@ class TForm1 : public QMainWindow {
   std::string panneau2_a_la_reouverture_;  // what panel 2 shows once the port opens again
   QTimer* reprise_journal_ = nullptr;  // while lines wait for the journal: tries again every second
   void suite_journal(Journal::Outcome outcome);
+  // The merged journal's records waiting in memory keep the retry timer going.
+  bool journal_fusionne_en_attente() const;
+  void suite_journal_fusionne();  // after a line went to the merged journal
   std::vector<std::unique_ptr<teechart::TChart>> charts_owned_;
   // The characters received since the last carriage return. Kept apart from
   // the memo, so that nothing typed into the memo or left there by a replay

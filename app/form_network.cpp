@@ -75,6 +75,7 @@ void TForm1::ligne_reseau(const network::NetLine& l) {
     return;
   }
   fusion_->ligne_reseau(l, maintenant_utc_ms());
+  suite_journal_fusionne();
 }
 
 }  // namespace vorn

@@ -72,7 +72,10 @@ void TForm1::CommPortDriverReceiveData(comport::TCommPortDriver* /*Sender*/, con
     // 2-6. The core takes the line as trame, classifies it with all flags
     // cleared, stamps it, hands it to the journal, then runs the decoders,
     // whose records the window shows.
-    if (fusion_) fusion_->ligne_locale(ligne, time_of_day().now(), maintenant_utc_ms());
+    if (fusion_) {
+      fusion_->ligne_locale(ligne, time_of_day().now(), maintenant_utc_ms());
+      suite_journal_fusionne();
+    }
     core.line_received(ligne, time_of_day().now());
     // 7-8. Row limit, Label1.
     fin_ligne_recue();
@@ -132,7 +135,10 @@ void TForm1::recevoir_pendant_rejoue(const char* data, int size) {
   coupure_.feed(data, static_cast<std::size_t>(size), [this](std::string& ligne) {
     std::string heure = time_of_day().now();
     const long numero = core.line_arrived(ligne, heure);  // journalled now
-    if (fusion_) fusion_->ligne_locale(ligne, heure, maintenant_utc_ms());  // decoded there after the replay
+    if (fusion_) {
+      fusion_->ligne_locale(ligne, heure, maintenant_utc_ms());  // decoded there after the replay
+      suite_journal_fusionne();
+    }
     mettre_en_attente(std::move(heure), std::move(ligne), numero);
   });
 }

@@ -4,9 +4,11 @@
 // receiver heard. Without a network there is no merged stream at all.
 #include <gtest/gtest.h>
 
+#include <QTest>
 #include <filesystem>
 
 #include "downlink_lines.h"
+#include "file_size_limit.h"
 #include "link_session.h"
 #include "platform/vcl/widgets/regional.h"
 
@@ -83,6 +85,31 @@ TEST_F(NetworkMergeTest, AMergedJournalAlreadyThereIsLeftAlone) {
   receive(gga_line("100000.00", 45.5, 5.1, "1000.0") + "\r");
   EXPECT_EQ(read_file(name + ".merged"), "not ours");
   EXPECT_EQ(f.flux_fusionne().etat.nb_trames_GPGGA_valides, 1);  // the stream itself goes on
+}
+
+// A line only another station heard, while the merged journal cannot grow,
+// is written by the journal's retry timer once it can, with no other line
+// coming (the main journal never failed, so nothing else would write it).
+TEST_F(NetworkMergeTest, TheMergedJournalsWaitingLinesAreWrittenWhenNoLineComes) {
+  write_file("vorn-station.ini", "[network]\nstation=ici\n");
+  TForm1& f = open_link();
+  const std::string l1 = gga_line("100000.00", 45.5, 5.1, "1000.0");
+  const std::string f2 = gga_line("100010.00", 45.5, 5.1, "1100.0");
+  receive(l1 + "\r");
+  const std::string merged_name = f.etat.nom_fichier_TLM + ".merged";
+  {
+    FileSizeLimit full(std::filesystem::file_size(merged_name));
+    f.ligne_reseau(from("voiture", 1, f2, "10:00:10"));
+    EXPECT_TRUE(f.fusion()->journal.failing());
+    EXPECT_EQ(f.fusion()->journal.waiting_lines(), 1);
+  }
+  EXPECT_TRUE(QTest::qWaitFor([&] { return f.fusion()->journal.waiting_lines() == 0; }, 5000));
+  const std::vector<JournalRecord> merged = journal_records(read_file(merged_name));
+  ASSERT_EQ(merged.size(), 2u);
+  EXPECT_EQ(merged[1].line, f2);
+  EXPECT_EQ(merged[1].stamp, "10:00:10");
+  EXPECT_FALSE(f.fusion()->journal.failing());
+  EXPECT_EQ(record_lines(read_file(f.etat.nom_fichier_TLM)), (std::vector<std::string>{l1}));
 }
 
 TEST_F(NetworkMergeTest, WithoutANetworkTheMergedStreamIsTheLocalOne) {
