@@ -221,6 +221,10 @@ class TForm1 : public QMainWindow {
   vcl::TLabel* Label_vol_voix = nullptr;
   // The events, newest last, and the two charts against UTC time.
   vcl::TMemo* Memo_vol_evenements = nullptr;
+  // The stations of a receiving network, one row each (its box is shown
+  // only with a network).
+  vcl::TMemo* Memo_vol_stations = nullptr;
+  QWidget* Boite_vol_stations = nullptr;
   UtcChart* Chart_vol_altitude = nullptr;
   UtcChart* Chart_vol_vitesse = nullptr;
   vcl::TButton* Button_suivre = nullptr;  // both charts back to following the newest fixes
@@ -390,6 +394,7 @@ class TForm1 : public QMainWindow {
   void brancher_suivis_vol();  // the trackers, their settings, the acknowledge
   void copier_suivis_vol();    // their snapshots into vue_vol_
   void sonner_alarme_valeur();  // the value alarms' sound, when they ask for it
+  void copier_stations_vol();   // the merger's counts per station into the view model
   void octets_recus_vol(std::size_t count);  // bytes on the open port, for the link's silence
   void lien_montre_vol();  // the live link shown again after a replay
   VueVol vue_vol_;

@@ -4,8 +4,15 @@
 // receiver heard. Without a network there is no merged stream at all.
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 #include <filesystem>
+
+#include "app/display_dump.h"
+#include "app/vol_texts.h"
+#include "tests/support/case_print.h"
 
 #include "downlink_lines.h"
 #include "file_size_limit.h"
@@ -87,6 +94,70 @@ TEST_F(NetworkMergeTest, AMergedJournalAlreadyThereIsLeftAlone) {
   EXPECT_EQ(f.flux_fusionne().etat.nb_trames_GPGGA_valides, 1);  // the stream itself goes on
 }
 
+QJsonObject dump_memos(const TForm1& f) {
+  std::string error;
+  EXPECT_TRUE(write_display_dump(f, "dump.json", error)) << error;
+  return QJsonDocument::fromJson(QByteArray::fromStdString(read_file("dump.json"))).object()[QStringLiteral("memos")]
+      .toObject();
+}
+
+bool starts_ends(const std::string& s, const std::string& head, const std::string& tail) {
+  return s.rfind(head, 0) == 0 && s.size() >= head.size() + tail.size() &&
+         s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// The page "Vol" lists every station heard, this one first: the age of its
+// last line and the share of the merged frames only it heard; the dump too.
+TEST_F(NetworkMergeTest, ThePageVolShowsEachStationsAgeAndShareOfFramesOnlyItHeard) {
+  write_file("vorn-station.ini", "[network]\nstation=ici\n");
+  TForm1& f = open_link();
+  EXPECT_FALSE(f.Boite_vol_stations->isHidden());
+  const std::string l0 = gga_line("100000.00", 45.5, 5.1, "1000.0");
+  const std::string l1 = gga_line("100010.00", 45.5, 5.1, "1100.0");
+  const std::string l2 = gga_line("100020.00", 45.5, 5.1, "1200.0");
+  const std::string f3 = gga_line("100030.00", 45.5, 5.1, "1300.0");
+  const std::string f4 = gga_line("100040.00", 45.5, 5.1, "1400.0");
+  receive(l0 + "\r" + l1 + "\r" + l2 + "\r");
+  f.ligne_reseau(from("voiture", 1, l2));  // heard here too: only ici's l0 and l1 are its own
+  f.ligne_reseau(from("voiture", 2, f3));
+  f.ligne_reseau(from("colline", 1, f4));
+  f.mettre_a_jour_vol();
+
+  const std::vector<std::string> rows = f.Memo_vol_stations->Lines();
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_TRUE(starts_ends(rows[0], "ici (ici): il y a ", " s, seule 40 % (2/5)")) << rows[0];
+  EXPECT_TRUE(starts_ends(rows[1], "colline: il y a ", " s, seule 20 % (1/5)")) << rows[1];
+  EXPECT_TRUE(starts_ends(rows[2], "voiture: il y a ", " s, seule 20 % (1/5)")) << rows[2];
+  const std::string age = rows[0].substr(std::string("ici (ici): il y a ").size(), 2);
+  EXPECT_TRUE(age == "0 " || age == "1 ") << rows[0];
+
+  const QJsonArray dumped = dump_memos(f)[QStringLiteral("Memo_vol_stations")].toArray();
+  ASSERT_EQ(dumped.size(), 3);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(dumped[i].toString().toStdString(), rows[std::size_t(i)]);
+}
+
+struct StationRowCase {
+  const char* name;
+  VueStation station;
+  long total;
+  const char* row;
+};
+void PrintTo(const StationRowCase& c, std::ostream* os) { CasePrint(os, c.name)("row", c.row); }
+
+TEST(StationRowText, AgeAndShare) {
+  const StationRowCase cases[] = {
+      {"nothing heard yet", {"ici", true, std::nullopt, 0, 0}, 0, "ici (ici): rien encore, seule -- (0/0)"},
+      {"age floored", {"car-2", false, 12.9, 3, 1}, 3, "car-2: il y a 12 s, seule 33 % (1/3)"},
+      {"all its own", {"hill", false, 0.2, 7, 7}, 7, "hill: il y a 0 s, seule 100 % (7/7)"},
+      {"a clock a little behind", {"x", false, -0.5, 1, 0}, 8, "x: il y a 0 s, seule 0 % (0/8)"},
+      {"rounded share", {"y", false, 61, 400, 2}, 400, "y: il y a 61 s, seule 1 % (2/400)"},
+  };
+  for (const StationRowCase& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c));
+    EXPECT_EQ(texte_station(c.station, c.total), c.row);
+  }
+}
+
 // A line only another station heard, while the merged journal cannot grow,
 // is written by the journal's retry timer once it can, with no other line
 // coming (the main journal never failed, so nothing else would write it).
@@ -120,6 +191,9 @@ TEST_F(NetworkMergeTest, WithoutANetworkTheMergedStreamIsTheLocalOne) {
   EXPECT_EQ(f.lignes_reseau_ignorees(), 1);
   EXPECT_EQ(f.core.etat.nb_trames_GPGGA_valides, 0);
   EXPECT_FALSE(std::filesystem::exists(f.etat.nom_fichier_TLM + ".merged"));
+  f.mettre_a_jour_vol();
+  EXPECT_TRUE(f.Boite_vol_stations->isHidden());
+  EXPECT_FALSE(dump_memos(f).contains(QStringLiteral("Memo_vol_stations"))) << "a station alone dumps what it did";
 }
 
 TEST_F(NetworkMergeTest, ABadNetworkSettingIsToldAndLeavesTheNetworkOff) {
