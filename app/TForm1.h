@@ -18,6 +18,7 @@
 #include "app/events_file.h"
 #include "app/journal.h"
 #include "app/merged_stream.h"
+#include "app/udp_summary.h"
 #include "app/vol_view.h"
 #include "track/track_export.h"
 #include "station/line_cutter.h"
@@ -78,6 +79,9 @@ class TForm1 : public QMainWindow {
   void ligne_reseau(const network::NetLine& l);
   // The merger and the merged journal; null without a network.
   const FluxFusionne* fusion() const { return fusion_.get(); }
+  // The chase-map tools' UDP summaries of the merged stream's fixes; null
+  // without [network] udp_summary.
+  const EnvoiResumeUdp* resume_udp() const { return resume_udp_.get(); }
   long lignes_reseau_ignorees() const { return lignes_reseau_ignorees_; }
 
   // ---- Controls outside the pages
@@ -366,6 +370,8 @@ class TForm1 : public QMainWindow {
   void brancher_fusion();  // the merged stream, when the settings name this station
   static std::int64_t maintenant_utc_ms();
   std::unique_ptr<FluxFusionne> fusion_;
+  void brancher_resume_udp();
+  std::unique_ptr<EnvoiResumeUdp> resume_udp_;
   long lignes_reseau_ignorees_ = 0;
   void brancher_flux();  // subscribes the journal writer and the display to the core
   vcl::TLabel* add_label(QWidget* parent, std::string name, std::string caption);

@@ -28,6 +28,14 @@ void TForm1::brancher_fusion() {
   fusion_ = std::make_unique<FluxFusionne>(r.station, r.fenetre_ms);
 }
 
+void TForm1::brancher_resume_udp() {
+  const ReglagesResumeUdp r = lire_reglages_resume_udp();
+  if (!r.erreur.empty()) vcl::ShowException(r.erreur);  // the settings' own bytes, Latin-1
+  if (!r.actif) return;
+  resume_udp_ = std::make_unique<EnvoiResumeUdp>(r);
+  flux_fusionne().subscribe(resume_udp_->resumes);
+}
+
 void TForm1::rejoindre_reseau() {
   if (reseau_) return;  // joined once, for the program's life
   network::NetworkSettings reglages;

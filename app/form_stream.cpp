@@ -63,6 +63,7 @@ void TForm1::brancher_flux() {
   core.subscribe(*enregistrement_);
   core.subscribe(*affichage_);
   brancher_fusion();
+  brancher_resume_udp();
   courbes_vol_ = std::make_unique<CourbesVol>(*this);
   flux_fusionne().subscribe(*courbes_vol_);
   brancher_suivis_vol();
