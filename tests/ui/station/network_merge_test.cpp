@@ -8,6 +8,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
+#include <array>
+#include <cstdio>
 #include <filesystem>
 
 #include "app/display_dump.h"
@@ -78,6 +80,38 @@ TEST_F(NetworkMergeTest, EachFrameOnceInTheMergedStreamAndItsJournal) {
   EXPECT_EQ(merged[1].line, l2);
   EXPECT_EQ(merged[2].line, f3);
   EXPECT_EQ(merged[2].stamp, "10:00:21");  // the time stamp of the station that heard it
+}
+
+// vorn-decode reads the merged journal the window writes like any journal:
+// every frame of the merged stream, with the stamps of the stations that heard it.
+TEST_F(NetworkMergeTest, VornDecodeReadsTheMergedJournal) {
+  write_file("vorn-station.ini", "[network]\nstation=ici\n");
+  TForm1& f = open_link();
+  const std::string l1 = gga_line("100000.00", 45.5, 5.1, "1000.0");
+  const std::string l2 = gga_line("100010.00", 45.5, 5.1, "1100.0");
+  const std::string f3 = gga_line("100020.00", 45.5, 5.1, "1200.0");
+  receive(l1 + "\r" + l2 + "\r");
+  f.ligne_reseau(from("voiture", 1, l2));
+  f.ligne_reseau(from("voiture", 2, f3, "10:00:21"));
+  const std::string merged = f.etat.nom_fichier_TLM + ".merged";
+  ASSERT_EQ(f.fusion()->journal.waiting_lines(), 0);
+
+  std::string out;
+  std::FILE* p = ::popen(("'" VORN_DECODE_EXE "' -q --format jsonl '" + merged + "'").c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::array<char, 4096> buf;
+  for (std::size_t n; (n = std::fread(buf.data(), 1, buf.size(), p)) > 0;) out.append(buf.data(), n);
+  EXPECT_EQ(::pclose(p), 0) << out;
+  std::vector<QJsonObject> rows;
+  for (std::size_t at = 0, end; (end = out.find('\n', at)) != std::string::npos; at = end + 1)
+    rows.push_back(QJsonDocument::fromJson(QByteArray::fromStdString(out.substr(at, end - at))).object());
+  ASSERT_EQ(rows.size(), 3u) << out;
+  const double altitudes[] = {1000, 1100, 1200};
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(rows[i][QStringLiteral("kind")].toString(), QStringLiteral("GGA"));
+    EXPECT_EQ(rows[i][QStringLiteral("altitude_m")].toDouble(), altitudes[i]);
+  }
+  EXPECT_EQ(rows[2][QStringLiteral("journal_time")].toString(), QStringLiteral("10:00:21"));
 }
 
 TEST_F(NetworkMergeTest, AMergedJournalAlreadyThereIsLeftAlone) {
