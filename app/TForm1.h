@@ -19,6 +19,8 @@
 #include "app/journal.h"
 #include "app/link_settings.h"
 #include "kiss/kiss.h"
+#include "app/merged_stream.h"
+#include "app/udp_summary.h"
 #include "app/vol_view.h"
 #include "track/prediction_export.h"
 #include "track/track_export.h"
@@ -56,6 +58,12 @@ class OwnPosition;
 struct LandingOutlook;
 }  // namespace station
 
+namespace network {
+class NetworkNode;
+class LinePublisher;
+struct NetLine;
+}  // namespace network
+
 class AnnoncesVocales;
 class UtcChart;
 
@@ -71,6 +79,21 @@ class TForm1 : public QMainWindow {
   // The station core decodes every line once; the window shows its records.
   station::StationCore core;
   StationState& etat = core.etat;
+
+  // ---- The receiving network (form_network.cpp)
+  // The merged stream, which the page "Vol", the data age and what follows
+  // the whole flight subscribe to: this station's lines and those only other
+  // stations heard, each frame once; without a network, `core` itself.
+  station::StationCore& flux_fusionne() { return fusion_ ? fusion_->coeur : core; }
+  // A line another station of the flight published (the network's subscriber
+  // calls it): merged, journalled in the merged journal, decoded there.
+  void ligne_reseau(const network::NetLine& l);
+  // The merger and the merged journal; null without a network.
+  const FluxFusionne* fusion() const { return fusion_.get(); }
+  // The chase-map tools' UDP summaries of the merged stream's fixes; null
+  // without [network] udp_summary.
+  const EnvoiResumeUdp* resume_udp() const { return resume_udp_.get(); }
+  long lignes_reseau_ignorees() const { return lignes_reseau_ignorees_; }
 
   // ---- Controls outside the pages
   vcl::TGroupBox* GroupBox_mesures = nullptr;
@@ -213,6 +236,10 @@ class TForm1 : public QMainWindow {
   vcl::TLabel* Label_vol_voix = nullptr;
   // The events, newest last, and the two charts against UTC time.
   vcl::TMemo* Memo_vol_evenements = nullptr;
+  // The stations of a receiving network, one row each (its box is shown
+  // only with a network).
+  vcl::TMemo* Memo_vol_stations = nullptr;
+  QWidget* Boite_vol_stations = nullptr;
   UtcChart* Chart_vol_altitude = nullptr;
   UtcChart* Chart_vol_vitesse = nullptr;
   vcl::TButton* Button_suivre = nullptr;  // both charts back to following the newest fixes
@@ -366,6 +393,13 @@ class TForm1 : public QMainWindow {
   void envoie_commande(const std::string& texte);
   void envoie_commande_kiss(const std::string& texte);  // one UI frame
 
+  // ---- The receiving network (form_network.cpp): with a broker in the
+  // settings' [network] group, the first click of "Port serie" joins it.
+  void rejoindre_reseau();
+  // (ligne_reseau above takes the lines the other stations heard.)
+  long lignes_reseau_recues() const { return lignes_reseau_recues_; }
+  const network::NetworkNode* reseau() const { return reseau_.get(); }
+
   // The journal of the current connection.
   Journal journal;
   void journaliser(std::string_view heure, std::string_view ligne);
@@ -385,6 +419,12 @@ class TForm1 : public QMainWindow {
   void brancher_carte();  // the map's consumer, after the others
   void regler_vol();  // the sound, the voice and their settings, at start-up
   void connect_handlers();
+  void brancher_fusion();  // the merged stream, when the settings name this station
+  static std::int64_t maintenant_utc_ms();
+  std::unique_ptr<FluxFusionne> fusion_;
+  void brancher_resume_udp();
+  std::unique_ptr<EnvoiResumeUdp> resume_udp_;
+  long lignes_reseau_ignorees_ = 0;
   void brancher_flux();  // subscribes the journal writer and the display to the core
   vcl::TLabel* add_label(QWidget* parent, std::string name, std::string caption);
   vcl::TLabel* own_label(QWidget* parent, std::string name);  // a label the dump does not list
@@ -428,6 +468,7 @@ class TForm1 : public QMainWindow {
   void brancher_suivis_vol();  // the trackers, their settings, the acknowledge
   void copier_suivis_vol();    // their snapshots into vue_vol_
   void sonner_alarme_valeur();  // the value alarms' sound, when they ask for it
+  void copier_stations_vol();   // the merger's counts per station into the view model
   void octets_recus_vol(std::size_t count);  // bytes on the open port, for the link's silence
   void lien_montre_vol();  // the live link shown again after a replay
   VueVol vue_vol_;
@@ -443,12 +484,19 @@ class TForm1 : public QMainWindow {
   ReglagesLien lien_;
   std::unique_ptr<kiss::KissDeframer> kiss_;
   std::string lignes_kiss_;  // the lines of one receive event, each ended by CR
+  std::shared_ptr<network::NetworkNode> reseau_;
+  std::shared_ptr<network::LinePublisher> publication_reseau_;  // subscribed to the core while it lives
+  QTimer entretien_reseau_;  // the queue's file, once a second
+  long lignes_reseau_recues_ = 0;
 
   std::vector<std::unique_ptr<vcl::TControl>> owned_;
   QTimer reouverture_;  // opens a lost device, or one not there at the click, again
   std::string panneau2_a_la_reouverture_;  // what panel 2 shows once the port opens again
   QTimer* reprise_journal_ = nullptr;  // while lines wait for the journal: tries again every second
   void suite_journal(Journal::Outcome outcome);
+  // The merged journal's records waiting in memory keep the retry timer going.
+  bool journal_fusionne_en_attente() const;
+  void suite_journal_fusionne();  // after a line went to the merged journal
   std::vector<std::unique_ptr<teechart::TChart>> charts_owned_;
   // The characters received since the last carriage return. Kept apart from
   // the memo, so that nothing typed into the memo or left there by a replay

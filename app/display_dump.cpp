@@ -112,11 +112,17 @@ void write_display_dump(const TForm1& f, JsonStream& out) {
                          {"buttons", [&](JsonStream& o) { buttons(o, f); }},
                          {"memos",
                           [&](JsonStream& o) {
-                            write_members(o, {{"Memo_RX", [&](JsonStream& m) { rows(m, *f.Memo_RX); }},
-                                              {"Memo_TX", [&](JsonStream& m) { rows(m, *f.Memo_TX); }},
-                                              {"Memo_vol_alarmes", [&](JsonStream& m) { rows(m, *f.Memo_vol_alarmes); }},
-                                              {"Memo_vol_evenements",
-                                               [&](JsonStream& m) { rows(m, *f.Memo_vol_evenements); }}});
+                            std::vector<JsonMember> memos{
+                                {"Memo_RX", [&](JsonStream& m) { rows(m, *f.Memo_RX); }},
+                                {"Memo_TX", [&](JsonStream& m) { rows(m, *f.Memo_TX); }},
+                                {"Memo_vol_alarmes", [&](JsonStream& m) { rows(m, *f.Memo_vol_alarmes); }},
+                                {"Memo_vol_evenements", [&](JsonStream& m) { rows(m, *f.Memo_vol_evenements); }}};
+                            // The stations of a receiving network: only with one, so that a
+                            // station alone dumps what it always did.
+                            if (f.fusion() != nullptr)
+                              memos.emplace_back("Memo_vol_stations",
+                                                 [&](JsonStream& m) { rows(m, *f.Memo_vol_stations); });
+                            write_members(o, std::move(memos));
                           }},
                          {"status",
                           [&](JsonStream& o) {

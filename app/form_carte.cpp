@@ -63,7 +63,7 @@ void TForm1::build_carte_page() {
   trace_carte_ = std::make_unique<TraceCarte>(*this);
 }
 
-void TForm1::brancher_carte() { core.subscribe(*trace_carte_); }
+void TForm1::brancher_carte() { flux_fusionne().subscribe(*trace_carte_); }
 
 void TForm1::prevision_vers_carte(const station::LandingOutlook& outlook) { Carte->set_prevision(outlook); }
 

@@ -3,6 +3,7 @@
 #include "app/password.h"
 #include "kiss/kiss.h"
 #include "platform/comport/station_settings.h"
+#include "network/line_publisher.h"
 #include "platform/comport/comm_port_driver.h"
 #include "text/ansi.h"
 #include "platform/vcl/widgets/dialogs.h"
@@ -50,6 +51,7 @@ void TForm1::envoie_commande(const std::string& texte) {
   // needed (a closed port writes nothing).
   CommPortDriver->SendData(row.data(), static_cast<int>(row.size()));
   CommPortDriver->SendData("\r", 1);
+  if (publication_reseau_) publication_reseau_->command_sent(row);  // its echo stays home
 }
 
 // A KISS TNC takes nothing but frames: the command goes out as one UI frame

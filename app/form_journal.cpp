@@ -22,12 +22,25 @@ void TForm1::journaliser(std::string_view heure, std::string_view ligne) {
 }
 
 // Lines waiting in memory are also written when no line arrives: a quiet
-// link must not keep them from the disk.
-void TForm1::reprendre_journal() { suite_journal(journal.flush()); }
+// link must not keep them from the disk. The merged journal follows the same
+// retry: a line only another station heard may be the last for a while.
+void TForm1::reprendre_journal() {
+  if (fusion_) fusion_->journal.flush();
+  suite_journal(journal.flush());
+}
+
+bool TForm1::journal_fusionne_en_attente() const {
+  return fusion_ && (fusion_->journal.failing() || fusion_->journal.waiting_lines() > 0);
+}
+
+void TForm1::suite_journal_fusionne() {
+  if (journal_fusionne_en_attente() && (reprise_journal_ == nullptr || !reprise_journal_->isActive()))
+    suite_journal(Journal::Outcome::Written);
+}
 
 void TForm1::suite_journal(Journal::Outcome outcome) {
-  if (outcome == Journal::Outcome::NoJournal) return;
-  if (outcome != Journal::Outcome::Written) {
+  if (outcome == Journal::Outcome::NoJournal && !journal_fusionne_en_attente()) return;
+  if (outcome != Journal::Outcome::Written && outcome != Journal::Outcome::NoJournal) {
     // A journal replaced by something else goes on under a new name.
     etat.nom_fichier_TLM = journal.name();
     afficher_etat_journal();
@@ -40,7 +53,7 @@ void TForm1::suite_journal(Journal::Outcome outcome) {
                                  u8"écrites dès que le journal peut l'être de nouveau.");
     QTimer::singleShot(0, this, [text] { vcl::MessageDlg(text, vcl::MsgDlgType::Error); });
   }
-  const bool waiting = journal.failing() || journal.waiting_lines() > 0;
+  const bool waiting = journal.failing() || journal.waiting_lines() > 0 || journal_fusionne_en_attente();
   if (waiting && reprise_journal_ == nullptr) {
     reprise_journal_ = new QTimer(this);
     reprise_journal_->setInterval(kJournalRetryMs);

@@ -76,6 +76,10 @@ void TForm1::recevoir_lignes(const char* DataPtr, int DataSize) {
     // 2-6. The core takes the line as trame, classifies it with all flags
     // cleared, stamps it, hands it to the journal, then runs the decoders,
     // whose records the window shows.
+    if (fusion_) {
+      fusion_->ligne_locale(ligne, time_of_day().now(), maintenant_utc_ms());
+      suite_journal_fusionne();
+    }
     core.line_received(ligne, time_of_day().now());
     // 7-8. Row limit, Label1.
     fin_ligne_recue();
@@ -135,6 +139,10 @@ void TForm1::recevoir_pendant_rejoue(const char* data, int size) {
   coupure_.feed(data, static_cast<std::size_t>(size), [this](std::string& ligne) {
     std::string heure = time_of_day().now();
     const long numero = core.line_arrived(ligne, heure);  // journalled now
+    if (fusion_) {
+      fusion_->ligne_locale(ligne, heure, maintenant_utc_ms());  // decoded there after the replay
+      suite_journal_fusionne();
+    }
     mettre_en_attente(std::move(heure), std::move(ligne), numero);
   });
 }
@@ -159,6 +167,7 @@ void TForm1::mettre_en_attente(std::string heure, std::string ligne, long numero
 // as one receive event would have handled it, with each line's own time stamp
 // and without journalling it a second time.
 void TForm1::decoder_lignes_en_attente() {
+  if (fusion_) fusion_->fin_rejoue();
   if (!recu_pendant_rejoue_) return;
   recu_pendant_rejoue_ = false;
   std::deque<LigneEnAttente> lignes;

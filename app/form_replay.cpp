@@ -53,6 +53,7 @@ void TForm1::start_click() {
   Label1->SetCaption("nb ligne:");
   RAZ_courbes();
   core.replay_started();
+  if (fusion_) fusion_->rejoue();
   RejoueEnCours rejoue(*this);
   if (!OpenDialog1->Execute(this)) return;
   StatusBar->SetText(3, "rejoue fichier :" + OpenDialog1->FileName);
@@ -75,6 +76,7 @@ void TForm1::rejouer_lignes(vcl::TextReader& file, std::uintmax_t taille) {
     rejoue_octets_ += etat.trame.size() + 2;
     // Classified, decoded and shown; the flags are cleared after.
     core.trame_replayed();
+    if (fusion_) fusion_->ligne_rejouee(etat.trame);
     // Slices of 40 ms of work, each followed by one pass over the pending
     // events (not a time budget: a timer due at every pass would use all of
     // it), let the window repaint and answer within a tenth of a second while

@@ -40,7 +40,8 @@ class TForm1::CourbesVol : public station::Consumer {
     f_.debut_session_vol(s);
   }
   void on_gga(const station::GgaRecord& r) override {
-    if (r.end != station::GgaEnd::Complete) return;
+    // A late fix of the merged stream would draw the curves back in time.
+    if (r.end != station::GgaEnd::Complete || r.late) return;
     // UTC times of day, unwrapped at midnight: a time more than half a day
     // before the last one is the next day's.
     if (last_ >= 0 && r.time < last_ - 43200) ++day_;
@@ -61,8 +62,10 @@ void TForm1::brancher_flux() {
   affichage_ = std::make_unique<Affichage>(*this);
   core.subscribe(*enregistrement_);
   core.subscribe(*affichage_);
+  brancher_fusion();
+  brancher_resume_udp();
   courbes_vol_ = std::make_unique<CourbesVol>(*this);
-  core.subscribe(*courbes_vol_);
+  flux_fusionne().subscribe(*courbes_vol_);
   brancher_suivis_vol();
   brancher_carte();
   brancher_prevision();

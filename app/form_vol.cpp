@@ -138,6 +138,15 @@ void TForm1::afficher_vol(const VueVol& v) {
   const bool ack = v.needs_acknowledge || alarme_a_acquitter_;
   Button_acquitter->SetEnabled(ack);
 
+  if (!v.stations.empty()) {
+    std::vector<std::string> stations;
+    for (const VueStation& s : v.stations) stations.push_back(texte_station(s, v.frames_total));
+    if (stations != Memo_vol_stations->Lines()) {
+      Memo_vol_stations->Clear();
+      for (std::string& row : stations) Memo_vol_stations->Add(std::move(row));
+    }
+  }
+
   // The events, newest last (only what changed is written).
   const std::size_t from = v.events.size() > kEvenementsMontres ? v.events.size() - kEvenementsMontres : 0;
   const std::size_t shown = v.events.size() - from;

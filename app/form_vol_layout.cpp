@@ -190,6 +190,23 @@ void TForm1::build_vol_page() {
                                                   {&Label_vol_prediction_details, "Label_vol_prediction_details"},
                                                   {&Label_vol_prediction_limites, "Label_vol_prediction_limites"}});
   {
+    // Shown once the merged stream of a receiving network is made.
+    QGroupBox* box = group(p, u8"Stations du réseau");
+    auto* l = tight(box);
+    auto memo = std::make_unique<vcl::TMemo>(box, "Memo_vol_stations");
+    Memo_vol_stations = memo.get();
+    owned_.push_back(std::move(memo));
+    Memo_vol_stations->editor()->setReadOnly(true);
+    Memo_vol_stations->widget()->setMinimumHeight(34);
+    Memo_vol_stations->widget()->setMaximumHeight(72);
+    Memo_vol_stations->SetHint(vcl::ansi(u8"Par station: l'âge de sa dernière ligne reçue ici, et la part des trames "
+                                         u8"du flux fusionné qu'elle seule a entendues"));
+    l->addWidget(Memo_vol_stations->widget());
+    box->setVisible(false);
+    Boite_vol_stations = box;
+    middle->addWidget(box);
+  }
+  {
     QGroupBox* box = group(p, u8"Événements");
     auto* l = tight(box);
     auto memo = std::make_unique<vcl::TMemo>(box, "Memo_vol_evenements");

@@ -48,7 +48,7 @@ void TForm1::brancher_prevision() {
   p.set_listener([this](const station::PredictorFix&, station::FlightPhase, const station::LandingOutlook*) {
     fix_pour_prevision();
   });
-  core.subscribe(p);
+  flux_fusionne().subscribe(p);
   prevision_differee_.setSingleShot(true);
   connect(&prevision_differee_, &QTimer::timeout, this, [this] { vcl::guarded([this] { prevoir_atterrissage(); }); });
   prevision_ = p.outlook();
@@ -57,8 +57,8 @@ void TForm1::brancher_prevision() {
 
 void TForm1::prevision_active(bool on) {
   if (!prevision_vol_ || prevision_vol_->branche == on) return;
-  if (on) core.subscribe(prevision_vol_->predicteur);
-  else core.unsubscribe(prevision_vol_->predicteur);
+  if (on) flux_fusionne().subscribe(prevision_vol_->predicteur);
+  else flux_fusionne().unsubscribe(prevision_vol_->predicteur);
   prevision_vol_->branche = on;
 }
 

@@ -67,6 +67,15 @@ int Journal::create_file(const std::string& full, int& err) {
 }
 
 std::string Journal::create(std::string_view short_date, std::string_view header, const std::string& directory) {
+  return create_as(name_base(short_date), {}, header, directory);
+}
+
+std::string Journal::create_named(const std::string& name, std::string_view header, const std::string& directory) {
+  return create_as({}, name, header, directory);
+}
+
+std::string Journal::create_as(std::string base, std::string fixed_name, std::string_view header,
+                               const std::string& directory) {
   // The previous connection's journal gets one more chance to write what
   // waits; what still waits afterwards stays with that journal.
   flush();
@@ -74,7 +83,8 @@ std::string Journal::create(std::string_view short_date, std::string_view header
   hand_over(*previous);
   directory_ = directory;
   header_ = header;
-  base_ = name_base(short_date);
+  base_ = std::move(base);
+  fixed_name_ = std::move(fixed_name);
   std::string name;
   int err = 0;
   const int fd = create_first_free(name, err);
@@ -101,6 +111,7 @@ void Journal::hand_over(Journal& to) {
   to.directory_ = std::exchange(directory_, {});
   to.header_ = std::exchange(header_, {});
   to.base_ = std::exchange(base_, {});
+  to.fixed_name_ = std::exchange(fixed_name_, {});
   to.device_ = std::exchange(device_, 0);
   to.inode_ = std::exchange(inode_, 0);
   to.header_due_ = std::exchange(header_due_, false);
@@ -175,6 +186,12 @@ int Journal::open_own_file() {
 // descriptor, or -1 with `err` for any other failure (no room, no right to
 // write); `name` is the name tried last.
 int Journal::create_first_free(std::string& name, int& err) {
+  // A journal of one name has no next one: while something else stands there
+  // its records wait in memory.
+  if (!fixed_name_.empty()) {
+    name = fixed_name_;
+    return create_file(path_of(name), err);
+  }
   for (long n = 1;; ++n) {
     name = base_ + "." + std::to_string(n);
     const std::string full = path_of(name);

@@ -60,6 +60,11 @@ class Journal {
   // created. Returns the name (without the directory). Records of the
   // previous journal that still wait in memory keep waiting for that journal.
   std::string create(std::string_view short_date, std::string_view header, const std::string& directory = {});
+  // The same for a journal of one given name (a companion of a journal, such
+  // as "221220.1.merged"): raises when a file of that name exists. It has no
+  // next journal: while something else stands under its name, its records
+  // wait in memory (up to the bound) and never go into what stands there.
+  std::string create_named(const std::string& name, std::string_view header, const std::string& directory = {});
 
   // Appends the record "time line" and says how it went; never raises.
   Outcome append(std::string_view time_of_day, std::string_view line);
@@ -86,6 +91,8 @@ class Journal {
  private:
   std::string path_of(const std::string& name) const { return directory_.empty() ? name : directory_ + "/" + name; }
   std::string path() const { return path_of(name_); }
+  std::string create_as(std::string base, std::string fixed_name, std::string_view header,
+                        const std::string& directory);
   int create_file(const std::string& full, int& err);
   int open_own_file();
   int create_first_free(std::string& name, int& err);
@@ -102,6 +109,7 @@ class Journal {
   std::string directory_;
   std::string header_;
   std::string base_;
+  std::string fixed_name_;  // create_named's: the only name this journal takes
   dev_t device_ = 0;
   ino_t inode_ = 0;
   bool header_due_ = false;  // the current file was created again and lacks its header

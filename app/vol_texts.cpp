@@ -1,5 +1,6 @@
 #include "app/vol_texts.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "text/ansi.h"
@@ -147,6 +148,18 @@ std::string texte_duree(std::optional<double> s) {
   if (t >= 3600) r = vcl::int_text(t / 3600) + " h ";
   if (t >= 60) r += vcl::int_text(t / 60 % 60) + " min ";
   return r + vcl::int_text(t % 60) + " s";
+}
+
+std::string texte_station(const VueStation& s, long frames_total) {
+  std::string t = s.name + (s.own ? " (ici)" : "") + ": ";
+  t += s.age_s ? "il y a " + vcl::int_text(vcl::round_to_integer(std::floor(std::max(0.0, *s.age_s)))) + " s"
+               : std::string("rien encore");
+  t += ", seule ";
+  if (frames_total > 0)
+    t += vcl::int_text(vcl::round_to_integer(100.0 * double(s.only_it) / double(frames_total))) + " %";
+  else
+    t += "--";
+  return t + " (" + vcl::int_text(s.only_it) + "/" + vcl::int_text(frames_total) + ")";
 }
 
 std::string texte_alarme(const VueAlarme& a) {

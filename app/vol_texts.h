@@ -46,4 +46,8 @@ std::string texte_duree(std::optional<double> seconds);  // "1 h 02 min 05 s"
 // An alarm row: "altitude_m 31020 (max 30000) ALARME".
 std::string texte_alarme(const VueAlarme& a);
 
+// A station row: "voiture: il y a 3 s, seule 12 % (45/380)" — the age of its
+// last line, and the share of the merged stream's frames only it heard.
+std::string texte_station(const VueStation& s, long frames_total);
+
 }  // namespace vorn

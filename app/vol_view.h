@@ -75,6 +75,15 @@ struct VueAlarme {
   std::optional<double> max;
 };
 
+// One station of a receiving network, as the merger counts it.
+struct VueStation {
+  std::string name;
+  bool own = false;             // this station
+  std::optional<double> age_s;  // since its last line arrived here; none before the first
+  long frames = 0;              // frames of the merged stream it heard
+  long only_it = 0;             // of them, frames no other station heard
+};
+
 struct VueVol {
   std::array<VueSource, kSourcesVol> sources{};  // by SourceVol
   bool silence = false;  // no byte at all on the open port for 30 s (told apart from noise)
@@ -89,6 +98,9 @@ struct VueVol {
   VuePosition position;
   std::vector<VueAlarme> alarms;
   bool needs_acknowledge = false;  // an alarm or a loss sounds until it is acknowledged
+  // The stations of the receiving network, this one first (empty without a network).
+  std::vector<VueStation> stations;
+  long frames_total = 0;  // frames of the merged stream
 };
 
 const VueSource& source_of(const VueVol& v, SourceVol s);

@@ -114,6 +114,9 @@ void FlightPhaseTracker::on_gga(const GgaRecord& r) {
   // A sentence that failed the layout check, or whose quality is not a
   // digit, is no fix at all; one of quality "0" says the receiver has none.
   if (r.end == GgaEnd::Rejected || r.end == GgaEnd::QualityNotANumber) return;
+  // A late fix of the merged stream (older than one already taken) is left
+  // to the track: the phase and the vertical speed go on from the later one.
+  if (r.late) return;
   if (r.end == GgaEnd::NoFix) {
     problem_ = Problem::NoFix;
     return;

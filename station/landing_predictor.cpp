@@ -148,6 +148,10 @@ void LandingPredictor::on_session(SessionStart) {
 
 void LandingPredictor::on_gga(const GgaRecord& r) {
   if (r.end != GgaEnd::Complete || gga_checksum(r) != ChecksumCheck::Right) return;
+  // A late fix of a receiving network's merged stream (older than one
+  // already taken) would pair with fixes out of their order: the winds and
+  // the rates go on from the later ones.
+  if (r.late) return;
   fix({r.time, r.signed_latitude, r.signed_longitude, r.altitude, r.line.journal_time}, false);
 }
 

@@ -94,6 +94,11 @@ struct GgaRecord {
   double distance_point_precedent = 0;     // metres
   // The fix group after this sentence (counters, start time and point, total distance).
   gps::FixGroup fix;
+  // A fix of the merged stream of a receiving network whose UTC time is not
+  // after that of a fix already taken (another station's queue drained
+  // late): it counts for the track, but its vitesse_verticale is 0 and the
+  // fix group's vertical speed goes on from the later fix.
+  bool late = false;
 
   bool has_position() const { return end == GgaEnd::AltitudeNotANumber || end == GgaEnd::Complete; }
   // The fix is the first valid one of the connection or replay: the window

@@ -31,6 +31,7 @@ void StationCore::connection_opened() {
   etat.nb_trames_TLM = 0;
   etat.reset_for_new_session();
   session_lines_ = 0;
+  latest_fix_time_ = -1;
   for (Consumer* c : consumers_) c->on_session(SessionStart::Connection);
 }
 
@@ -40,6 +41,7 @@ void StationCore::replay_started() {
   etat.nb_trames_APRS = 0;
   etat.clear_flags();
   session_lines_ = 0;
+  latest_fix_time_ = -1;
   replay_start_ = Clock::now();
   for (Consumer* c : consumers_) c->on_session(SessionStart::Replay);
 }
@@ -52,6 +54,13 @@ void StationCore::line_received(std::string& line, std::string_view time_of_day)
   etat.heure_trame.assign(time_of_day);
   publish_line(LineSource::Link, etat.heure_trame);
   dispatch();
+}
+
+void StationCore::line_merged(std::string_view line, std::string_view time_of_day) {
+  std::string taken(line);
+  merged_line_ = true;
+  line_received(taken, time_of_day);
+  merged_line_ = false;
 }
 
 long StationCore::line_arrived(std::string_view line, std::string_view time_of_day) {
@@ -126,7 +135,26 @@ void StationCore::telemetry() {
 
 void StationCore::gga() {
   GgaRecord r{line_};
-  gga_fix_step(etat, parse_gga(etat.trame, etat.debut_GPGGA), r);
+  const GgaSentence g = parse_gga(etat.trame, etat.debut_GPGGA);
+  if (!merged_line_) {
+    gga_fix_step(etat, g, r);
+  } else {
+    // Times of day: one more than half a day before the latest is the next
+    // day's (midnight passed), not a late one.
+    const bool fix = g.fields && g.quality && g.fields->q != '0' && g.altitude;
+    r.late = fix && latest_fix_time_ >= 0 && g.time <= latest_fix_time_ && g.time > latest_fix_time_ - 43200;
+    const double heure = etat.heure_point_precedent;
+    const double altitude = etat.altitude_point_precedent;
+    gga_fix_step(etat, g, r);
+    if (r.late) {
+      etat.heure_point_precedent = heure;
+      etat.altitude_point_precedent = altitude;
+      r.vitesse_verticale = 0;
+      r.fix = etat;
+    } else if (fix) {
+      latest_fix_time_ = g.time;
+    }
+  }
   for (Consumer* c : consumers_) c->on_gga(r);
 }
 

@@ -43,6 +43,11 @@ class StationCore {
   // to that LineRecord, without handing the line to the consumers again.
   long line_arrived(std::string_view line, std::string_view time_of_day);
   void decode_arrived(std::string& line, std::string_view time_of_day, long number);
+  // A line of the merged stream of a receiving network (this station's own or
+  // one another station heard), stamped `time_of_day` by the station that
+  // heard it: taken like a link line, except that a complete fix whose UTC
+  // time is not after the last one taken this way is `late` (see GgaRecord).
+  void line_merged(std::string_view line, std::string_view time_of_day);
   // A line read back from a file: it becomes trame, is classified, goes to
   // every consumer, then the decoders run and the flags are cleared.
   void line_replayed(std::string_view line);
@@ -64,6 +69,10 @@ class StationCore {
   LineRecord line_;
   long lines_ = 0;
   long session_lines_ = 0;
+  // line_merged's: the line being taken, and the UTC time (seconds of the
+  // day) of the latest fix taken since the connection or replay began.
+  bool merged_line_ = false;
+  double latest_fix_time_ = -1;
   // Replayed lines carry the time their replay started: what a replay's line
   // tells of time is its journal time stamp, and a clock read per line would
   // cost as much as classifying it.

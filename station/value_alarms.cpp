@@ -134,7 +134,9 @@ void ValueAlarms::on_telemetry(const TelemetryRecord& r) {
 }
 
 void ValueAlarms::on_gga(const GgaRecord& r) {
-  if (r.end != GgaEnd::Complete) return;
+  // A late fix of the merged stream has no vertical speed, and its altitude
+  // is no longer the current one.
+  if (r.end != GgaEnd::Complete || r.late) return;
   if (limits_[kAltitude].set()) check(kAltitude, r.altitude, r.line);
   if (limits_[kVerticalSpeed].set()) check(kVerticalSpeed, r.vitesse_verticale, r.line);
 }

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sys/resource.h>
 
+#include "file_size_limit.h"
 #include "link_session.h"
 #include "text/ansi.h"
 #include "text/errors.h"
@@ -74,34 +75,6 @@ TEST_F(JournalTest, EveryLineJournalledDecodedOrNot) {
   replay("old.1");
   EXPECT_EQ(journal(), after_live);
 }
-
-// Limits the size of files this process writes, with the signal that the
-// limit raises ignored, so that a write past it fails with EFBIG.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &old_);
-    set(bytes);
-  }
-  void set(rlim_t bytes) {
-    rlimit l = old_;
-    l.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &l);
-  }
-  void lift() {
-    if (lifted_) return;
-    lifted_ = true;
-    setrlimit(RLIMIT_FSIZE, &old_);
-    std::signal(SIGXFSZ, old_handler_);
-  }
-  ~FileSizeLimit() { lift(); }
-
- private:
-  rlimit old_{};
-  void (*old_handler_)(int) = nullptr;
-  bool lifted_ = false;
-};
 
 // Waits until the clock's second has changed from `stamp` ("hh:mm:ss").
 void wait_for_next_second(const std::string& stamp) {

@@ -1,0 +1,80 @@
+#pragma once
+// The station's MQTT connection, on libmosquitto, in a thread of its own:
+// the caller hands it messages and takes back what happened, and never
+// waits on the broker (a broker away, slow or unreachable only delays the
+// messages). Plain C++, no Qt.
+//
+// Messages go out at QoS 1 in the order they were handed over, a bounded
+// window of them unacknowledged at a time. After a connection is lost, every
+// message not yet acknowledged (PUBACK) goes out again, in order, on the next
+// one, so a message can reach the broker twice but is never lost; the
+// receivers know a line again by its identity.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vorn::network {
+
+struct MqttOptions {
+  std::string host;
+  int port = 1883;
+  std::string client_id;
+  bool tls = false;
+  std::string ca_file;  // empty: the system's certificate authorities
+  std::string user;
+  std::string password;
+  std::string subscription;  // a topic filter subscribed to at QoS 1 on every connection; empty for none
+  int keepalive_s = 10;
+  int retry_ms = 1000;  // between two connection attempts
+  // After a connection, new messages wait this long, so that the other
+  // stations, back at the same time after a broker restart, have
+  // subscribed again before this one's waiting lines go out.
+  int settle_ms = 2000;
+  unsigned window = 100;  // messages sent and not yet acknowledged, at most
+  std::size_t max_incoming = 65536;  // a message past it is dropped unread and counted
+};
+
+struct MqttOutgoing {
+  std::uint64_t id = 0;  // increasing; the acknowledgements refer to it
+  std::string topic;
+  std::string payload;
+};
+
+struct MqttIncoming {
+  std::string topic;
+  std::string payload;
+};
+
+// What happened since the last take().
+struct MqttEvents {
+  std::uint64_t acknowledged_up_to = 0;  // every message up to this id is acknowledged (0: none new)
+  std::vector<MqttIncoming> messages;
+  bool connected = false;  // as it stands now
+  long connections = 0;    // connections made since the start
+  long oversize = 0;       // incoming messages dropped for their size since the start
+  std::string error;       // the last failure, French; empty once connected
+};
+
+class MqttClient {
+ public:
+  // `wake` is called from the client's thread whenever there is something to
+  // take (it must only post a wake-up: a queued call, a byte in a pipe).
+  MqttClient(MqttOptions options, std::function<void()> wake);
+  ~MqttClient();  // disconnects; waits at most about a second for its thread
+  MqttClient(const MqttClient&) = delete;
+  MqttClient& operator=(const MqttClient&) = delete;
+
+  void start();
+  void send(MqttOutgoing message);
+  void send(std::vector<MqttOutgoing> messages);
+  MqttEvents take();
+
+  struct Shared;
+
+ private:
+  std::shared_ptr<Shared> shared_;
+};
+
+}  // namespace vorn::network

@@ -1,0 +1,122 @@
+#include "network/network_node.h"
+
+#include <chrono>
+#include <random>
+
+namespace vorn::network {
+
+std::string new_session_id() {
+  std::random_device rd;
+  const std::uint64_t v = (std::uint64_t{rd()} << 32) ^ rd() ^
+                          static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+  static const char hex[] = "0123456789abcdef";
+  std::string s(16, '0');
+  for (int i = 0; i < 16; ++i) s[static_cast<std::size_t>(i)] = hex[(v >> (60 - 4 * i)) & 15];
+  return s;
+}
+
+NetworkNode::NetworkNode(NetworkSettings settings, std::function<void()> wake, const std::string& directory)
+    : settings_(std::move(settings)),
+      wake_(std::move(wake)),
+      session_(new_session_id()),
+      lines_topic_(lines_topic(settings_.flight, settings_.station)),
+      records_topic_(records_topic(settings_.flight, settings_.station)),
+      queue_((directory.empty() ? std::string() : directory + "/") +
+             DiskQueue::file_name(settings_.flight, settings_.station)) {
+  record_head_ = "{\"station\":\"" + settings_.station + "\",\"session\":\"" + session_ + "\",\"sequence\":";
+  scratch_.station = settings_.station;
+  scratch_.session = session_;
+}
+
+NetworkNode::~NetworkNode() {
+  client_.reset();  // no wake-up after this
+  queue_.maintain();
+}
+
+void NetworkNode::start() {
+  queue_.open();
+  MqttOptions o;
+  o.host = settings_.host;
+  o.port = settings_.port;
+  o.client_id = "vorn-" + settings_.flight + "-" + settings_.station;
+  o.tls = settings_.tls;
+  o.ca_file = settings_.ca_file;
+  o.user = settings_.user;
+  o.password = settings_.password;
+  o.subscription = flight_lines_filter(settings_.flight);
+  o.max_incoming = kMaxLineMessageBytes;
+  client_ = std::make_unique<MqttClient>(o, [this] {
+    if (!wake_posted_.exchange(true) && wake_) wake_();
+  });
+  for (const QueuedMessage& m : queue_.waiting()) hand_over(m);
+  client_->start();
+}
+
+void NetworkNode::hand_over(const QueuedMessage& m) {
+  client_->send(MqttOutgoing{m.id, m.kind == TopicKind::Lines ? lines_topic_ : records_topic_, m.payload});
+}
+
+std::uint64_t NetworkNode::line_received(std::string_view bytes, std::string_view journal_time, std::int64_t utc_ms) {
+  scratch_.sequence = ++sequence_;
+  scratch_.utc_ms = utc_ms;
+  scratch_.journal_time.assign(journal_time);
+  scratch_.bytes.assign(bytes);
+  ++counters_.lines_published;
+  if (queue_.push(TopicKind::Lines, encode_net_line(scratch_))) {
+    if (client_) hand_over(queue_.waiting().back());
+  } else {
+    ++counters_.not_queued;
+  }
+  return sequence_;
+}
+
+void NetworkNode::record(std::string_view json, std::uint64_t sequence) {
+  if (sequence == 0 || json.size() < 2 || json.front() != '{') return;
+  std::string payload = record_head_;
+  payload += std::to_string(sequence);
+  if (json.size() > 2) payload.push_back(',');
+  payload.append(json.substr(1));
+  ++counters_.records_published;
+  if (queue_.push(TopicKind::Records, std::move(payload))) {
+    if (client_) hand_over(queue_.waiting().back());
+  } else {
+    ++counters_.not_queued;
+  }
+}
+
+void NetworkNode::poll() {
+  wake_posted_.store(false);
+  queue_.flush();
+  if (!client_) return;
+  MqttEvents e = client_->take();
+  connected_ = e.connected;
+  error_ = e.error;
+  counters_.dropped_oversize = static_cast<std::uint64_t>(e.oversize);
+  if (e.acknowledged_up_to) {
+    queue_.acknowledge_up_to(e.acknowledged_up_to);
+    counters_.acknowledged_up_to = e.acknowledged_up_to;
+  }
+  std::string why;
+  for (const MqttIncoming& m : e.messages) {
+    const auto topic_station = station_of_lines_topic(m.topic, settings_.flight);
+    if (!topic_station) {
+      ++counters_.dropped_malformed;
+      continue;
+    }
+    std::optional<NetLine> line = decode_net_line(m.payload, kMaxLineMessageBytes, why);
+    if (!line || line->station != *topic_station) {
+      ++counters_.dropped_malformed;
+      continue;
+    }
+    if (line->station == settings_.station) {
+      ++counters_.dropped_own_name;
+      continue;
+    }
+    ++counters_.received;
+    if (on_remote_line) on_remote_line(*line);
+  }
+}
+
+void NetworkNode::maintain() { queue_.maintain(); }
+
+}  // namespace vorn::network

@@ -1,0 +1,94 @@
+#pragma once
+// This station's place in the flight's network: its lines and records go to
+// the broker through the waiting queue on disk, and the lines the other
+// stations heard come back, checked, to one function. Plain C++, no Qt: the
+// window gives it a wake-up (a queued call) and calls poll() on it, and
+// calls maintain() about once a second.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "network/disk_queue.h"
+#include "network/mqtt_client.h"
+#include "network/net_line.h"
+#include "network/network_settings.h"
+
+namespace vorn::network {
+
+// A message of the network larger than this is dropped unread.
+inline constexpr std::size_t kMaxLineMessageBytes = 64 * 1024;
+
+struct NetworkCounters {
+  std::uint64_t lines_published = 0;    // own lines handed to the queue
+  std::uint64_t records_published = 0;  // own records handed to the queue
+  std::uint64_t acknowledged_up_to = 0; // the queue's last message the broker took
+  std::uint64_t received = 0;           // good lines of other stations
+  std::uint64_t dropped_malformed = 0;  // not a line message, or its station is not its topic's
+  std::uint64_t dropped_oversize = 0;
+  std::uint64_t dropped_own_name = 0;   // claims to come from this station
+  std::uint64_t not_queued = 0;         // past the queue's bound
+};
+
+class NetworkNode {
+ public:
+  // `directory`: where the queue file goes ("" for the working directory).
+  // `wake` posts a call of poll() (at most one waits at a time).
+  NetworkNode(NetworkSettings settings, std::function<void()> wake, const std::string& directory = {});
+  ~NetworkNode();
+  NetworkNode(const NetworkNode&) = delete;
+  NetworkNode& operator=(const NetworkNode&) = delete;
+
+  // Opens the queue (what an earlier run left goes out first) and starts
+  // the connection.
+  void start();
+
+  // A line received on this station's own link, without its CR; gives its
+  // sequence number.
+  std::uint64_t line_received(std::string_view bytes, std::string_view journal_time, std::int64_t utc_ms);
+  // A record of the line of that sequence number, as one JSON object
+  // ("{...}", no line end). It is sent with the station, session and
+  // sequence of that line first.
+  void record(std::string_view json, std::uint64_t sequence);
+
+  // Writes the queue's new records to its file, and takes what the
+  // connection did: acknowledgements into the queue, the other stations'
+  // lines to on_remote_line.
+  void poll();
+  // The queue's file: what waits for the disk, and whether it is still ours.
+  void maintain();
+
+  std::function<void(const NetLine&)> on_remote_line;
+
+  const NetworkSettings& settings() const { return settings_; }
+  const std::string& session() const { return session_; }
+  std::uint64_t last_sequence() const { return sequence_; }
+  const NetworkCounters& counters() const { return counters_; }
+  const DiskQueue& queue() const { return queue_; }
+  bool connected() const { return connected_; }
+  const std::string& error() const { return error_; }  // the connection's last failure (French), empty when none
+
+ private:
+  void hand_over(const QueuedMessage& m);
+
+  NetworkSettings settings_;
+  std::function<void()> wake_;
+  std::atomic<bool> wake_posted_{false};
+  std::string session_;
+  std::uint64_t sequence_ = 0;
+  std::string lines_topic_, records_topic_;
+  std::string record_head_;  // {"station":...,"session":...,"sequence":
+  DiskQueue queue_;
+  std::unique_ptr<MqttClient> client_;
+  NetworkCounters counters_;
+  bool connected_ = false;
+  std::string error_;
+  NetLine scratch_;
+};
+
+// A new session id: 16 hexadecimal digits, random.
+std::string new_session_id();
+
+}  // namespace vorn::network
