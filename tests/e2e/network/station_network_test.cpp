@@ -108,6 +108,8 @@ QJsonObject replay_state(const std::string& journal) {
   return state;
 }
 
+std::string json(const QJsonObject& o) { return QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString(); }
+
 std::string journal_text(const std::vector<std::pair<std::string, std::string>>& records) {
   std::string out = "Fichier de telemesure\r\n";
   for (const auto& [time, line] : records) out += time + " " + line + "\r\n";
@@ -266,7 +268,7 @@ class StationNetwork : public ::testing::Test {
       const faults::Journal j = faults::parse_journal(read_file(s.merged));
       ASSERT_EQ(j.problem, "") << s.merged;
       EXPECT_EQ(difference(j.lines, want), "");
-      EXPECT_EQ(replay_state(journal_text(sorted_by_time(j))), whole);
+      EXPECT_EQ(json(replay_state(journal_text(sorted_by_time(j)))), json(whole));
 
       // The page Vol: each station's share of the frames only it heard.
       const QJsonArray rows =
@@ -363,7 +365,7 @@ TEST_F(StationNetwork, WithTlsPasswordsAndTheRuleThatAStationWritesOnlyItsOwnTop
       " && mosquitto_passwd -b passwd intrus mdp-intrus",
       st);
   ASSERT_EQ(st, 0) << made;
-  std::ofstream(d + "/acl") << "pattern write vorn/+/%u/#\ntopic read vorn/" << kFlight << "/#\n";
+  std::ofstream(d + "/acl") << "pattern write vorn/+/%u/#\npattern read vorn/" << kFlight << "/#\n";
   Broker broker(d, "allow_anonymous false\ncafile " + d + "/ca.crt\ncertfile " + d + "/server.crt\nkeyfile " + d +
                        "/server.key\npassword_file " + d + "/passwd\nacl_file " + d + "/acl\n");
   ASSERT_TRUE(broker.start()) << read_file(broker.log());
