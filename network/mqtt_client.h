@@ -34,8 +34,10 @@ struct MqttOptions {
   int settle_ms = 2000;
   // At most one turn of the client's loop in this time: on a busy link the
   // lines, messages and acknowledgements of that time go together (fewer
-  // wake-ups, fewer and fuller TCP segments) for a delay far below a line's.
-  int turn_us = 2000;
+  // wake-ups, fewer and fuller TCP segments, many lines a message) for a
+  // delay far below a line's (a line of the downlink lasts ~100 ms at 9600
+  // bit/s). An idle link's first message goes out at once.
+  int turn_us = 10000;
   // Above 0, the messages of one topic waiting together go out as one
   // publish of at most this many payload bytes, their payloads one a line (so
   // a payload must hold no line end; a receiver splits at the line ends).
