@@ -4,8 +4,8 @@
 // waits on the broker (a broker away, slow or unreachable only delays the
 // messages). Plain C++, no Qt.
 //
-// Messages go out at QoS 1 in the order they were handed over, a bounded
-// window of them unacknowledged at a time. After a connection is lost, every
+// Messages go out at QoS 1 in the order they were handed over (within each
+// topic, when batched), a bounded window of them unacknowledged at a time. After a connection is lost, every
 // message not yet acknowledged (PUBACK) goes out again, in order, on the next
 // one, so a message can reach the broker twice but is never lost; the
 // receivers know a line again by its identity.
@@ -32,6 +32,16 @@ struct MqttOptions {
   // stations, back at the same time after a broker restart, have
   // subscribed again before this one's waiting lines go out.
   int settle_ms = 2000;
+  // At most one turn of the client's loop in this time: on a busy link the
+  // lines, messages and acknowledgements of that time go together (fewer
+  // wake-ups, fewer and fuller TCP segments, many lines a message) for a
+  // delay far below a line's (a line of the downlink lasts ~100 ms at 9600
+  // bit/s). An idle link's first message goes out at once.
+  int turn_us = 10000;
+  // Above 0, the messages of one topic waiting together go out as one
+  // publish of at most this many payload bytes, their payloads one a line (so
+  // a payload must hold no line end; a receiver splits at the line ends).
+  std::size_t batch_bytes = 0;
   unsigned window = 100;  // messages sent and not yet acknowledged, at most
   std::size_t max_incoming = 65536;  // a message past it is dropped unread and counted
 };

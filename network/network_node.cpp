@@ -45,6 +45,9 @@ void NetworkNode::start() {
   o.password = settings_.password;
   o.subscription = flight_lines_filter(settings_.flight);
   o.max_incoming = kMaxLineMessageBytes;
+  // The lines (and the records) that wait together go out as one message,
+  // one a line: on a busy link a message carries many lines instead of one.
+  o.batch_bytes = kMaxLineMessageBytes / 2;
   client_ = std::make_unique<MqttClient>(o, [this] {
     if (!wake_posted_.exchange(true) && wake_) wake_();
   });
@@ -99,21 +102,28 @@ void NetworkNode::poll() {
   std::string why;
   for (const MqttIncoming& m : e.messages) {
     const auto topic_station = station_of_lines_topic(m.topic, settings_.flight);
-    if (!topic_station) {
-      ++counters_.dropped_malformed;
-      continue;
-    }
-    std::optional<NetLine> line = decode_net_line(m.payload, kMaxLineMessageBytes, why);
-    if (!line || line->station != *topic_station) {
-      ++counters_.dropped_malformed;
-      continue;
-    }
-    if (line->station == settings_.station) {
-      ++counters_.dropped_own_name;
-      continue;
-    }
-    ++counters_.received;
-    if (on_remote_line) on_remote_line(*line);
+    // A message holds one line or several, one a line.
+    std::string_view rest = m.payload;
+    do {
+      const std::size_t end = rest.find('\n');
+      const std::string_view payload = rest.substr(0, end);
+      rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+      if (!topic_station) {
+        ++counters_.dropped_malformed;
+        continue;
+      }
+      std::optional<NetLine> line = decode_net_line(payload, kMaxLineMessageBytes, why);
+      if (!line || line->station != *topic_station) {
+        ++counters_.dropped_malformed;
+        continue;
+      }
+      if (line->station == settings_.station) {
+        ++counters_.dropped_own_name;
+        continue;
+      }
+      ++counters_.received;
+      if (on_remote_line) on_remote_line(*line);
+    } while (!rest.empty());
   }
 }
 

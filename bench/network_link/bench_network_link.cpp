@@ -4,11 +4,15 @@
 // The time is the whole process's CPU (both stations, their client threads;
 // the broker is another process), per batch of 1000 lines: divided by 1000
 // it is what one station spends on a line it publishes plus a line it
-// receives and merges.
+// receives and merges. The first publishes each batch at once; the paced one
+// hands over one line a millisecond (1,000 lines a second, as a busy link),
+// so that little waits together, and polls a node only when its client woke
+// it, as the station does.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <atomic>
 #include <thread>
 
 #include "network/merger.h"
@@ -18,7 +22,7 @@
 namespace vorn::network {
 namespace {
 
-void BM_PublishAndMerge1000Lines(benchmark::State& state) {
+void publish_and_merge(benchmark::State& state, bool paced) {
   char tmpl[] = "/tmp/vorn-bench-net-XXXXXX";
   if (!::mkdtemp(tmpl)) {
     state.SkipWithError("no temporary folder");
@@ -40,8 +44,10 @@ void BM_PublishAndMerge1000Lines(benchmark::State& state) {
       s.flight = "bench";
       return s;
     };
-    NetworkNode a(settings("colline"), [] {}, dir);
-    NetworkNode b(settings("voiture"), [] {}, dir);
+    // As in the station, the paced run polls a node when its client has woken it.
+    std::atomic<bool> a_woken{false}, b_woken{false};
+    NetworkNode a(settings("colline"), [&] { a_woken = true; }, dir);
+    NetworkNode b(settings("voiture"), [&] { b_woken = true; }, dir);
     Merger merger("voiture", 30000);
     long merged = 0, received = 0;
     b.on_remote_line = [&](const NetLine& l) {
@@ -61,7 +67,13 @@ void BM_PublishAndMerge1000Lines(benchmark::State& state) {
         "FRAME 0123 4567 89AB CDEF 0123 4567 89AB CDEF 0123 4567 89AB CDEF 0123 4567 89AB CDEF 00000000";
     long sent = 0;
     for (auto _ : state) {
+      const auto begin = std::chrono::steady_clock::now();
       for (int i = 0; i < 1000; ++i) {
+        if (paced) {
+          std::this_thread::sleep_until(begin + std::chrono::milliseconds(i));
+          if (a_woken.exchange(false)) a.poll();
+          if (b_woken.exchange(false)) b.poll();
+        }
         const std::string bytes = frame + std::to_string(++sent);
         const std::uint64_t seq = a.line_received(bytes, "12:00:00", sent);
         a.record("{\"journal\":\"221226.1\",\"line\":" + std::to_string(sent) + ",\"kind\":\"TLM\"}", seq);
@@ -80,7 +92,10 @@ void BM_PublishAndMerge1000Lines(benchmark::State& state) {
   }
   std::system(("rm -rf " + dir).c_str());
 }
+void BM_PublishAndMerge1000Lines(benchmark::State& state) { publish_and_merge(state, false); }
+void BM_PublishAndMerge1000LinesPaced(benchmark::State& state) { publish_and_merge(state, true); }
 BENCHMARK(BM_PublishAndMerge1000Lines)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PublishAndMerge1000LinesPaced)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vorn::network

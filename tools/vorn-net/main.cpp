@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "net_print.h"
@@ -90,9 +91,18 @@ int main(int argc, char** argv) {
     if (!ev.error.empty() && ev.error != last_error) std::fprintf(stderr, "vorn-net: %s\n", ev.error.c_str());
     last_error = ev.error;
     for (const vorn::network::MqttIncoming& m : ev.messages) {
-      std::printf("%s\n", vorn::net_print::describe_message(m.topic, m.payload, s.flight).c_str());
+      // A station's message holds one line or record, or several, one a line.
+      std::string_view rest = m.payload;
+      bool enough = false;
+      do {
+        const std::size_t end = rest.find('\n');
+        const std::string_view one = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        std::printf("%s\n", vorn::net_print::describe_message(m.topic, one, s.flight).c_str());
+        enough = count >= 0 && ++printed >= count;
+      } while (!rest.empty() && !enough);
       std::fflush(stdout);
-      if (count >= 0 && ++printed >= count) break;
+      if (enough) break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }

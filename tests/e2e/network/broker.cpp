@@ -47,6 +47,9 @@ Broker::Broker(std::string dir, std::string extra, int port)
     << "log_dest file " << log_path_ << "\n"
     << "log_type error\nlog_type warning\nlog_type notice\n"
     << "listener " << port_ << " 127.0.0.1\n";
+  // Started by root, Mosquitto would become the user "mosquitto", who may not
+  // write in the test's private folder (its log, its persistence file).
+  if (::geteuid() == 0) f << "user root\n";
   if (extra.find("allow_anonymous") == std::string::npos) f << "allow_anonymous true\n";
   f << extra;
 }

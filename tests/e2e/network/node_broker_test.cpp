@@ -150,6 +150,9 @@ TEST_F(NodeBrokerTest, WhatIsNotAGoodLineOfAnotherStationIsDroppedAndCounted) {
   claims.station = "voiture";
   NetLine other = good;
   other.station = "autre";
+  NetLine second = good;
+  second.sequence = 2;
+  second.bytes = "ok 2";
   const std::string big(kMaxLineMessageBytes + 1, 'x');
   std::uint64_t id = 0;
   ASSERT_TRUE(wait_for({b.get()}, [&] { return b->connected(); }));
@@ -159,18 +162,21 @@ TEST_F(NodeBrokerTest, WhatIsNotAGoodLineOfAnotherStationIsDroppedAndCounted) {
            {"vorn/vol/voiture/lines", encode_net_line(claims)},
            {"vorn/vol/intrus/lines", encode_net_line(other)},  // not its topic's station
            {"vorn/vol/intrus/lines", encode_net_line(good)},
+           // Several lines in one message, one a line: each is taken or dropped on its own.
+           {"vorn/vol/intrus/lines", encode_net_line(second) + "\nnot json"},
        })
     raw.send(MqttOutgoing{++id, topic, payload});
   ASSERT_TRUE(wait_for({b.get()}, [&] {
     const auto& c = b->counters();
-    return c.received + c.dropped_malformed + c.dropped_oversize + c.dropped_own_name >= 5;
+    return c.received + c.dropped_malformed + c.dropped_oversize + c.dropped_own_name >= 7;
   })) << b->counters().received;
-  EXPECT_EQ(b->counters().received, 1u);
-  EXPECT_EQ(b->counters().dropped_malformed, 2u);
+  EXPECT_EQ(b->counters().received, 2u);
+  EXPECT_EQ(b->counters().dropped_malformed, 3u);
   EXPECT_EQ(b->counters().dropped_oversize, 1u);
   EXPECT_EQ(b->counters().dropped_own_name, 1u);
-  ASSERT_EQ(heard.size(), 1u);
+  ASSERT_EQ(heard.size(), 2u);
   EXPECT_EQ(heard[0].bytes, "ok");
+  EXPECT_EQ(heard[1].bytes, "ok 2");
 }
 
 }  // namespace
