@@ -27,10 +27,7 @@ void Decoder::decode_line(std::string_view line) {
 void Decoder::decode(vcl::TextReader& reader, const JournalInfo& info) {
   begin_journal(info);
   try {
-    while (!reader.seek_eof()) {
-      reader.read_line(core_.etat.trame);
-      core_.trame_replayed();
-    }
+    while (reader.read_next_line(core_.etat.trame)) core_.trame_replayed();
   } catch (...) {
     end_journal();
     throw;
