@@ -1,6 +1,9 @@
 #include "decoders/telemetry.h"
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 #include "text/ansi_string.h"
 #include "text/number_text.h"
@@ -16,6 +19,22 @@ constexpr std::array<signed char, 256> kHexDigit = [] {
   return t;
 }();
 
+// The high bit of each of the three low bytes of a word.
+constexpr std::uint32_t kDigitBytes = 0x808080;
+
+// For each of the three low bytes of x, its high bit set when the byte is an
+// upper-case hexadecimal digit. A byte below 0x80 plus (0x80 - lo) reaches
+// 0x80 from lo on, and plus (0x7F - hi) passes it above hi, without a carry
+// into the next byte; a byte from 0x80 on is no digit.
+constexpr std::uint32_t upper_hex_bytes(std::uint32_t x) {
+  const std::uint32_t t = x & 0x7F7F7F;
+  const std::uint32_t digit = (t + 0x505050) & ~(t + 0x464646);   // '0' 0x30 to '9' 0x39
+  const std::uint32_t letter = (t + 0x3F3F3F) & ~(t + 0x393939);  // 'A' 0x41 to 'F' 0x46
+  return (digit | letter) & ~x & kDigitBytes;
+}
+static_assert(upper_hex_bytes(0x394130) == kDigitBytes && upper_hex_bytes(0x2F4746) == 0x000080 &&
+              upper_hex_bytes(0xB03A40) == 0);
+
 constexpr std::size_t kLastDigitOffset = 42;  // last digit of measure 8
 constexpr std::size_t kStatusOffset = 44;
 
@@ -29,19 +48,35 @@ std::optional<TelemetryFrame> decode_telemetry(std::string_view trame, int debut
   if (trame.size() < start + kLastDigitOffset + 1) return std::nullopt;
   const std::string_view frame = trame.substr(start);
   TelemetryFrame f;
-  int bad = 0;  // negative once any digit position holds something else
+  if constexpr (std::endian::native == std::endian::little) {
+    // The three digits of a measure at once, as the three high bytes of the
+    // 32-bit word that ends with them (the frame need not reach past its
+    // last digit): each byte checked against the two ranges '0'-'9' and
+    // 'A'-'F' and turned into its value in the same word.
+    std::uint32_t bad = 0;  // not 0 once any digit position holds something else
 #pragma GCC unroll 8
-  for (std::size_t i = 1; i <= kTelemetryMeasures; ++i) {
-    int r = 0;
-#pragma GCC unroll 3
-    for (std::size_t j = 0; j < 3; ++j) {
-      int v = kHexDigit[static_cast<unsigned char>(frame[5 * i + j])];
-      bad |= v;
-      r = r * 16 + v;
+    for (std::size_t i = 1; i <= kTelemetryMeasures; ++i) {
+      std::uint32_t w;
+      std::memcpy(&w, frame.data() + 5 * i - 1, 4);
+      const std::uint32_t x = w >> 8;  // the digits, the first in the lowest byte
+      bad |= kDigitBytes & ~upper_hex_bytes(x);
+      const std::uint32_t v = (x & 0x0F0F0F) + ((x >> 6) & 0x010101) * 9;  // 'A' (0x41) gives 1 + 9
+      f.raw[i - 1] = static_cast<int>((v & 0xF) << 8 | ((v >> 8) & 0xF) << 4 | ((v >> 16) & 0xF));
     }
-    f.raw[i - 1] = r;
+    if (bad != 0) return std::nullopt;
+  } else {
+    int bad = 0;  // negative once any digit position holds something else
+    for (std::size_t i = 1; i <= kTelemetryMeasures; ++i) {
+      int r = 0;
+      for (std::size_t j = 0; j < 3; ++j) {
+        int v = kHexDigit[static_cast<unsigned char>(frame[5 * i + j])];
+        bad |= v;
+        r = r * 16 + v;
+      }
+      f.raw[i - 1] = r;
+    }
+    if (bad < 0) return std::nullopt;
   }
-  if (bad < 0) return std::nullopt;
   // The status characters that the line reaches.
   for (std::size_t k = kStatusOffset; k < kStatusOffset + 2 && k < frame.size(); ++k) {
     f.status_chars[static_cast<std::size_t>(f.status_length++)] = frame[k];
