@@ -20,7 +20,7 @@ GgaSentence parse_gga(std::string_view trame, int debut_GPGGA) {
   return g;
 }
 
-void gga_fix_step(gps::FixGroup& s, const GgaSentence& g, GgaRecord& r) {
+void gga_fix_step(gps::FixGroup& s, const GgaSentence& g, GgaRecord& r, bool projection) {
   s.nb_trames_GPGGA_recues += 1;
   auto finish = [&](GgaEnd end) {
     r.end = end;
@@ -46,6 +46,7 @@ void gga_fix_step(gps::FixGroup& s, const GgaSentence& g, GgaRecord& r) {
 
   r.altitude = *g.altitude;
   r.vitesse_verticale = gps::vertical_speed_values(s, g.time, r.altitude);
+  if (!projection) return finish(GgaEnd::Complete);
   r.utm = gps::calcul_UTM_values(s);
   const gps::UtmDistances d = gps::utm_distance_values(s);
   r.start_point = d.start_point;

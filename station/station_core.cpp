@@ -126,7 +126,7 @@ void StationCore::telemetry() {
 
 void StationCore::gga() {
   GgaRecord r{line_};
-  gga_fix_step(etat, parse_gga(etat.trame, etat.debut_GPGGA), r);
+  gga_fix_step(etat, parse_gga(etat.trame, etat.debut_GPGGA), r, projection_);
   for (Consumer* c : consumers_) c->on_gga(r);
 }
 

@@ -4,7 +4,10 @@
 
 namespace vorn::decode {
 
-Decoder::Decoder(FrameSink& sink) : sink_(sink) { core_.subscribe(*this); }
+Decoder::Decoder(FrameSink& sink) : sink_(sink) {
+  core_.set_projection(sink.needs_projection());
+  core_.subscribe(*this);
+}
 
 void Decoder::begin_journal(const JournalInfo& info) {
   if (in_journal_) end_journal();

@@ -755,6 +755,7 @@ class GpxSink : public FrameSink {
   }
   void gga(const station::GgaRecord& f) override { gpx_.point(track_point(f, clock_)); }
   void end_journal() override { gpx_.end_segment(); }
+  bool needs_projection() const override { return false; }  // positions, times and altitudes only
   void finish() override { gpx_.finish(); }
 
  private:
@@ -795,6 +796,7 @@ class KmlSink : public FrameSink {
     start_.reset();
   }
   void finish() override { kml_.finish(); }
+  bool needs_projection() const override { return false; }  // positions and altitudes only
 
  private:
   track::KmlWriter kml_;

@@ -389,3 +389,50 @@ TEST(NumberText, RoundsAndDropsTrailingZeros) {
 }
 
 }  // namespace
+
+namespace {
+
+// A journal of the flight in tests/data through one output format; with
+// `listener`, another consumer reads the stream too.
+std::string written(vorn::decode::Format format, vorn::station::Consumer* listener) {
+  std::ostringstream out;
+  auto sink = vorn::decode::make_sink(format, out);
+  Decoder decoder(*sink);
+  if (listener != nullptr) decoder.subscribe(*listener);
+  for (int i = 0; i < 2; ++i) {  // two journals: the second starts over from its own start point
+    auto reader = vcl::TextReader(source_path("tests/data/flight_short.1"), vcl::kJournalRules);
+    decoder.decode(reader, {i, "flight_short.1", 20444});
+  }
+  decoder.finish();
+  return out.str();
+}
+
+}  // namespace
+
+// A track format writes neither the UTM values nor the distances, and the core
+// spares their work for it: the fixes' records then carry zeros there. Another
+// consumer may read them, so with one the core works them out again, and the
+// track written is the same either way.
+TEST(Decoder, TrackFormatsSpareTheProjectionWithTheSameOutput) {
+  struct Utm : vorn::station::Consumer {
+    int complete = 0, projected = 0;
+    void on_gga(const vorn::station::GgaRecord& r) override {
+      if (r.end != vorn::station::GgaEnd::Complete) return;
+      ++complete;
+      if (r.utm.zone != 0 && r.utm.easting != 0 && r.fix.lat_UTM != 0) ++projected;
+    }
+  };
+  for (const auto format : {vorn::decode::Format::Gpx, vorn::decode::Format::Kml}) {
+    std::ostringstream sink_out;
+    EXPECT_FALSE(vorn::decode::make_sink(format, sink_out)->needs_projection());
+    Utm utm;
+    const std::string with_listener = written(format, &utm);
+    EXPECT_GT(utm.complete, 10);
+    EXPECT_EQ(utm.projected, utm.complete) << "a listener gets the projection";
+    EXPECT_EQ(written(format, nullptr), with_listener);
+  }
+  for (const auto format : {vorn::decode::Format::Csv, vorn::decode::Format::Jsonl}) {
+    std::ostringstream sink_out;
+    EXPECT_TRUE(vorn::decode::make_sink(format, sink_out)->needs_projection());
+  }
+}
