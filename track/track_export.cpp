@@ -3,6 +3,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <string>
+
+#include "text/number_text.h"
 
 namespace track {
 namespace {
@@ -25,15 +28,19 @@ void two_digits(std::string& out, unsigned v) {
   out.push_back(static_cast<char>('0' + v % 10));
 }
 
-// A fixed-point number with `decimals` decimals.
-std::string fixed(double v, int decimals) {
-  char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
-  return std::string(buf, r.ptr);
+// Fixed-point numbers, correctly rounded (the texts of std::to_chars).
+void append_coordinate(std::string& out, double degrees) { vcl::append_fixed_nearest(out, degrees, 8); }
+void append_altitude(std::string& out, double metres) { vcl::append_fixed_nearest(out, metres, 2); }
+std::string coordinate(double degrees) {
+  std::string s;
+  append_coordinate(s, degrees);
+  return s;
 }
-
-std::string coordinate(double degrees) { return fixed(degrees, 8); }
-std::string altitude_text(double metres) { return fixed(metres, 2); }
+std::string altitude_text(double metres) {
+  std::string s;
+  append_altitude(s, metres);
+  return s;
+}
 
 void append_utf8_of_latin1(std::string& out, unsigned char c) {
   if (c < 0x80) {
@@ -56,9 +63,8 @@ std::string kml_placemark(const Placemark& p) {
   return s;
 }
 
-}  // namespace
-
-std::string iso8601_utc(double seconds_since_epoch) {
+// The text of iso8601_utc, appended to out.
+void append_iso8601_utc(std::string& out, double seconds_since_epoch) {
   const long long centis = std::llround(seconds_since_epoch * 100.0);
   long long days = centis / 8640000;
   long long rest = centis % 8640000;
@@ -69,8 +75,6 @@ std::string iso8601_utc(double seconds_since_epoch) {
   std::int64_t y;
   unsigned m, d;
   civil_from_days(days, y, m, d);
-  std::string out;
-  out.reserve(24);
   char ybuf[24];
   auto r = std::to_chars(ybuf, ybuf + sizeof ybuf, y);
   std::string year(ybuf, r.ptr);
@@ -93,6 +97,14 @@ std::string iso8601_utc(double seconds_since_epoch) {
     two_digits(out, cs);
   }
   out.push_back('Z');
+}
+
+}  // namespace
+
+std::string iso8601_utc(double seconds_since_epoch) {
+  std::string out;
+  out.reserve(24);
+  append_iso8601_utc(out, seconds_since_epoch);
   return out;
 }
 
@@ -151,10 +163,25 @@ void GpxWriter::point(const TrackPoint& p) {
     out_ << "    <trkseg>\n";
     in_segment_ = true;
   }
-  out_ << "      <trkpt lat=\"" << coordinate(p.latitude) << "\" lon=\"" << coordinate(p.longitude) << "\">";
-  if (p.altitude) out_ << "<ele>" << altitude_text(*p.altitude) << "</ele>";
-  if (p.time) out_ << "<time>" << iso8601_utc(*p.time) << "</time>";
-  out_ << "</trkpt>\n";
+  // The element built whole, then handed to the stream in one piece.
+  std::string& s = text_;
+  s.assign("      <trkpt lat=\"");
+  append_coordinate(s, p.latitude);
+  s += "\" lon=\"";
+  append_coordinate(s, p.longitude);
+  s += "\">";
+  if (p.altitude) {
+    s += "<ele>";
+    append_altitude(s, *p.altitude);
+    s += "</ele>";
+  }
+  if (p.time) {
+    s += "<time>";
+    append_iso8601_utc(s, *p.time);
+    s += "</time>";
+  }
+  s += "</trkpt>\n";
+  out_.write(s.data(), static_cast<std::streamsize>(s.size()));
 }
 
 void GpxWriter::finish() {
@@ -200,9 +227,17 @@ void KmlWriter::point(const TrackPoint& p) {
          << "        <altitudeMode>absolute</altitudeMode>\n        <coordinates>\n";
     in_line_ = true;
   }
-  out_ << "          " << coordinate(p.longitude) << ',' << coordinate(p.latitude);
-  if (p.altitude) out_ << ',' << altitude_text(*p.altitude);
-  out_ << '\n';
+  std::string& s = text_;
+  s.assign("          ");
+  append_coordinate(s, p.longitude);
+  s += ',';
+  append_coordinate(s, p.latitude);
+  if (p.altitude) {
+    s += ',';
+    append_altitude(s, *p.altitude);
+  }
+  s += '\n';
+  out_.write(s.data(), static_cast<std::streamsize>(s.size()));
 }
 
 void KmlWriter::placemark(const Placemark& p) {

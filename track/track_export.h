@@ -61,6 +61,7 @@ class GpxWriter {
   std::ostream& out_;
   bool in_segment_ = false;
   bool finished_ = false;
+  std::string text_;  // the point being written, kept for its capacity
 };
 
 class KmlWriter {
@@ -89,6 +90,7 @@ class KmlWriter {
   std::string next_line_name_;
   bool in_line_ = false;
   bool finished_ = false;
+  std::string text_;  // the point being written, kept for its capacity
   std::FILE* aside_ = nullptr;  // placemarks waiting for the end of the lines
   std::string aside_memory_;    // used only when no temporary file can be made
 };
