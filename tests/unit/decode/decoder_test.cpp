@@ -331,6 +331,17 @@ TEST(JournalTime, TakesOnlyAWellFormedStamp) {
       {"", ""},
   };
   for (const auto& [line, stamp] : cases) EXPECT_EQ(vorn::station::journal_time_of(line), stamp) << line;
+  // Every byte in each of the nine places of a stamp, against the rule read
+  // place by place.
+  const std::string good = "12:34:56 x";
+  for (std::size_t at = 0; at < 9; ++at)
+    for (int b = 0; b < 256; ++b) {
+      std::string line = good;
+      line[at] = static_cast<char>(b);
+      const bool colon = at == 2 || at == 5;
+      const bool ok = at == 8 ? b == ' ' : colon ? b == ':' : b >= '0' && b <= '9';
+      ASSERT_EQ(vorn::station::journal_time_of(line), ok ? line.substr(0, 8) : "") << "place " << at << " byte " << b;
+    }
 }
 
 TEST(AprsPosition, DegreesFromTheReportTexts) {
