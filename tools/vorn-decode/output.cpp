@@ -433,6 +433,40 @@ class FrameTexts {
   std::vector<Text> values_;
 };
 
+// The text of the line numbers of the rows, which mostly go up by one: the
+// last text is kept and counted up digit by digit, like an odometer, and
+// written afresh only when the number does something else.
+class LineNumberText {
+ public:
+  [[gnu::always_inline]] char* put(char* p, long n) {
+    if (n != value_) {
+      if (n == value_ + 1 && value_ >= 0) count_up();
+      else size_ = static_cast<std::size_t>(write_int(text_, n) - text_);
+      value_ = n;
+    }
+    std::memcpy(p, text_, 16);  // the bytes past the text are overwritten by what follows
+    if (size_ > 16) std::memcpy(p + 16, text_ + 16, size_ - 16);
+    return p + size_;
+  }
+
+ private:
+  void count_up() {
+    std::size_t i = size_;
+    while (i > 0 && text_[i - 1] == '9') text_[--i] = '0';
+    if (i > 0) {
+      ++text_[i - 1];
+    } else {  // all nines: one digit more
+      std::memmove(text_ + 1, text_, size_);
+      text_[0] = '1';
+      ++size_;
+    }
+  }
+
+  long value_ = -1;
+  std::size_t size_ = 0;
+  char text_[40] = {};  // a number of up to 20 characters, and the 8 bytes a writer may store past it
+};
+
 // Writes rows into a buffer handed to the stream in large pieces. Each row
 // first makes room for all it can write (row()), then writes unchecked
 // through the pointer row() gives, and hands the end back to end_row().
@@ -473,6 +507,7 @@ class Buffered : public FrameSink {
   std::string scratch_;
   std::string journal_;  // the journal's name as the format writes it
   FrameTexts texts_;
+  LineNumberText line_numbers_;
 };
 
 // ---------------------------------------------------------------- CSV
@@ -591,7 +626,7 @@ class CsvSink : public Buffered {
     char* p = row(text_bytes);
     p = put(p, journal_);
     *p++ = ',';
-    p = write_int(p, info.session_line);
+    p = line_numbers_.put(p, info.session_line);
     *p++ = ',';
     p = put(p, kind);
     *p++ = ',';
@@ -703,7 +738,7 @@ class JsonlSink : public Buffered {
     p = put(p, "{\"journal\":");
     p = put(p, journal_);
     p = put(p, ",\"line\":");
-    p = write_int(p, info.session_line);
+    p = line_numbers_.put(p, info.session_line);
     p = put(p, ",\"kind\":\"");
     p = put(p, kind);
     *p++ = '"';
