@@ -41,18 +41,13 @@ constexpr std::size_t kStatusOffset = 44;
 }  // namespace
 
 std::optional<TelemetryFrame> decode_telemetry(std::string_view trame, int debut_TLM) noexcept {
-  TelemetryFrame f;
-  if (!decode_telemetry(trame, debut_TLM, f)) return std::nullopt;
-  return f;
-}
-
-bool decode_telemetry(std::string_view trame, int debut_TLM, TelemetryFrame& f) noexcept {
-  if (debut_TLM < 1) return false;
+  if (debut_TLM < 1) return std::nullopt;
   // The frame from offset 0 on; it must reach offset 42, the last digit of
   // measure 8.
   const auto start = static_cast<std::size_t>(debut_TLM - 1);
-  if (trame.size() < start + kLastDigitOffset + 1) return false;
+  if (trame.size() < start + kLastDigitOffset + 1) return std::nullopt;
   const std::string_view frame = trame.substr(start);
+  TelemetryFrame f;
   if constexpr (std::endian::native == std::endian::little) {
     // The three digits of a measure at once, as the three high bytes of the
     // 32-bit word that ends with them (the frame need not reach past its
@@ -68,7 +63,7 @@ bool decode_telemetry(std::string_view trame, int debut_TLM, TelemetryFrame& f) 
       const std::uint32_t v = (x & 0x0F0F0F) + ((x >> 6) & 0x010101) * 9;  // 'A' (0x41) gives 1 + 9
       f.raw[i - 1] = static_cast<int>((v & 0xF) << 8 | ((v >> 8) & 0xF) << 4 | ((v >> 16) & 0xF));
     }
-    if (bad != 0) return false;
+    if (bad != 0) return std::nullopt;
   } else {
     int bad = 0;  // negative once any digit position holds something else
     for (std::size_t i = 1; i <= kTelemetryMeasures; ++i) {
@@ -80,11 +75,9 @@ bool decode_telemetry(std::string_view trame, int debut_TLM, TelemetryFrame& f) 
       }
       f.raw[i - 1] = r;
     }
-    if (bad < 0) return false;
+    if (bad < 0) return std::nullopt;
   }
   // The status characters that the line reaches.
-  f.status_chars = {};
-  f.status_length = 0;
   for (std::size_t k = kStatusOffset; k < kStatusOffset + 2 && k < frame.size(); ++k) {
     f.status_chars[static_cast<std::size_t>(f.status_length++)] = frame[k];
   }
@@ -93,7 +86,7 @@ bool decode_telemetry(std::string_view trame, int debut_TLM, TelemetryFrame& f) 
     auto k = static_cast<std::size_t>(i - 1);
     f.value[k] = measure_value(i, f.raw[k]);
   }
-  return true;
+  return f;
 }
 
 std::string measure_text(int measure, double value) {

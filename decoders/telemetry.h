@@ -33,9 +33,6 @@ struct TelemetryFrame {
 // trame. Nothing when one of the 24 digit positions lies outside the line or
 // holds anything but '0'-'9' or 'A'-'F'. Allocates nothing.
 std::optional<TelemetryFrame> decode_telemetry(std::string_view trame, int debut_TLM) noexcept;
-// The same into `out`, for a caller that keeps a frame: true when it decoded
-// (out then holds the frame), false otherwise (out then holds anything).
-bool decode_telemetry(std::string_view trame, int debut_TLM, TelemetryFrame& out) noexcept;
 
 // Physical value of measure (1..8) for raw value r, the factors applied in
 // this order: r x 4.883 first, then the measure's factor, then its constant.

@@ -117,13 +117,13 @@ void StationCore::publish_line(LineSource source, std::string_view journal_time)
 }
 
 void StationCore::telemetry() {
-  TelemetryFrame f;
-  if (!decode_telemetry(etat.trame, etat.debut_TLM, f)) {
+  const std::optional<TelemetryFrame> f = decode_telemetry(etat.trame, etat.debut_TLM);
+  if (!f) {
     for (Consumer* c : consumers_) c->on_rejected(line_, FrameKind::Telemetry);
     return;
   }
   ++etat.nb_trames_TLM;
-  const TelemetryRecord r{line_, f, etat.nb_trames_TLM};  // the frame is not copied
+  const TelemetryRecord r{line_, *f, etat.nb_trames_TLM};  // the frame is not copied
   for (Consumer* c : consumers_) c->on_telemetry(r);
 }
 
