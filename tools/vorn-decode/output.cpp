@@ -100,9 +100,22 @@ constexpr std::uint64_t kZeros = 0x3030303030303030ULL;  // eight '0'
   return w;
 }
 
+// The digits of the values in the lanes of a word, split by multiplications
+// that divide every lane at once. `pairs` holds one value below 10^4 in each 32-bit lane (the first
+// digits in the lower lane); the result holds their digits, one a byte, the
+// first in the lowest byte, as ASCII. x * 10486 >> 20 is x / 100 for
+// x < 43699, and x * 103 >> 10 is x / 10 for x < 179; no lane's product
+// reaches into the next.
+[[gnu::always_inline]] inline std::uint64_t lane_digits(std::uint64_t pairs) {
+  const std::uint64_t hundreds = ((pairs * 10486) >> 20) & 0x0000007F0000007FULL;
+  const std::uint64_t twos = hundreds | (pairs - hundreds * 100) << 16;  // values below 100 in 16-bit lanes
+  const std::uint64_t tens = ((twos * 103) >> 10) & 0x000F000F000F000FULL;
+  return (tens | (twos - tens * 10) << 8) | kZeros;
+}
+
 // The N digits (N <= 8) of v < 10^N, zero-filled, first digit in the lowest
-// byte. The halves are split apart first, so that their divisions do not
-// wait on each other.
+// byte: up to four in one lane, more in two (the first lane then holds the
+// digits above the last four, with leading zeros that the shift drops).
 template <int N>
 [[gnu::always_inline]] inline std::uint64_t digits_word(std::uint32_t v) {
   static_assert(N >= 0 && N <= 8);
@@ -112,10 +125,10 @@ template <int N>
     return '0' + v;
   } else if constexpr (N == 2) {
     return pair_word(v);
+  } else if constexpr (N <= 4) {
+    return (lane_digits(v) & 0xFFFFFFFFULL) >> (8 * (4 - N));
   } else {
-    constexpr int kLow = N / 2;
-    constexpr std::uint32_t kSplit = static_cast<std::uint32_t>(kPow10[kLow]);
-    return digits_word<N - kLow>(v / kSplit) | digits_word<kLow>(v % kSplit) << (8 * (N - kLow));
+    return lane_digits(v / 10000 | static_cast<std::uint64_t>(v % 10000) << 32) >> (8 * (8 - N));
   }
 }
 
