@@ -215,9 +215,10 @@ void append_fixed_nearest(std::string& out, double v, int decimals) {
                                              100000, 1000000, 10000000, 100000000, 1000000000};
   const double a = std::fabs(v);
   if (decimals < 0 || decimals > 9 || !(a < 1e10)) {  // no number, or beyond the integer path
-    char buf[400];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals < 0 ? 0 : decimals);
-    out.append(buf, r.ec == std::errc() ? r.ptr : buf);
+    const int d = decimals < 0 ? 0 : decimals;
+    std::string buf(static_cast<std::size_t>(d) + 330, '\0');  // 309 digits before the point at most
+    const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::fixed, d);
+    out.append(buf.data(), r.ptr);
     return;
   }
   if (std::signbit(v)) out.push_back('-');

@@ -187,4 +187,6 @@ TEST(AppendFixedNearest, SameTextAsToCharsFixed) {
       ++compared;
     }
   EXPECT_GT(compared, 8000000u);
+  for (double v : {std::numeric_limits<double>::max(), -1e300, 1.5, std::numeric_limits<double>::denorm_min()})
+    EXPECT_EQ(nearest(v, 40), to_chars_fixed(v, 40)) << "more decimals than the integer path takes";
 }
