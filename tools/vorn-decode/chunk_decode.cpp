@@ -6,7 +6,7 @@
 
 namespace vorn::decode {
 
-void decode_chunk(DecodedChunk& c, StationState& st) {
+void decode_chunk(DecodedChunk& c, StationState& st, bool projection) {
   c.lines.clear();
   c.frames.clear();
   c.reports.clear();
@@ -31,7 +31,7 @@ void decode_chunk(DecodedChunk& c, StationState& st) {
     if (st.flag_GPGGA == 1) {
       l.marks |= kMarkGga;
       station::GgaSentence g = station::parse_gga(line, st.debut_GPGGA);  // views into c.bytes
-      station::project_gga(g);
+      if (projection) station::project_gga(g);
       c.sentences.push_back(g);
     }
     if (st.flag_APRS == 1) {
@@ -45,7 +45,11 @@ void decode_chunk(DecodedChunk& c, StationState& st) {
 
 void ChunkSequencer::step(DecodedChunk& c) {
   if (c.first) {
-    if (c.new_flight) *this = ChunkSequencer();
+    if (c.new_flight) {
+      const bool projection = projection_;
+      *this = ChunkSequencer();
+      projection_ = projection;
+    }
     // The resets of a replay start (StationCore::replay_started).
     nb_trames_TLM_ = 0;
     fix_.reset_for_new_session();
@@ -68,7 +72,7 @@ void ChunkSequencer::step(DecodedChunk& c) {
   c.gga.reserve(c.sentences.size());
   for (std::size_t k = 0; k < c.sentences.size(); ++k) {
     c.gga.emplace_back(station::GgaRecord{c.gga_lines[k]});
-    station::gga_fix_step(fix_, c.sentences[k], c.gga.back());
+    station::gga_fix_step(fix_, c.sentences[k], c.gga.back(), projection_);
   }
 }
 

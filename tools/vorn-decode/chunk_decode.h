@@ -74,16 +74,21 @@ struct DecodedChunk {
 };
 
 // Decodes the lines of c.bytes (see above). `scratch` is the thread's own
-// station state, whose trame the classifier reads.
-void decode_chunk(DecodedChunk& c, StationState& scratch);
+// station state, whose trame the classifier reads. Without `projection` the
+// GGA sentences are not projected (the sequencer's must match).
+void decode_chunk(DecodedChunk& c, StationState& scratch, bool projection = true);
 
 // The state that goes from one chunk to the next: one sequencer for the run,
 // chunks handed over in order.
 class ChunkSequencer {
  public:
   void step(DecodedChunk& c);
+  // As StationCore::set_projection: without it the fixes get no UTM values
+  // nor distances, for an output that writes neither.
+  void set_projection(bool on) { projection_ = on; }
 
  private:
+  bool projection_ = true;
   gps::FixGroup fix_;
   long lines_ = 0;
   long session_lines_ = 0;

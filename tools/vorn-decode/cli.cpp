@@ -606,6 +606,8 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     } else {
       auto r = std::make_unique<RecordChunks>(*sink, flights);
       records = r.get();
+      // As the Decoder sets its core: the sink's need, or a tracker's.
+      po.projection = sink->needs_projection() || !flights.consumers().empty();
       chunks = std::move(r);
     }
     try {

@@ -100,9 +100,22 @@ constexpr std::uint64_t kZeros = 0x3030303030303030ULL;  // eight '0'
   return w;
 }
 
+// The digits of the values in the lanes of a word, split by multiplications
+// that divide every lane at once. `pairs` holds one value below 10^4 in each 32-bit lane (the first
+// digits in the lower lane); the result holds their digits, one a byte, the
+// first in the lowest byte, as ASCII. x * 10486 >> 20 is x / 100 for
+// x < 43699, and x * 103 >> 10 is x / 10 for x < 179; no lane's product
+// reaches into the next.
+[[gnu::always_inline]] inline std::uint64_t lane_digits(std::uint64_t pairs) {
+  const std::uint64_t hundreds = ((pairs * 10486) >> 20) & 0x0000007F0000007FULL;
+  const std::uint64_t twos = hundreds | (pairs - hundreds * 100) << 16;  // values below 100 in 16-bit lanes
+  const std::uint64_t tens = ((twos * 103) >> 10) & 0x000F000F000F000FULL;
+  return (tens | (twos - tens * 10) << 8) | kZeros;
+}
+
 // The N digits (N <= 8) of v < 10^N, zero-filled, first digit in the lowest
-// byte. The halves are split apart first, so that their divisions do not
-// wait on each other.
+// byte: up to four in one lane, more in two (the first lane then holds the
+// digits above the last four, with leading zeros that the shift drops).
 template <int N>
 [[gnu::always_inline]] inline std::uint64_t digits_word(std::uint32_t v) {
   static_assert(N >= 0 && N <= 8);
@@ -112,10 +125,10 @@ template <int N>
     return '0' + v;
   } else if constexpr (N == 2) {
     return pair_word(v);
+  } else if constexpr (N <= 4) {
+    return (lane_digits(v) & 0xFFFFFFFFULL) >> (8 * (4 - N));
   } else {
-    constexpr int kLow = N / 2;
-    constexpr std::uint32_t kSplit = static_cast<std::uint32_t>(kPow10[kLow]);
-    return digits_word<N - kLow>(v / kSplit) | digits_word<kLow>(v % kSplit) << (8 * (N - kLow));
+    return lane_digits(v / 10000 | static_cast<std::uint64_t>(v % 10000) << 32) >> (8 * (8 - N));
   }
 }
 
@@ -433,6 +446,40 @@ class FrameTexts {
   std::vector<Text> values_;
 };
 
+// The text of the line numbers of the rows, which mostly go up by one: the
+// last text is kept and counted up digit by digit, like an odometer, and
+// written afresh only when the number does something else.
+class LineNumberText {
+ public:
+  [[gnu::always_inline]] char* put(char* p, long n) {
+    if (n != value_) {
+      if (n == value_ + 1 && value_ >= 0) count_up();
+      else size_ = static_cast<std::size_t>(write_int(text_, n) - text_);
+      value_ = n;
+    }
+    std::memcpy(p, text_, 16);  // the bytes past the text are overwritten by what follows
+    if (size_ > 16) std::memcpy(p + 16, text_ + 16, size_ - 16);
+    return p + size_;
+  }
+
+ private:
+  void count_up() {
+    std::size_t i = size_;
+    while (i > 0 && text_[i - 1] == '9') text_[--i] = '0';
+    if (i > 0) {
+      ++text_[i - 1];
+    } else {  // all nines: one digit more
+      std::memmove(text_ + 1, text_, size_);
+      text_[0] = '1';
+      ++size_;
+    }
+  }
+
+  long value_ = -1;
+  std::size_t size_ = 0;
+  char text_[40] = {};  // a number of up to 20 characters, and the 8 bytes a writer may store past it
+};
+
 // Writes rows into a buffer handed to the stream in large pieces. Each row
 // first makes room for all it can write (row()), then writes unchecked
 // through the pointer row() gives, and hands the end back to end_row().
@@ -473,6 +520,7 @@ class Buffered : public FrameSink {
   std::string scratch_;
   std::string journal_;  // the journal's name as the format writes it
   FrameTexts texts_;
+  LineNumberText line_numbers_;
 };
 
 // ---------------------------------------------------------------- CSV
@@ -592,7 +640,7 @@ class CsvSink : public Buffered {
     char* p = row(text_bytes);
     p = put(p, journal_);
     *p++ = ',';
-    p = write_int(p, info.session_line);
+    p = line_numbers_.put(p, info.session_line);
     *p++ = ',';
     p = put(p, kind);
     *p++ = ',';
@@ -704,7 +752,7 @@ class JsonlSink : public Buffered {
     p = put(p, "{\"journal\":");
     p = put(p, journal_);
     p = put(p, ",\"line\":");
-    p = write_int(p, info.session_line);
+    p = line_numbers_.put(p, info.session_line);
     p = put(p, ",\"kind\":\"");
     p = put(p, kind);
     *p++ = '"';
@@ -758,6 +806,7 @@ class GpxSink : public FrameSink {
   }
   void gga(const station::GgaRecord& f) override { gpx_.point(track_point(f, clock_)); }
   void end_journal() override { gpx_.end_segment(); }
+  bool needs_projection() const override { return false; }  // positions, times and altitudes only
   void finish() override {
     if (marks_) track::add_prediction(gpx_, marks_(clock_.day_start()));
     marks_ = nullptr;
@@ -802,6 +851,7 @@ class KmlSink : public FrameSink {
     if (start_) kml_.placemark(*start_);
     start_.reset();
   }
+  bool needs_projection() const override { return false; }  // positions and altitudes only
   void finish() override {
     if (marks_) track::add_prediction(kml_, marks_(clock_.day_start()));
     marks_ = nullptr;

@@ -24,6 +24,7 @@ constexpr std::size_t kMaxChunk = 1u << 20;
 
 ParallelDecoder::ParallelDecoder(ChunkOutput& output, ParallelOptions options)
     : output_(output), options_(options) {
+  sequencer_.set_projection(options_.projection);
   const int threads = std::clamp(options_.jobs, 1, kMaxThreads);
   // Two chunks more than the threads: one being read, one being written.
   max_in_flight_ = static_cast<std::size_t>(threads) + 2;
@@ -140,7 +141,7 @@ void ParallelDecoder::work(ChunkFormatter* formatter) {
     if (!skip) {
       try {
         if (formatting) formatter->format(*c);
-        else decode_chunk(*c, scratch);
+        else decode_chunk(*c, scratch, options_.projection);
       } catch (...) {
         e = std::current_exception();
       }

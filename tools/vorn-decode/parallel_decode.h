@@ -50,6 +50,7 @@ struct ParallelOptions {
   int jobs = 1;                       // worker threads
   std::size_t chunk_bytes = 0;        // bytes of a chunk (0: chosen from the jobs)
   bool each = false;                  // each journal a flight of its own
+  bool projection = true;             // the GGA fixes' UTM values and distances (StationCore::set_projection)
 };
 
 class ParallelDecoder {
