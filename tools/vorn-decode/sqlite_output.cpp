@@ -17,6 +17,9 @@ namespace {
 // Rows a transaction holds: large, so that the cost of a commit is spread,
 // and bounded, so that no single transaction is as large as the journal.
 constexpr long kRowsPerTransaction = 1 << 20;
+// Rows inserted by one statement (its parameters stay far under SQLite's
+// limit of 32766 for the widest table).
+constexpr int kBatchRows = 16;
 
 class SqliteWriter : public KindRowsWriter {
  public:
@@ -54,8 +57,13 @@ class SqliteWriter : public KindRowsWriter {
         insert += i ? ", ?" : "?";
       }
       exec(create + ")");
-      if (sqlite3_prepare_v3(db_, (insert + ")").c_str(), -1, SQLITE_PREPARE_PERSISTENT, &insert_[k], nullptr) !=
-          SQLITE_OK)
+      insert += ")";
+      if (sqlite3_prepare_v3(db_, insert.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &insert_[k], nullptr) != SQLITE_OK)
+        fail("prepare");
+      const std::string one_row = insert.substr(insert.find("VALUES") + 7);
+      std::string batch = insert;
+      for (int r = 1; r < kBatchRows; ++r) batch += ", " + one_row;
+      if (sqlite3_prepare_v3(db_, batch.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &batch_[k], nullptr) != SQLITE_OK)
         fail("prepare");
     }
     exec("BEGIN");
@@ -63,6 +71,7 @@ class SqliteWriter : public KindRowsWriter {
 
   ~SqliteWriter() override {
     for (sqlite3_stmt* s : insert_) sqlite3_finalize(s);
+    for (sqlite3_stmt* s : batch_) sqlite3_finalize(s);
     sqlite3_close(db_);
   }
 
@@ -93,55 +102,35 @@ class SqliteWriter : public KindRowsWriter {
     }
   }
 
+  // The rows kBatchRows at a time through one statement (SQLite's work a
+  // statement spread over its rows), the last ones one by one.
   void rows(RowKind kind, std::string_view prepared) override {
     const int k = static_cast<int>(kind);
-    sqlite3_stmt* const stmt = insert_[k];
     const int columns = static_cast<int>(types_[k].size());
     const char* p = prepared.data();
     const char* const end = p + prepared.size();
+    std::array<const char*, kBatchRows> starts{};
+    int in_batch = 0;
     while (p < end) {
-      for (int column = 1; column <= columns; ++column) {
-        if (p >= end) throw std::logic_error("vorn-decode: a prepared row cut short");
-        const char tag = *p++;
-        int rc;
-        if (tag == kNull) {
-          rc = sqlite3_bind_null(stmt, column);
-        } else if (tag == kInteger16) {
-          std::int16_t v;
-          std::memcpy(&v, p, 2);
-          p += 2;
-          rc = sqlite3_bind_int(stmt, column, v);
-        } else if (tag == kInteger) {
-          std::int64_t v;
-          std::memcpy(&v, p, 8);
-          p += 8;
-          rc = sqlite3_bind_int64(stmt, column, v);
-        } else if (tag == kReal) {
-          double v;
-          std::memcpy(&v, p, 8);
-          p += 8;
-          rc = sqlite3_bind_double(stmt, column, v);
-        } else {
-          std::uint32_t n;
-          std::memcpy(&n, p, 4);
-          p += 4;
-          // The prepared rows stay as they are until the row is inserted.
-          rc = sqlite3_bind_text(stmt, column, p, static_cast<int>(n), SQLITE_STATIC);
-          p += n;
-        }
-        if (rc != SQLITE_OK) fail("bind");
+      starts[static_cast<std::size_t>(in_batch)] = p;
+      p = bind_row(batch_[k], in_batch * columns, columns, p, end);
+      if (++in_batch == kBatchRows) {
+        insert(batch_[k], kBatchRows);
+        in_batch = 0;
       }
-      if (sqlite3_step(stmt) != SQLITE_DONE) fail("insert");
-      sqlite3_reset(stmt);
-      if (++rows_ % kRowsPerTransaction == 0) {
-        exec("COMMIT");
-        exec("BEGIN");
-      }
+    }
+    for (int r = 0; r < in_batch; ++r) {
+      bind_row(insert_[k], 0, columns, starts[static_cast<std::size_t>(r)], end);
+      insert(insert_[k], 1);
     }
   }
 
   void commit() override {
     exec("COMMIT");
+    for (sqlite3_stmt*& s : batch_) {
+      sqlite3_finalize(s);
+      s = nullptr;
+    }
     for (sqlite3_stmt*& s : insert_) {
       sqlite3_finalize(s);
       s = nullptr;
@@ -152,6 +141,53 @@ class SqliteWriter : public KindRowsWriter {
   }
 
  private:
+  // Binds the row at p to the parameters after `first` of stmt; gives
+  // where the next row starts.
+  const char* bind_row(sqlite3_stmt* stmt, int first, int columns, const char* p, const char* end) {
+    for (int column = first + 1; column <= first + columns; ++column) {
+      if (p >= end) throw std::logic_error("vorn-decode: a prepared row cut short");
+      const char tag = *p++;
+      int rc;
+      if (tag == kNull) {
+        rc = sqlite3_bind_null(stmt, column);
+      } else if (tag == kInteger16) {
+        std::int16_t v;
+        std::memcpy(&v, p, 2);
+        p += 2;
+        rc = sqlite3_bind_int(stmt, column, v);
+      } else if (tag == kInteger) {
+        std::int64_t v;
+        std::memcpy(&v, p, 8);
+        p += 8;
+        rc = sqlite3_bind_int64(stmt, column, v);
+      } else if (tag == kReal) {
+        double v;
+        std::memcpy(&v, p, 8);
+        p += 8;
+        rc = sqlite3_bind_double(stmt, column, v);
+      } else {
+        std::uint32_t n;
+        std::memcpy(&n, p, 4);
+        p += 4;
+        // The prepared rows stay as they are until the row is inserted.
+        rc = sqlite3_bind_text(stmt, column, p, static_cast<int>(n), SQLITE_STATIC);
+        p += n;
+      }
+      if (rc != SQLITE_OK) fail("bind");
+    }
+    return p;
+  }
+  void insert(sqlite3_stmt* stmt, int rows) {
+    if (sqlite3_step(stmt) != SQLITE_DONE) fail("insert");
+    sqlite3_reset(stmt);
+    const long before = rows_;
+    rows_ += rows;
+    if (rows_ / kRowsPerTransaction != before / kRowsPerTransaction) {
+      exec("COMMIT");
+      exec("BEGIN");
+    }
+  }
+
   static constexpr char kNull = 0, kInteger = 1, kReal = 2, kText = 3, kInteger16 = 4;
 
   // Reads the field at rows[i] into `field` (unquoted, into `unquoted` when
@@ -245,7 +281,8 @@ class SqliteWriter : public KindRowsWriter {
 
   vcl::ReplacedFile file_;
   sqlite3* db_ = nullptr;
-  std::array<sqlite3_stmt*, kRowKinds> insert_{};
+  std::array<sqlite3_stmt*, kRowKinds> insert_{};  // one row
+  std::array<sqlite3_stmt*, kRowKinds> batch_{};   // kBatchRows rows
   std::array<std::vector<ColumnType>, kRowKinds> types_;
   long rows_ = 0;
 };
