@@ -2,6 +2,10 @@
 
 #include <cstddef>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "text/ansi_string.h"
 #include "text/number_text.h"
 
@@ -16,6 +20,61 @@ constexpr std::array<signed char, 256> kHexDigit = [] {
   return t;
 }();
 
+using RawValues = std::array<int, kTelemetryMeasures>;
+
+// The raw values of the frame that starts at `frame` (which reaches offset
+// 42), each measure's three digits at offsets 5i to 5i + 2; false when one of
+// them is not an upper-case hexadecimal digit: byte by byte, or all of them
+// in blocks where the processor has them.
+
+[[maybe_unused]] bool raw_values_by_bytes(const char* frame, RawValues& raw) {
+  int bad = 0;  // negative once any digit position holds something else
+  for (std::size_t i = 1; i <= kTelemetryMeasures; ++i) {
+    int r = 0;
+    for (std::size_t j = 0; j < 3; ++j) {
+      const int v = kHexDigit[static_cast<unsigned char>(frame[5 * i + j])];
+      bad |= v;
+      r = r * 16 + v;
+    }
+    raw[i - 1] = r;
+  }
+  return bad >= 0;
+}
+
+#if defined(__SSE2__)
+// The 38 bytes from offset 5 to offset 42 in three blocks of sixteen (the
+// last overlapping the second, so as not to read past offset 42): every byte
+// checked against '0'-'9' and 'A'-'F' at once (a byte from 0x80 on is
+// negative to the signed compares, so no digit) and turned into its value,
+// then each measure's three values put together.
+bool raw_values_in_blocks(const char* frame, RawValues& raw) {
+  static constexpr std::size_t kAt[3] = {5, 21, 27};
+  // The digit positions of each block: offsets 5-7, 10-12, 15-17, 20;
+  // 21-22, 25-27, 30-32, 35-36; 27, 30-32, 35-37, 40-42.
+  static constexpr unsigned kDigits[3] = {0b1001110011100111, 0b1100111001110011, 0b1110011100111001};
+  alignas(16) unsigned char value[48];  // value[k]: the value of the byte at offset 5 + k
+  bool ok = true;
+#pragma GCC unroll 3
+  for (std::size_t b = 0; b < 3; ++b) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(frame + kAt[b]));
+    const __m128i digit =
+        _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(x, _mm_set1_epi8('9' + 1)));
+    const __m128i letter =
+        _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8('A' - 1)), _mm_cmplt_epi8(x, _mm_set1_epi8('F' + 1)));
+    const auto hex = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(digit, letter)));
+    ok &= (hex & kDigits[b]) == kDigits[b];
+    const __m128i v = _mm_add_epi8(_mm_and_si128(x, _mm_set1_epi8(0x0F)), _mm_and_si128(letter, _mm_set1_epi8(9)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(value + (kAt[b] - 5)), v);
+  }
+#pragma GCC unroll 8
+  for (std::size_t i = 1; i <= kTelemetryMeasures; ++i) {
+    const unsigned char* d = value + 5 * i - 5;
+    raw[i - 1] = d[0] << 8 | d[1] << 4 | d[2];
+  }
+  return ok;
+}
+#endif
+
 constexpr std::size_t kLastDigitOffset = 42;  // last digit of measure 8
 constexpr std::size_t kStatusOffset = 44;
 
@@ -29,19 +88,11 @@ std::optional<TelemetryFrame> decode_telemetry(std::string_view trame, int debut
   if (trame.size() < start + kLastDigitOffset + 1) return std::nullopt;
   const std::string_view frame = trame.substr(start);
   TelemetryFrame f;
-  int bad = 0;  // negative once any digit position holds something else
-#pragma GCC unroll 8
-  for (std::size_t i = 1; i <= kTelemetryMeasures; ++i) {
-    int r = 0;
-#pragma GCC unroll 3
-    for (std::size_t j = 0; j < 3; ++j) {
-      int v = kHexDigit[static_cast<unsigned char>(frame[5 * i + j])];
-      bad |= v;
-      r = r * 16 + v;
-    }
-    f.raw[i - 1] = r;
-  }
-  if (bad < 0) return std::nullopt;
+#if defined(__SSE2__)
+  if (!raw_values_in_blocks(frame.data(), f.raw)) return std::nullopt;
+#else
+  if (!raw_values_by_bytes(frame.data(), f.raw)) return std::nullopt;
+#endif
   // The status characters that the line reaches.
   for (std::size_t k = kStatusOffset; k < kStatusOffset + 2 && k < frame.size(); ++k) {
     f.status_chars[static_cast<std::size_t>(f.status_length++)] = frame[k];

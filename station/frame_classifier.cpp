@@ -44,12 +44,22 @@ void classify_frame(StationState& s) noexcept {
   const __m128i brace = _mm_set1_epi8('{');
   const __m128i bang = _mm_set1_epi8('!');
   const __m128i dollar = _mm_set1_epi8('$');
-  for (; i + 16 <= n; i += 16) {
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+  const auto hits_at = [&](std::size_t at) {
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
     const __m128i hits =
         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b, brace), _mm_cmpeq_epi8(b, bang)), _mm_cmpeq_epi8(b, dollar));
-    for (unsigned m = static_cast<unsigned>(_mm_movemask_epi8(hits)); m != 0; m &= m - 1)
-      mark(s, p, n, i + static_cast<std::size_t>(__builtin_ctz(m)));
+    return static_cast<unsigned>(_mm_movemask_epi8(hits));
+  };
+  for (; i + 16 <= n; i += 16)
+    for (unsigned m = hits_at(i); m != 0; m &= m - 1) mark(s, p, n, i + static_cast<std::size_t>(__builtin_ctz(m)));
+  if (i < n && n >= 16) {
+    // The last bytes in one block that ends with the line and overlaps the
+    // block before: the bytes already seen are masked off, so that each
+    // marker is still marked once and in order.
+    const std::size_t at = n - 16;
+    for (unsigned m = hits_at(at) >> (i - at) << (i - at); m != 0; m &= m - 1)
+      mark(s, p, n, at + static_cast<std::size_t>(__builtin_ctz(m)));
+    i = n;
   }
 #endif
   for (; i < n; ++i) {

@@ -27,7 +27,7 @@ void project_gga(GgaSentence& g) {
   g.utm = gps::utm_project(g.signed_latitude, g.signed_longitude);
 }
 
-void gga_fix_step(gps::FixGroup& s, const GgaSentence& g, GgaRecord& r) {
+void gga_fix_step(gps::FixGroup& s, const GgaSentence& g, GgaRecord& r, bool projection) {
   s.nb_trames_GPGGA_recues += 1;
   auto finish = [&](GgaEnd end) {
     r.end = end;
@@ -53,6 +53,7 @@ void gga_fix_step(gps::FixGroup& s, const GgaSentence& g, GgaRecord& r) {
 
   r.altitude = *g.altitude;
   r.vitesse_verticale = gps::vertical_speed_values(s, g.time, r.altitude);
+  if (!projection) return finish(GgaEnd::Complete);
   if (g.utm) {
     r.utm = *g.utm;
     gps::store_UTM_values(s, r.utm);

@@ -38,6 +38,9 @@ void project_gga(GgaSentence& sentence);
 
 // The fix-group step: updates `fix` in place and fills `out` (whose line is
 // already set) with every value the sentence gave before its sequence ended.
-void gga_fix_step(gps::FixGroup& fix, const GgaSentence& sentence, GgaRecord& out);
+// Without `projection` a complete fix skips the UTM projection and the
+// distances, for a reader that needs neither: `out` keeps zeros there, and
+// the UTM values and the total distance of `fix` are left as they were.
+void gga_fix_step(gps::FixGroup& fix, const GgaSentence& sentence, GgaRecord& out, bool projection = true);
 
 }  // namespace vorn::station

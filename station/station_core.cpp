@@ -1,6 +1,9 @@
 #include "station/station_core.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 
 #include "station/frame_classifier.h"
 #include "station/gga_sequence.h"
@@ -137,7 +140,7 @@ void StationCore::gga() {
   GgaRecord r{line_};
   const GgaSentence g = parse_gga(etat.trame, etat.debut_GPGGA);
   if (!merged_line_) {
-    gga_fix_step(etat, g, r);
+    gga_fix_step(etat, g, r, projection_);
   } else {
     // Times of day: one more than half a day before the latest is the next
     // day's (midnight passed), not a late one.
@@ -145,7 +148,7 @@ void StationCore::gga() {
     r.late = fix && latest_fix_time_ >= 0 && g.time <= latest_fix_time_ && g.time > latest_fix_time_ - 43200;
     const double heure = etat.heure_point_precedent;
     const double altitude = etat.altitude_point_precedent;
-    gga_fix_step(etat, g, r);
+    gga_fix_step(etat, g, r, projection_);
     if (r.late) {
       etat.heure_point_precedent = heure;
       etat.altitude_point_precedent = altitude;
@@ -174,10 +177,23 @@ void StationCore::aprs() {
 }
 
 std::string_view journal_time_of(std::string_view line) {
-  if (line.size() < 9 || line[8] != ' ' || line[2] != ':' || line[5] != ':') return {};
-  if (!digit(line[0]) || !digit(line[1]) || !digit(line[3]) || !digit(line[4]) || !digit(line[6]) ||
-      !digit(line[7]))
-    return {};
+  if (line.size() < 9 || line[8] != ' ') return {};
+  if constexpr (std::endian::native == std::endian::little) {
+    // The eight bytes in one word, the first in the lowest byte: XOR with
+    // "00:00:00" leaves 0 to 9 in a digit's place and 0 in a colon's; a byte
+    // below 0x80 plus 0x76 (a digit's place) or 0x7F (a colon's) reaches
+    // 0x80 beyond that, without a carry into the next byte.
+    std::uint64_t w;
+    std::memcpy(&w, line.data(), 8);
+    const std::uint64_t x = w ^ 0x30303A30303A3030ULL;
+    const std::uint64_t t = x & 0x7F7F7F7F7F7F7F7FULL;
+    if (((t + 0x76767F76767F7676ULL) | x) & 0x8080808080808080ULL) return {};
+  } else {
+    if (line[2] != ':' || line[5] != ':') return {};
+    if (!digit(line[0]) || !digit(line[1]) || !digit(line[3]) || !digit(line[4]) || !digit(line[6]) ||
+        !digit(line[7]))
+      return {};
+  }
   return line.substr(0, 8);
 }
 

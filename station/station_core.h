@@ -54,6 +54,13 @@ class StationCore {
   // The same for a line already read into trame (no copy).
   void trame_replayed();
 
+  // Whether complete fixes get their UTM projection and distances (the
+  // default). A reader that needs neither (a track of positions) turns them
+  // off: its GGA records then carry zeros there, and the fix group's UTM
+  // values and total distance stay as they were.
+  void set_projection(bool on) { projection_ = on; }
+  bool projection() const { return projection_; }
+
   // The steps, for those who run them one by one.
   void classify();  // sets the flags and start positions of the frames found in trame
   void dispatch();  // the decoders whose flags are set, in the fixed order
@@ -73,6 +80,7 @@ class StationCore {
   // day) of the latest fix taken since the connection or replay began.
   bool merged_line_ = false;
   double latest_fix_time_ = -1;
+  bool projection_ = true;
   // Replayed lines carry the time their replay started: what a replay's line
   // tells of time is its journal time stamp, and a clock read per line would
   // cost as much as classifying it.

@@ -1,5 +1,6 @@
 #include "number_text.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -207,6 +208,47 @@ std::string significant_fixed_text(double v, int significant, int decimals, char
   double r = 0;
   std::from_chars(rounded.data(), rounded.data() + rounded.size(), r);
   return fixed_text(r, decimals, 0, sep);
+}
+
+void append_fixed_nearest(std::string& out, double v, int decimals) {
+  static constexpr std::uint64_t kPow10[] = {1,      10,      100,      1000,      10000,
+                                             100000, 1000000, 10000000, 100000000, 1000000000};
+  const double a = std::fabs(v);
+  if (decimals < 0 || decimals > 9 || !(a < 1e10)) {  // no number, or beyond the integer path
+    const int d = decimals < 0 ? 0 : decimals;
+    std::string buf(static_cast<std::size_t>(d) + 330, '\0');  // 309 digits before the point at most
+    const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::fixed, d);
+    out.append(buf.data(), r.ptr);
+    return;
+  }
+  if (std::signbit(v)) out.push_back('-');
+  // a = m * 2^-k exactly, k >= 19 since a < 10^10 < 2^34; then a * 10^d is
+  // n * 2^-k with n = m * 10^d < 2^83, and the rounding of n / 2^k is exact.
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(a);
+  const auto biased = static_cast<int>(bits >> 52);
+  const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
+  const std::uint64_t m = biased == 0 ? fraction : fraction | (std::uint64_t{1} << 52);
+  const int k = biased == 0 ? 1074 : 1075 - biased;
+  const u128 n = static_cast<u128>(m) * kPow10[decimals];
+  std::uint64_t q = 0;
+  if (k < 128) {  // else n < 2^83 is far below one half
+    q = static_cast<std::uint64_t>(n >> k);  // below 10^19
+    const u128 rest = n & ((u128(1) << k) - 1);
+    const u128 half = u128(1) << (k - 1);
+    if (rest > half || (rest == half && (q & 1) != 0)) ++q;
+  }
+  char digits[24];
+  const auto count = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, q).ptr - digits);
+  const auto d = static_cast<std::size_t>(decimals);
+  if (count > d) {
+    out.append(digits, count - d);
+  } else {
+    out.push_back('0');
+  }
+  if (d == 0) return;
+  out.push_back('.');
+  if (count < d) out.append(d - count, '0');
+  out.append(count > d ? digits + (count - d) : digits, count > d ? d : count);
 }
 
 std::string int_text(long long v) { return std::to_string(v); }

@@ -39,6 +39,14 @@ std::string general_text(double v, int precision = 15, char sep = '.');
 // `decimals` digits after `sep` (48.8539083 with 3 and 8 gives 48.90000000).
 std::string significant_fixed_text(double v, int significant, int decimals, char sep = '.');
 
+// v in fixed point with exactly `decimals` decimals, rounded to the nearest
+// from the exact value of the double, ties to even, with a '-' for every
+// negative v (-0.0 and negatives that round to zero included): the text of
+// std::to_chars(first, last, v, std::chars_format::fixed, decimals), appended
+// to `out`. The values a track holds (below 10^10, up to 9 decimals) are
+// written by integer arithmetic, others through std::to_chars.
+void append_fixed_nearest(std::string& out, double v, int decimals);
+
 // The decimal text of an integer.
 std::string int_text(long long v);
 

@@ -76,6 +76,10 @@ class TextReader {
   // Reads the rest of the current line into `out` and moves past its end.
   void read_line(std::string& out);
   std::string read_line();
+  // seek_eof() then, unless at the end, read_line(out): false at the end (out
+  // is then empty). The loop of a replay, one call a line: a line that lies
+  // whole in the buffer is found with one scan and copied at once.
+  bool read_next_line(std::string& out);
   // Skips bytes of code 32 or less, reads an optionally signed decimal
   // integer of at most 32 characters ending before the next such byte, then
   // skips the rest of its line. 0 at the end of the file. A token that is not

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdint>
 #include <stdexcept>
+#include <string>
+
+#include "text/number_text.h"
 
 namespace track {
 namespace {
@@ -26,15 +29,19 @@ void two_digits(std::string& out, unsigned v) {
   out.push_back(static_cast<char>('0' + v % 10));
 }
 
-// A fixed-point number with `decimals` decimals.
-std::string fixed(double v, int decimals) {
-  char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
-  return std::string(buf, r.ptr);
+// Fixed-point numbers, correctly rounded (the texts of std::to_chars).
+void append_coordinate(std::string& out, double degrees) { vcl::append_fixed_nearest(out, degrees, 8); }
+void append_altitude(std::string& out, double metres) { vcl::append_fixed_nearest(out, metres, 2); }
+std::string coordinate(double degrees) {
+  std::string s;
+  append_coordinate(s, degrees);
+  return s;
 }
-
-std::string coordinate(double degrees) { return fixed(degrees, 8); }
-std::string altitude_text(double metres) { return fixed(metres, 2); }
+std::string altitude_text(double metres) {
+  std::string s;
+  append_altitude(s, metres);
+  return s;
+}
 
 void append_utf8_of_latin1(std::string& out, unsigned char c) {
   if (c < 0x80) {
@@ -57,9 +64,8 @@ std::string kml_placemark(const Placemark& p) {
   return s;
 }
 
-}  // namespace
-
-std::string iso8601_utc(double seconds_since_epoch) {
+// The text of iso8601_utc, appended to out.
+void append_iso8601_utc(std::string& out, double seconds_since_epoch) {
   const long long centis = std::llround(seconds_since_epoch * 100.0);
   long long days = centis / 8640000;
   long long rest = centis % 8640000;
@@ -70,8 +76,6 @@ std::string iso8601_utc(double seconds_since_epoch) {
   std::int64_t y;
   unsigned m, d;
   civil_from_days(days, y, m, d);
-  std::string out;
-  out.reserve(24);
   char ybuf[24];
   auto r = std::to_chars(ybuf, ybuf + sizeof ybuf, y);
   std::string year(ybuf, r.ptr);
@@ -94,6 +98,14 @@ std::string iso8601_utc(double seconds_since_epoch) {
     two_digits(out, cs);
   }
   out.push_back('Z');
+}
+
+}  // namespace
+
+std::string iso8601_utc(double seconds_since_epoch) {
+  std::string out;
+  out.reserve(24);
+  append_iso8601_utc(out, seconds_since_epoch);
   return out;
 }
 
@@ -158,13 +170,29 @@ class HeldOut {
   std::string& memory_;
 };
 
-std::string gpx_point(const TrackPoint& p, const char* element, const char* indent) {
-  std::string s = std::string(indent) + "<" + element + " lat=\"" + coordinate(p.latitude) + "\" lon=\"" +
-                  coordinate(p.longitude) + "\">";
-  if (p.altitude) s += "<ele>" + altitude_text(*p.altitude) + "</ele>";
-  if (p.time) s += "<time>" + iso8601_utc(*p.time) + "</time>";
-  s += std::string("</") + element + ">\n";
-  return s;
+// A track or route point's element, appended whole to s.
+void append_gpx_point(std::string& s, const TrackPoint& p, std::string_view element, std::string_view indent) {
+  s += indent;
+  s += '<';
+  s += element;
+  s += " lat=\"";
+  append_coordinate(s, p.latitude);
+  s += "\" lon=\"";
+  append_coordinate(s, p.longitude);
+  s += "\">";
+  if (p.altitude) {
+    s += "<ele>";
+    append_altitude(s, *p.altitude);
+    s += "</ele>";
+  }
+  if (p.time) {
+    s += "<time>";
+    append_iso8601_utc(s, *p.time);
+    s += "</time>";
+  }
+  s += "</";
+  s += element;
+  s += ">\n";
 }
 
 }  // namespace
@@ -188,14 +216,16 @@ void GpxWriter::end_segment() {
 void GpxWriter::point(const TrackPoint& p) {
   if (finished_) return;
   open_track();
-  std::string s;
+  std::string& s = text_;  // kept for its capacity
+  s.clear();
   if (!in_segment_) {
     s = "    <trkseg>\n";
     in_segment_ = true;
   }
-  s += gpx_point(p, "trkpt", "      ");
+  // The element built whole, then handed to the stream in one piece.
+  append_gpx_point(s, p, "trkpt", "      ");
   if (hold_) HeldOut(held_, held_memory_).write(s);
-  else out_ << s;
+  else out_.write(s.data(), static_cast<std::streamsize>(s.size()));
 }
 
 void GpxWriter::waypoint(const Placemark& p) {
@@ -214,7 +244,7 @@ void GpxWriter::route(std::string_view name, const std::vector<TrackPoint>& poin
   if (finished_) return;
   if (track_open_ && !hold_) throw std::logic_error("GpxWriter: a route after the track's first point");
   routes_ += "  <rte>\n    <name>" + xml_text(name) + "</name>\n";
-  for (const TrackPoint& p : points) routes_ += gpx_point(p, "rtept", "    ");
+  for (const TrackPoint& p : points) append_gpx_point(routes_, p, "rtept", "    ");
   routes_ += "  </rte>\n";
 }
 
@@ -281,9 +311,17 @@ void KmlWriter::point(const TrackPoint& p) {
          << "        <altitudeMode>absolute</altitudeMode>\n        <coordinates>\n";
     in_line_ = true;
   }
-  out_ << "          " << coordinate(p.longitude) << ',' << coordinate(p.latitude);
-  if (p.altitude) out_ << ',' << altitude_text(*p.altitude);
-  out_ << '\n';
+  std::string& s = text_;
+  s.assign("          ");
+  append_coordinate(s, p.longitude);
+  s += ',';
+  append_coordinate(s, p.latitude);
+  if (p.altitude) {
+    s += ',';
+    append_altitude(s, *p.altitude);
+  }
+  s += '\n';
+  out_.write(s.data(), static_cast<std::streamsize>(s.size()));
 }
 
 void KmlWriter::placemark(const Placemark& p) {

@@ -80,6 +80,7 @@ class GpxWriter {
   std::FILE* held_ = nullptr;     // the held track
   std::string held_memory_;       // when no temporary file can be made
   std::string routes_;            // written after the waypoints, before the track
+  std::string text_;  // the point being written, kept for its capacity
 };
 
 class KmlWriter {
@@ -108,6 +109,7 @@ class KmlWriter {
   std::string next_line_name_;
   bool in_line_ = false;
   bool finished_ = false;
+  std::string text_;  // the point being written, kept for its capacity
   std::FILE* aside_ = nullptr;  // placemarks waiting for the end of the lines
   std::string aside_memory_;    // used only when no temporary file can be made
 };

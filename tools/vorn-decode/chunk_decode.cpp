@@ -6,12 +6,13 @@
 
 namespace vorn::decode {
 
-void decode_chunk(DecodedChunk& c, StationState& st) {
+void decode_chunk(DecodedChunk& c, StationState& st, bool projection) {
   c.lines.clear();
   c.frames.clear();
   c.reports.clear();
   c.sentences.clear();
   c.aprs_positions = 0;
+  c.projection = projection;
   const char* const base = c.bytes.data();
   vcl::for_each_journal_line(c.bytes, [&](std::string_view line) {
     ChunkLine l;
@@ -31,7 +32,7 @@ void decode_chunk(DecodedChunk& c, StationState& st) {
     if (st.flag_GPGGA == 1) {
       l.marks |= kMarkGga;
       station::GgaSentence g = station::parse_gga(line, st.debut_GPGGA);  // views into c.bytes
-      station::project_gga(g);
+      if (projection) station::project_gga(g);
       c.sentences.push_back(g);
     }
     if (st.flag_APRS == 1) {
@@ -63,12 +64,11 @@ void ChunkSequencer::step(DecodedChunk& c) {
   nb_trames_TLM_ += static_cast<int>(c.frames.size());
   nb_trames_APRS_ += c.aprs_positions;
 
-  c.gga_lines.assign(c.sentences.size(), station::LineRecord{});
-  c.gga.clear();
-  c.gga.reserve(c.sentences.size());
-  for (std::size_t k = 0; k < c.sentences.size(); ++k) {
-    c.gga.emplace_back(station::GgaRecord{c.gga_lines[k]});
-    station::gga_fix_step(fix_, c.sentences[k], c.gga.back());
+  c.fix_before = fix_;
+  station::LineRecord line;
+  for (const station::GgaSentence& g : c.sentences) {
+    station::GgaRecord scratch{.line = line};
+    station::gga_fix_step(fix_, g, scratch, c.projection);
   }
 }
 
@@ -77,15 +77,13 @@ void begin_session(std::span<station::Consumer* const> consumers) {
 }
 
 void deliver(DecodedChunk& c, std::span<station::Consumer* const> consumers) {
-  station::LineRecord scratch;
+  station::LineRecord r;
+  gps::FixGroup fix = c.fix_before;
   std::size_t t = 0, g = 0, a = 0;
   int nb_trames_TLM = c.tlm_before;
   int nb_trames_APRS = c.aprs_before;
   for (std::size_t i = 0; i < c.lines.size(); ++i) {
     const ChunkLine& l = c.lines[i];
-    // A GGA line's records refer to its own line record (the sequencer bound
-    // them to it); the others share one.
-    station::LineRecord& r = (l.marks & kMarkGga) ? c.gga_lines[g] : scratch;
     r.line = std::string_view(c.bytes.data() + l.begin, l.size);
     r.journal_time = station::journal_time_of(r.line);
     r.received = c.received;
@@ -102,7 +100,8 @@ void deliver(DecodedChunk& c, std::span<station::Consumer* const> consumers) {
       }
     }
     if (l.marks & kMarkGga) {
-      const station::GgaRecord& gr = c.gga[g++];
+      station::GgaRecord gr{.line = r};
+      station::gga_fix_step(fix, c.sentences[g++], gr, c.projection);
       for (station::Consumer* k : consumers) k->on_gga(gr);
     }
     if (l.marks & kMarkAprs) {

@@ -8,20 +8,27 @@
 //                    parsed and projected: all that a line gives alone;
 //   ChunkSequencer   (one thread, chunks in order): what depends on the lines
 //                    before: the line numbers and frame counters, and the
-//                    fix-group step of each GGA sentence (elapsed time,
-//                    vertical speed, distances, counters);
+//                    fix group as the chunk's first GGA sentence finds it
+//                    (the fix-group step run over its sentences carries it
+//                    to the next chunk);
 //   deliver          (any thread, once the sequencer has passed): the records
 //                    handed to consumers exactly as the station core hands
-//                    them, in its order.
+//                    them, in its order; the fix-group step of each GGA
+//                    sentence run again from the chunk's first fix group
+//                    (the step is a function of the fix group and the
+//                    sentence alone), so that the sequencer keeps no record.
 //
 // A chunk ends right after a CR (or at the end of its journal), so its lines
 // are those the journal's reader gives there.
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "station/consumer.h"
@@ -42,6 +49,39 @@ inline constexpr std::uint8_t kMarkTelemetryDecoded = 2;
 inline constexpr std::uint8_t kMarkGga = 4;
 inline constexpr std::uint8_t kMarkAprs = 8;
 
+// The bytes of a chunk: a buffer that the reader fills in place, without
+// the zeros that std::string::resize would write first (they cost as much
+// as the read itself, on the one thread that reads).
+class ChunkBytes {
+ public:
+  const char* data() const { return data_.get(); }
+  std::size_t size() const { return size_; }
+  operator std::string_view() const { return {data_.get(), size_}; }
+  void assign(std::string_view bytes) {
+    size_ = 0;
+    std::memcpy(room(bytes.size()), bytes.data(), bytes.size());
+    size_ = bytes.size();
+  }
+  // Room for `n` bytes after the end, for the reader to write, then count
+  // with added(); the bytes before stay.
+  char* room(std::size_t n) {
+    if (capacity_ - size_ < n) {
+      const std::size_t capacity = std::max(size_ + n, 2 * capacity_);
+      std::unique_ptr<char[]> grown(new char[capacity]);
+      if (size_ != 0) std::memcpy(grown.get(), data_.get(), size_);
+      data_ = std::move(grown);
+      capacity_ = capacity;
+    }
+    return data_.get() + size_;
+  }
+  void added(std::size_t n) { size_ += n; }
+  void shrink(std::size_t size) { size_ = std::min(size, size_); }
+
+ private:
+  std::unique_ptr<char[]> data_;
+  std::size_t size_ = 0, capacity_ = 0;
+};
+
 struct DecodedChunk {
   // Set by whoever cuts the journal:
   long seq = 0;         // its place in the run, from 0
@@ -49,7 +89,7 @@ struct DecodedChunk {
   bool first = false;   // the first chunk of its journal (the replay's resets come before it)
   bool last = false;    // the last chunk of its journal
   bool new_flight = false;  // with `first`: the station starts afresh (a journal decoded on its own)
-  std::string bytes;
+  ChunkBytes bytes;
 
   // decode_chunk:
   std::vector<ChunkLine> lines;
@@ -57,6 +97,7 @@ struct DecodedChunk {
   std::vector<AprsReport> reports;         // one for each APRS marker, NotAReport included
   std::vector<station::GgaSentence> sentences;  // one for each GGA marker
   int aprs_positions = 0;
+  bool projection = true;  // the sentences were projected; the fix-group steps project
 
   // ChunkSequencer:
   long first_number = 0;        // LineRecord::number of the first line
@@ -64,8 +105,7 @@ struct DecodedChunk {
   int tlm_before = 0;           // nb_trames_TLM before the first line
   int aprs_before = 0;          // nb_trames_APRS before the first line
   station::Clock::time_point received{};
-  std::vector<station::LineRecord> gga_lines;  // the line record of each GGA line (its records refer to it)
-  std::vector<station::GgaRecord> gga;         // one for each GGA marker, after its fix-group step
+  gps::FixGroup fix_before;     // the fix group before the first GGA sentence
 
   // What an output makes of it on the chunk's thread, to be written in order.
   std::string output;
@@ -74,8 +114,10 @@ struct DecodedChunk {
 };
 
 // Decodes the lines of c.bytes (see above). `scratch` is the thread's own
-// station state, whose trame the classifier reads.
-void decode_chunk(DecodedChunk& c, StationState& scratch);
+// station state, whose trame the classifier reads. Without `projection` the
+// GGA sentences are not projected, and their fix-group steps skip the UTM
+// values and distances (StationCore::set_projection).
+void decode_chunk(DecodedChunk& c, StationState& scratch, bool projection = true);
 
 // The state that goes from one chunk to the next: one sequencer for the run,
 // chunks handed over in order.
@@ -98,7 +140,8 @@ void begin_session(std::span<station::Consumer* const> consumers);
 
 // Hands the records of a sequenced chunk to `consumers`, as the station core
 // would for its lines: for each line on_line, then its records in the order
-// telemetry, GGA, APRS. The views point into the chunk.
+// telemetry, GGA, APRS. The views point into the chunk; a record lives for
+// its call only, as the core's do.
 void deliver(DecodedChunk& c, std::span<station::Consumer* const> consumers);
 
 }  // namespace vorn::decode

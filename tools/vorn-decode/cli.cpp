@@ -267,9 +267,11 @@ class StreamChunks : public ChunkOutput {
   class Rows : public ChunkFormatter {
    public:
     explicit Rows(Format format) : stream_(&buffer_), sink_(make_row_sink(format, stream_)), feed_(*sink_) {}
-    void format(DecodedChunk& c) override {
-      c.output.clear();  // its capacity is kept from the chunk's earlier turns
-      buffer_.to = &c.output;
+    void format(DecodedChunk& c) override { format(c, c.output); }
+    // The rows into `out` (cleared first; its capacity is kept).
+    void format(DecodedChunk& c, std::string& out) {
+      out.clear();
+      buffer_.to = &out;
       feed_.summary() = Summary{};
       sink_->begin_journal(*c.journal);
       station::Consumer* const consumers[] = {&feed_};
@@ -292,13 +294,13 @@ class StreamChunks : public ChunkOutput {
   Summary& summary_;
 };
 
-// --split and --format sqlite: the CSV rows made by the threads, cut by kind
-// there, handed to the one writer in order.
+// --split and --format sqlite: the CSV rows of each kind made by the
+// threads, handed to the one writer in order.
 class KindChunks : public StreamChunks {
  public:
   KindChunks(KindRowsWriter& writer, std::ostream& unused, Summary& summary)
       : StreamChunks(Format::Csv, unused, summary), writer_(writer) {}
-  std::unique_ptr<ChunkFormatter> formatter() override { return std::make_unique<KindRows>(); }
+  std::unique_ptr<ChunkFormatter> formatter() override { return std::make_unique<KindRows>(writer_); }
   void write(DecodedChunk& c) override {
     for (int k = 0; k < kRowKinds; ++k)
       if (!c.kind_output[k].empty()) writer_.rows(RowKind(k), c.kind_output[k]);
@@ -306,16 +308,38 @@ class KindChunks : public StreamChunks {
   }
 
  private:
+  // A thread's writer of rows, each kind's into the chunk's rows of that kind.
   class KindRows : public ChunkFormatter {
    public:
+    explicit KindRows(const KindRowsWriter& writer) : writer_(writer) {}
     void format(DecodedChunk& c) override {
-      rows_.format(c);
-      for (std::string& k : c.kind_output) k.clear();
-      split_csv_rows(c.output, c.kind_output);
+      for (int k = 0; k < kRowKinds; ++k) {
+        c.kind_output[k].clear();  // its capacity is kept from the chunk's earlier turns
+        buffers_[k].to = &c.kind_output[k];
+      }
+      feed_.summary() = Summary{};
+      sink_->begin_journal(*c.journal);
+      station::Consumer* const consumers[] = {&feed_};
+      deliver(c, consumers);
+      if (c.last) sink_->end_journal();
+      sink_->finish();
+      for (StringBuffer& b : buffers_) b.to = nullptr;
+      c.summary = feed_.summary();
+      if (!writer_.prepares()) return;
+      for (int k = 0; k < kRowKinds; ++k) {
+        writer_.prepare(RowKind(k), c.kind_output[k], prepared_);
+        c.kind_output[k].swap(prepared_);
+      }
     }
 
    private:
-    Rows rows_{Format::Csv};
+    const KindRowsWriter& writer_;
+    std::string prepared_;
+    std::array<StringBuffer, kRowKinds> buffers_;
+    std::array<std::ostream, kRowKinds> streams_{std::ostream(&buffers_[0]), std::ostream(&buffers_[1]),
+                                                 std::ostream(&buffers_[2])};
+    std::unique_ptr<FrameSink> sink_ = make_kind_row_sink(streams_[0], streams_[1], streams_[2]);
+    SinkFeed feed_{*sink_};
   };
   KindRowsWriter& writer_;
 };
@@ -606,6 +630,8 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     } else {
       auto r = std::make_unique<RecordChunks>(*sink, flights);
       records = r.get();
+      // As the Decoder sets its core: the sink's need, or a tracker's.
+      po.projection = sink->needs_projection() || !flights.consumers().empty();
       chunks = std::move(r);
     }
     try {

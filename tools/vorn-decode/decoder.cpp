@@ -4,7 +4,10 @@
 
 namespace vorn::decode {
 
-Decoder::Decoder(FrameSink& sink) : feed_(sink) { core_.subscribe(feed_); }
+Decoder::Decoder(FrameSink& sink) : feed_(sink) {
+  core_.set_projection(sink.needs_projection());
+  core_.subscribe(feed_);
+}
 
 void Decoder::begin_journal(const JournalInfo& info) {
   if (in_journal_) end_journal();
@@ -27,10 +30,7 @@ void Decoder::decode_line(std::string_view line) {
 void Decoder::decode(vcl::TextReader& reader, const JournalInfo& info) {
   begin_journal(info);
   try {
-    while (!reader.seek_eof()) {
-      reader.read_line(core_.etat.trame);
-      core_.trame_replayed();
-    }
+    while (reader.read_next_line(core_.etat.trame)) core_.trame_replayed();
   } catch (...) {
     end_journal();
     throw;

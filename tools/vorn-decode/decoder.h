@@ -38,6 +38,9 @@ class FrameSink {
   virtual void aprs(const station::AprsRecord&) {}
   virtual void end_journal() {}
   virtual void finish() {}
+  // Whether the format writes the UTM values or the distances of the GGA
+  // fixes; a format that does not spares the station core their work.
+  virtual bool needs_projection() const { return true; }
 };
 
 struct Summary {
@@ -89,8 +92,12 @@ class Decoder {
   void decode(vcl::TextReader& reader, const JournalInfo& info);
   void finish() { feed_.sink().finish(); }
   // Another reader of the core's stream, after the output's (one line of
-  // wiring for a new consumer, as in the window).
-  void subscribe(station::Consumer& c) { core_.subscribe(c); }
+  // wiring for a new consumer, as in the window). It may read every value of
+  // the records, so the core works them all out again.
+  void subscribe(station::Consumer& c) {
+    core_.set_projection(true);
+    core_.subscribe(c);
+  }
 
   const Summary& summary() const { return feed_.summary(); }
   const StationState& state() const { return core_.etat; }

@@ -27,14 +27,24 @@ const std::vector<std::string>& kind_columns(RowKind k);
 // Appends the rows of `csv` (whole rows of the CSV as its writer writes them,
 // each ending in CR LF; fields quoted where they need it) to out[kind], each
 // row cut to its kind's columns and ending in CR LF. A row of the wrong shape
-// raises std::logic_error.
+// raises std::logic_error. The rows of make_kind_row_sink are written so
+// from the start; this cut is what they are checked against.
 void split_csv_rows(std::string_view csv, std::array<std::string, kRowKinds>& out);
 
 // Where the rows of each kind go.
 class KindRowsWriter {
  public:
   virtual ~KindRowsWriter() = default;
-  // Whole rows of one kind (split_csv_rows' output).
+  // Whether the writer takes its rows prepared (prepare()): the work that
+  // does not depend on what was written before, done on any thread (the
+  // threads of vorn-decode), so that the one writer only writes.
+  virtual bool prepares() const { return false; }
+  // Turns whole rows of one kind (as rows() takes them unprepared) into
+  // what rows() takes; may be called on several threads at once. Raises
+  // std::logic_error for a row of the wrong shape.
+  virtual void prepare(RowKind, std::string_view rows, std::string& prepared) const { prepared.assign(rows); }
+  // Whole rows of one kind, with the columns of their kind (kind_columns),
+  // or what prepare() made of them when the writer prepares().
   virtual void rows(RowKind kind, std::string_view rows) = 0;
   // Everything is written: the outputs take their place.
   virtual void commit() = 0;
@@ -45,8 +55,8 @@ class KindRowsWriter {
 // (vcl::ReplacedFile: a link or a file that is not a regular one is refused).
 std::unique_ptr<KindRowsWriter> make_split_files(const std::string& dir);
 
-// The CSV writer's rows, cut by kind and handed to `writer` as they are made
-// (the decoder of one thread).
+// The rows of each kind (make_kind_row_sink), handed to `writer` as they
+// are made (the decoder of one thread).
 std::unique_ptr<FrameSink> make_kind_sink(KindRowsWriter& writer);
 
 // A stream buffer that appends what is written to a string (`to`, which

@@ -100,9 +100,22 @@ constexpr std::uint64_t kZeros = 0x3030303030303030ULL;  // eight '0'
   return w;
 }
 
+// The digits of the values in the lanes of a word, split by multiplications
+// that divide every lane at once. `pairs` holds one value below 10^4 in each 32-bit lane (the first
+// digits in the lower lane); the result holds their digits, one a byte, the
+// first in the lowest byte, as ASCII. x * 10486 >> 20 is x / 100 for
+// x < 43699, and x * 103 >> 10 is x / 10 for x < 179; no lane's product
+// reaches into the next.
+[[gnu::always_inline]] inline std::uint64_t lane_digits(std::uint64_t pairs) {
+  const std::uint64_t hundreds = ((pairs * 10486) >> 20) & 0x0000007F0000007FULL;
+  const std::uint64_t twos = hundreds | (pairs - hundreds * 100) << 16;  // values below 100 in 16-bit lanes
+  const std::uint64_t tens = ((twos * 103) >> 10) & 0x000F000F000F000FULL;
+  return (tens | (twos - tens * 10) << 8) | kZeros;
+}
+
 // The N digits (N <= 8) of v < 10^N, zero-filled, first digit in the lowest
-// byte. The halves are split apart first, so that their divisions do not
-// wait on each other.
+// byte: up to four in one lane, more in two (the first lane then holds the
+// digits above the last four, with leading zeros that the shift drops).
 template <int N>
 [[gnu::always_inline]] inline std::uint64_t digits_word(std::uint32_t v) {
   static_assert(N >= 0 && N <= 8);
@@ -112,10 +125,10 @@ template <int N>
     return '0' + v;
   } else if constexpr (N == 2) {
     return pair_word(v);
+  } else if constexpr (N <= 4) {
+    return (lane_digits(v) & 0xFFFFFFFFULL) >> (8 * (4 - N));
   } else {
-    constexpr int kLow = N / 2;
-    constexpr std::uint32_t kSplit = static_cast<std::uint32_t>(kPow10[kLow]);
-    return digits_word<N - kLow>(v / kSplit) | digits_word<kLow>(v % kSplit) << (8 * (N - kLow));
+    return lane_digits(v / 10000 | static_cast<std::uint64_t>(v % 10000) << 32) >> (8 * (8 - N));
   }
 }
 
@@ -331,33 +344,15 @@ class FrameTexts {
  public:
   static constexpr int kRawValues = 4096;  // three hexadecimal digits
 
-  FrameTexts() : raws_(kRawValues) {
-    for (int r = 0; r < kRawValues; ++r) {
-      Text& t = raws_[static_cast<std::size_t>(r)];
-      char buf[32];
-      const auto size = static_cast<std::size_t>(write_uint(buf, static_cast<unsigned>(r)) - buf);
-      std::memcpy(t.text, buf, size);
-      t.size = static_cast<std::uint8_t>(size);
-    }
-    // A measure takes the table of the first measure before it whose values
-    // are the same as its own for every raw value, or a table of its own.
-    std::size_t tables = 0;
-    for (int m = 0; m < kTelemetryMeasures; ++m) {
-      table_of_[static_cast<std::size_t>(m)] = tables;
-      for (int earlier = 0; earlier < m; ++earlier) {
-        if (same_values(earlier, m)) {
-          table_of_[static_cast<std::size_t>(m)] = table_of_[static_cast<std::size_t>(earlier)];
-          break;
-        }
-      }
-      if (table_of_[static_cast<std::size_t>(m)] == tables) ++tables;
-    }
-    values_.resize(tables * kRawValues);
-  }
+  FrameTexts() : shared_(shared()) {}
 
   // Asks for the entries of a frame's values ahead of their use: they are
-  // spread over a table larger than the nearest caches.
-  void prefetch(const TelemetryFrame& f) const {
+  // spread over a table larger than the nearest caches. Called before the
+  // frame's values are written: the table is made at the first frame (a
+  // writer that gets none, as the GGA rows' of --split, spares its memory).
+  void prefetch(const TelemetryFrame& f) {
+    if (values_.empty()) [[unlikely]]
+      values_.resize(shared_.tables * kRawValues);
     for (int i = 0; i < kTelemetryMeasures; ++i) {
       const auto r = static_cast<unsigned>(f.raw[static_cast<std::size_t>(i)]);
       if (r < static_cast<unsigned>(kRawValues)) __builtin_prefetch(&values_[index(i, r)]);
@@ -366,7 +361,7 @@ class FrameTexts {
 
   char* raw(char* p, int r) const {
     if (static_cast<unsigned>(r) >= static_cast<unsigned>(kRawValues)) return write_int(p, r);
-    return copy(p, raws_[static_cast<std::size_t>(r)]);
+    return copy(p, shared_.raws[static_cast<std::size_t>(r)]);
   }
 
   // The value v of measure `measure` (0-based) from raw value r, D decimals:
@@ -419,7 +414,7 @@ class FrameTexts {
     return true;
   }
   std::size_t index(int measure, unsigned r) const {
-    return table_of_[static_cast<std::size_t>(measure)] * kRawValues + r;
+    return shared_.table_of[static_cast<std::size_t>(measure)] * kRawValues + r;
   }
   // The text, copied as one block of 16 bytes (the bytes past its size are
   // overwritten by what follows).
@@ -428,9 +423,75 @@ class FrameTexts {
     return p + t.size;
   }
 
-  std::vector<Text> raws_;
-  std::array<std::size_t, kTelemetryMeasures> table_of_{};
+  // What every writer's texts share, worked out once for the program (the
+  // threads of vorn-decode each have their own texts, not their own tables).
+  struct Shared {
+    std::vector<Text> raws = std::vector<Text>(kRawValues);
+    std::array<std::size_t, kTelemetryMeasures> table_of{};
+    std::size_t tables = 0;
+    Shared() {
+      for (int r = 0; r < kRawValues; ++r) {
+        Text& t = raws[static_cast<std::size_t>(r)];
+        char buf[32];
+        const auto size = static_cast<std::size_t>(write_uint(buf, static_cast<unsigned>(r)) - buf);
+        std::memcpy(t.text, buf, size);
+        t.size = static_cast<std::uint8_t>(size);
+      }
+      // A measure takes the table of the first measure before it whose values
+      // are the same as its own for every raw value, or a table of its own.
+      for (int m = 0; m < kTelemetryMeasures; ++m) {
+        table_of[static_cast<std::size_t>(m)] = tables;
+        for (int earlier = 0; earlier < m; ++earlier) {
+          if (same_values(earlier, m)) {
+            table_of[static_cast<std::size_t>(m)] = table_of[static_cast<std::size_t>(earlier)];
+            break;
+          }
+        }
+        if (table_of[static_cast<std::size_t>(m)] == tables) ++tables;
+      }
+    }
+  };
+  static const Shared& shared() {
+    static const Shared s;
+    return s;
+  }
+
+  const Shared& shared_;
   std::vector<Text> values_;
+};
+
+// The text of the line numbers of the rows, which mostly go up by one: the
+// last text is kept and counted up digit by digit, like an odometer, and
+// written afresh only when the number does something else.
+class LineNumberText {
+ public:
+  [[gnu::always_inline]] char* put(char* p, long n) {
+    if (n != value_) {
+      if (n == value_ + 1 && value_ >= 0) count_up();
+      else size_ = static_cast<std::size_t>(write_int(text_, n) - text_);
+      value_ = n;
+    }
+    std::memcpy(p, text_, 16);  // the bytes past the text are overwritten by what follows
+    if (size_ > 16) std::memcpy(p + 16, text_ + 16, size_ - 16);
+    return p + size_;
+  }
+
+ private:
+  void count_up() {
+    std::size_t i = size_;
+    while (i > 0 && text_[i - 1] == '9') text_[--i] = '0';
+    if (i > 0) {
+      ++text_[i - 1];
+    } else {  // all nines: one digit more
+      std::memmove(text_ + 1, text_, size_);
+      text_[0] = '1';
+      ++size_;
+    }
+  }
+
+  long value_ = -1;
+  std::size_t size_ = 0;
+  char text_[40] = {};  // a number of up to 20 characters, and the 8 bytes a writer may store past it
 };
 
 // Writes rows into a buffer handed to the stream in large pieces. Each row
@@ -473,6 +534,7 @@ class Buffered : public FrameSink {
   std::string scratch_;
   std::string journal_;  // the journal's name as the format writes it
   FrameTexts texts_;
+  LineNumberText line_numbers_;
 };
 
 // ---------------------------------------------------------------- CSV
@@ -493,7 +555,10 @@ constexpr int kAprsColumns = 6;
 
 class CsvSink : public Buffered {
  public:
-  explicit CsvSink(std::ostream& out, bool header = true) : Buffered(out) {
+  // `kind_columns_only`: each row without the empty columns of the other
+  // kinds (rows that go to a file or a table of their kind).
+  explicit CsvSink(std::ostream& out, bool header = true, bool kind_columns_only = false)
+      : Buffered(out), kind_columns_only_(kind_columns_only) {
     if (!header) return;
     put_line(kCsvHeader);
     put_line("\r\n");
@@ -519,13 +584,13 @@ class CsvSink : public Buffered {
     }
     *p++ = ',';
     p = put_csv(p, f.status());
-    p = put_commas(p, kGgaColumns + kAprsColumns);
+    p = other_kinds(p, kGgaColumns + kAprsColumns);
     end(p);
   }
   void gga(const station::GgaRecord& f) override {
     const station::LineRecord& info = f.line;
     char* p = start(info, "GGA", f.fields.hdop.size());
-    p = put_commas(p, kTlmColumns);
+    p = other_kinds(p, kTlmColumns);
     *p++ = ',';
     p = put_csv(p, std::string_view(&f.fields.q, 1));
     *p++ = ',';
@@ -565,13 +630,13 @@ class CsvSink : public Buffered {
       p = put_commas(p, 8);  // the station stops before the steps that need the altitude
     }
     p = put(p, f.first_valid_fix() ? std::string_view(",1") : std::string_view(","));
-    p = put_commas(p, kAprsColumns);
+    p = other_kinds(p, kAprsColumns);
     end(p);
   }
   void aprs(const station::AprsRecord& a) override {
     const station::LineRecord& info = a.line;
     char* p = start(info, "APRS", 0);
-    p = put_commas(p, kTlmColumns + kGgaColumns);
+    p = other_kinds(p, kTlmColumns + kGgaColumns);
     *p++ = ',';
     if (a.latitude) p = write_fixed<kDegreeDecimals>(p, *a.latitude);
     *p++ = ',';
@@ -592,7 +657,7 @@ class CsvSink : public Buffered {
     char* p = row(text_bytes);
     p = put(p, journal_);
     *p++ = ',';
-    p = write_int(p, info.session_line);
+    p = line_numbers_.put(p, info.session_line);
     *p++ = ',';
     p = put(p, kind);
     *p++ = ',';
@@ -602,6 +667,32 @@ class CsvSink : public Buffered {
     p = put(p, "\r\n");
     end_row(p);
   }
+  // The empty columns of `n` columns of the other kinds.
+  char* other_kinds(char* p, int n) const { return kind_columns_only_ ? p : put_commas(p, n); }
+
+  bool kind_columns_only_;
+};
+
+// Each kind's rows to a stream of its own, with the columns of their kind.
+class KindRowSink : public FrameSink {
+ public:
+  KindRowSink(std::ostream& telemetry, std::ostream& gga, std::ostream& aprs)
+      : tlm_(telemetry, false, true), gga_(gga, false, true), aprs_(aprs, false, true) {}
+  void begin_journal(const JournalInfo& info) override {
+    tlm_.begin_journal(info);
+    gga_.begin_journal(info);
+    aprs_.begin_journal(info);
+  }
+  void telemetry(const station::TelemetryRecord& r) override { tlm_.telemetry(r); }
+  void gga(const station::GgaRecord& r) override { gga_.gga(r); }
+  void aprs(const station::AprsRecord& r) override { aprs_.aprs(r); }
+  void finish() override {
+    for (FrameSink* k : {static_cast<FrameSink*>(&tlm_), static_cast<FrameSink*>(&gga_), static_cast<FrameSink*>(&aprs_)})
+      k->finish();
+  }
+
+ private:
+  CsvSink tlm_, gga_, aprs_;
 };
 
 // ---------------------------------------------------------------- JSON lines
@@ -704,7 +795,7 @@ class JsonlSink : public Buffered {
     p = put(p, "{\"journal\":");
     p = put(p, journal_);
     p = put(p, ",\"line\":");
-    p = write_int(p, info.session_line);
+    p = line_numbers_.put(p, info.session_line);
     p = put(p, ",\"kind\":\"");
     p = put(p, kind);
     *p++ = '"';
@@ -758,6 +849,7 @@ class GpxSink : public FrameSink {
   }
   void gga(const station::GgaRecord& f) override { gpx_.point(track_point(f, clock_)); }
   void end_journal() override { gpx_.end_segment(); }
+  bool needs_projection() const override { return false; }  // positions, times and altitudes only
   void finish() override {
     if (marks_) track::add_prediction(gpx_, marks_(clock_.day_start()));
     marks_ = nullptr;
@@ -802,6 +894,7 @@ class KmlSink : public FrameSink {
     if (start_) kml_.placemark(*start_);
     start_.reset();
   }
+  bool needs_projection() const override { return false; }  // positions and altitudes only
   void finish() override {
     if (marks_) track::add_prediction(kml_, marks_(clock_.day_start()));
     marks_ = nullptr;
@@ -846,6 +939,10 @@ std::unique_ptr<FrameSink> make_row_sink(Format format, std::ostream& out) {
     case Format::Kml: break;
   }
   return nullptr;
+}
+
+std::unique_ptr<FrameSink> make_kind_row_sink(std::ostream& telemetry, std::ostream& gga, std::ostream& aprs) {
+  return std::make_unique<KindRowSink>(telemetry, gga, aprs);
 }
 
 std::unique_ptr<FrameSink> make_track_sink_with_prediction(Format format, std::ostream& out, PredictionMarks marks) {

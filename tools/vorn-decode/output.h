@@ -27,6 +27,10 @@ std::unique_ptr<FrameSink> make_sink(Format format, std::ostream& out);
 // of the stream together: CSV and JSON lines, whose finish() only hands the
 // rows written so far to `out`, so that it may be called after each piece.
 std::unique_ptr<FrameSink> make_row_sink(Format format, std::ostream& out);
+// The CSV rows of each kind to a stream of its own, without the empty
+// columns of the other kinds (--split's files, the SQLite tables), no
+// header; finish() as make_row_sink's.
+std::unique_ptr<FrameSink> make_kind_row_sink(std::ostream& telemetry, std::ostream& gga, std::ostream& aprs);
 
 // What --predict adds to a GPX or KML output at its end: the prediction, the
 // last position and the landing. `day_start` is the UTC day of the last fix

@@ -25,15 +25,34 @@ constexpr std::size_t kMaxChunk = 1u << 20;
 ParallelDecoder::ParallelDecoder(ChunkOutput& output, ParallelOptions options)
     : output_(output), options_(options) {
   const int threads = std::clamp(options_.jobs, 1, kMaxThreads);
-  // Two chunks more than the threads: one being read, one being written.
-  max_in_flight_ = static_cast<std::size_t>(threads) + 2;
+  // Three chunks a thread: the chunks are written in order, so a thread
+  // that the machine holds back keeps its chunk's successors waiting; with
+  // two more each the others go on meanwhile. And two more: one being
+  // read, one being written.
+  max_in_flight_ = 3 * static_cast<std::size_t>(threads) + 2;
   chunk_bytes_ = options_.chunk_bytes != 0
                      ? options_.chunk_bytes
                      : std::clamp(kBytesInFlight / max_in_flight_, kMinChunk, kMaxChunk);
-  std::vector<std::unique_ptr<ChunkFormatter>> formatters;
-  for (int i = 0; i < threads; ++i) formatters.push_back(output_.formatter());
-  formatting_ = formatters.front() != nullptr;
-  for (auto& f : formatters) workers_.emplace_back([this, f = std::move(f)]() mutable { work(f.get()); });
+  // Each thread makes its own formatter (its tables fill its own memory,
+  // all at once rather than one after the other here); the first one made
+  // here tells whether the output has formatters at all.
+  std::unique_ptr<ChunkFormatter> first = output_.formatter();
+  formatting_ = first != nullptr;
+  for (int i = 0; i < threads; ++i) {
+    workers_.emplace_back([this, f = i == 0 ? std::move(first) : nullptr]() mutable {
+      if (!f && formatting_) {
+        try {
+          f = output_.formatter();
+        } catch (...) {
+          // No chunk is formatted once an error is raised: work() goes on
+          // without a formatter, passing the chunks along.
+          std::lock_guard lock(mutex_);
+          fail(std::current_exception());
+        }
+      }
+      work(f.get());
+    });
+  }
 }
 
 ParallelDecoder::~ParallelDecoder() {
@@ -77,7 +96,7 @@ void ParallelDecoder::decode(vcl::TextReader& reader, const JournalInfo& info) {
     c->new_flight = first && options_.each;
     c->last = false;
     first = false;
-    std::string& b = c->bytes;
+    ChunkBytes& b = c->bytes;
     b.assign(carry);
     carry.clear();
     try {
@@ -85,10 +104,8 @@ void ParallelDecoder::decode(vcl::TextReader& reader, const JournalInfo& info) {
       std::size_t searched = 0;  // the bytes before this hold no CR
       for (;;) {
         while (b.size() < want) {
-          const std::size_t had = b.size();
-          b.resize(want);
-          const std::size_t n = reader.read_bytes(b.data() + had, want - had);
-          b.resize(had + n);
+          const std::size_t n = reader.read_bytes(b.room(want - b.size()), want - b.size());
+          b.added(n);
           if (n == 0) {
             at_end = true;
             break;
@@ -97,8 +114,8 @@ void ParallelDecoder::decode(vcl::TextReader& reader, const JournalInfo& info) {
         if (at_end) break;
         const std::size_t cut = vcl::journal_cut(std::string_view(b).substr(searched));
         if (cut != 0) {
-          carry.assign(b, searched + cut);
-          b.resize(searched + cut);
+          carry.assign(std::string_view(b).substr(searched + cut));
+          b.shrink(searched + cut);
           break;
         }
         // A line longer than a chunk: the chunk takes the whole of it.
@@ -107,7 +124,7 @@ void ParallelDecoder::decode(vcl::TextReader& reader, const JournalInfo& info) {
       }
     } catch (const vcl::EInOutError&) {
       // The lines read whole are decoded; the journal ends there.
-      b.resize(vcl::journal_cut(b));
+      b.shrink(vcl::journal_cut(b));
       c->last = true;
       submit(c);
       throw;
@@ -130,38 +147,46 @@ void ParallelDecoder::work(ChunkFormatter* formatter) {
     if (to_format_.empty() && to_decode_.empty()) return;
     // The oldest chunks first: those that are formatted come before those
     // still to decode, so that the writer is never kept waiting.
-    const bool formatting = !to_format_.empty();
+    bool formatting = !to_format_.empty();
     std::deque<DecodedChunk*>& queue = formatting ? to_format_ : to_decode_;
     DecodedChunk* c = queue.front();
     queue.pop_front();
-    const bool skip = error_ != nullptr;
-    lock.unlock();
-    std::exception_ptr e;
-    if (!skip) {
-      try {
-        if (formatting) formatter->format(*c);
-        else decode_chunk(*c, scratch);
-      } catch (...) {
-        e = std::current_exception();
+    for (;;) {
+      const bool skip = error_ != nullptr;
+      lock.unlock();
+      std::exception_ptr e;
+      if (!skip) {
+        try {
+          if (formatting) formatter->format(*c);
+          else decode_chunk(*c, scratch, options_.projection);
+        } catch (...) {
+          e = std::current_exception();
+        }
       }
-    }
-    lock.lock();
-    if (e) fail(e);
-    if (formatting) {
-      formatted_.emplace(c->seq, c);
-      write_in_order(lock);
-    } else {
+      lock.lock();
+      if (e) fail(e);
+      if (formatting) {
+        formatted_.emplace(c->seq, c);
+        write_in_order(lock);
+        break;
+      }
       decoded_.emplace(c->seq, c);
-      sequence(lock);
+      // A chunk this thread has just decoded is still in its caches: when
+      // its turn came in the sequencer, the thread formats it itself.
+      if (!sequence(lock, c)) break;
+      formatting = true;
     }
   }
 }
 
 // One thread at a time runs the sequencer, over every chunk whose turn it is
-// (the others go on with their chunks meanwhile).
-void ParallelDecoder::sequence(std::unique_lock<std::mutex>& lock) {
-  if (sequencing_) return;
+// (the others go on with their chunks meanwhile). The chunks go on to the
+// formatters (or the writer), but for `mine`, which the calling thread keeps
+// to format: returns whether it did.
+bool ParallelDecoder::sequence(std::unique_lock<std::mutex>& lock, DecodedChunk* mine) {
+  if (sequencing_) return false;
   sequencing_ = true;
+  bool kept = false;
   for (auto it = decoded_.find(next_sequenced_); it != decoded_.end(); it = decoded_.find(next_sequenced_)) {
     DecodedChunk* c = it->second;
     decoded_.erase(it);
@@ -179,6 +204,10 @@ void ParallelDecoder::sequence(std::unique_lock<std::mutex>& lock) {
     if (e) fail(e);
     ++next_sequenced_;
     if (formatting_) {
+      if (c == mine) {
+        kept = true;
+        continue;
+      }
       to_format_.push_back(c);
       work_ready_.notify_one();
     } else {
@@ -187,6 +216,7 @@ void ParallelDecoder::sequence(std::unique_lock<std::mutex>& lock) {
     }
   }
   sequencing_ = false;
+  return kept;
 }
 
 void ParallelDecoder::write_in_order(std::unique_lock<std::mutex>& lock) {

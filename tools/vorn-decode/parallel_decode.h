@@ -39,7 +39,7 @@ class ChunkOutput {
  public:
   virtual ~ChunkOutput() = default;
   // A formatter for one worker thread, or nothing when the records go to
-  // write() alone.
+  // write() alone. Called on the worker threads, at once.
   virtual std::unique_ptr<ChunkFormatter> formatter() { return nullptr; }
   // One chunk at a time, in order: writes what the formatter made, or hands
   // the records on (deliver).
@@ -50,6 +50,7 @@ struct ParallelOptions {
   int jobs = 1;                       // worker threads
   std::size_t chunk_bytes = 0;        // bytes of a chunk (0: chosen from the jobs)
   bool each = false;                  // each journal a flight of its own
+  bool projection = true;             // the GGA fixes' UTM values and distances (StationCore::set_projection)
 };
 
 class ParallelDecoder {
@@ -74,7 +75,7 @@ class ParallelDecoder {
   DecodedChunk* take_chunk();
   void submit(DecodedChunk* c);
   void work(ChunkFormatter* formatter);
-  void sequence(std::unique_lock<std::mutex>& lock);
+  bool sequence(std::unique_lock<std::mutex>& lock, DecodedChunk* mine);
   void write_in_order(std::unique_lock<std::mutex>& lock);
   void fail(std::exception_ptr e);
 

@@ -331,6 +331,17 @@ TEST(JournalTime, TakesOnlyAWellFormedStamp) {
       {"", ""},
   };
   for (const auto& [line, stamp] : cases) EXPECT_EQ(vorn::station::journal_time_of(line), stamp) << line;
+  // Every byte in each of the nine places of a stamp, against the rule read
+  // place by place.
+  const std::string good = "12:34:56 x";
+  for (std::size_t at = 0; at < 9; ++at)
+    for (int b = 0; b < 256; ++b) {
+      std::string line = good;
+      line[at] = static_cast<char>(b);
+      const bool colon = at == 2 || at == 5;
+      const bool ok = at == 8 ? b == ' ' : colon ? b == ':' : b >= '0' && b <= '9';
+      ASSERT_EQ(vorn::station::journal_time_of(line), ok ? line.substr(0, 8) : "") << "place " << at << " byte " << b;
+    }
 }
 
 TEST(AprsPosition, DegreesFromTheReportTexts) {
@@ -389,3 +400,50 @@ TEST(NumberText, RoundsAndDropsTrailingZeros) {
 }
 
 }  // namespace
+
+namespace {
+
+// A journal of the flight in tests/data through one output format; with
+// `listener`, another consumer reads the stream too.
+std::string written(vorn::decode::Format format, vorn::station::Consumer* listener) {
+  std::ostringstream out;
+  auto sink = vorn::decode::make_sink(format, out);
+  Decoder decoder(*sink);
+  if (listener != nullptr) decoder.subscribe(*listener);
+  for (int i = 0; i < 2; ++i) {  // two journals: the second starts over from its own start point
+    auto reader = vcl::TextReader(source_path("tests/data/flight_short.1"), vcl::kJournalRules);
+    decoder.decode(reader, {i, "flight_short.1", 20444});
+  }
+  decoder.finish();
+  return out.str();
+}
+
+}  // namespace
+
+// A track format writes neither the UTM values nor the distances, and the core
+// spares their work for it: the fixes' records then carry zeros there. Another
+// consumer may read them, so with one the core works them out again, and the
+// track written is the same either way.
+TEST(Decoder, TrackFormatsSpareTheProjectionWithTheSameOutput) {
+  struct Utm : vorn::station::Consumer {
+    int complete = 0, projected = 0;
+    void on_gga(const vorn::station::GgaRecord& r) override {
+      if (r.end != vorn::station::GgaEnd::Complete) return;
+      ++complete;
+      if (r.utm.zone != 0 && r.utm.easting != 0 && r.fix.lat_UTM != 0) ++projected;
+    }
+  };
+  for (const auto format : {vorn::decode::Format::Gpx, vorn::decode::Format::Kml}) {
+    std::ostringstream sink_out;
+    EXPECT_FALSE(vorn::decode::make_sink(format, sink_out)->needs_projection());
+    Utm utm;
+    const std::string with_listener = written(format, &utm);
+    EXPECT_GT(utm.complete, 10);
+    EXPECT_EQ(utm.projected, utm.complete) << "a listener gets the projection";
+    EXPECT_EQ(written(format, nullptr), with_listener);
+  }
+  for (const auto format : {vorn::decode::Format::Csv, vorn::decode::Format::Jsonl}) {
+    std::ostringstream sink_out;
+    EXPECT_TRUE(vorn::decode::make_sink(format, sink_out)->needs_projection());
+  }
+}

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "decode_run_fixture.h"
+#include "tools/vorn-decode/kind_rows.h"
 
 namespace {
 
@@ -76,6 +78,41 @@ TEST_F(Kinds, EveryValueOfTheSplitFilesAndTheTablesIsThatOfTheCsv) {
   }
   // Nothing but the outputs in the folders (no file left beside them).
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "split"), fs::directory_iterator()), 3);
+}
+
+// The rows of each kind are written with their kind's columns from the
+// start: byte for byte the CSV's rows cut by kind, on one thread and on
+// several, for every journal of the corpus and texts that need quoting.
+TEST_F(Kinds, TheSplitFilesAreTheCsvRowsCutByKind) {
+  const std::string odd = file("o,\"d\"d.1",
+                               "10:00:01 {{A1 025  224  423  622  821  A20  C1F  E1E ,\"\r"
+                               "10:00:02 $GPGGA,101532.00,4851.0246,N,00221.6042,E,1,08,1.2,145.4,M,47.3,M,,*6E\r"
+                               "10:00:03 !4512.34N/00123.45EO045/012/A=001234\r"
+                               "10:00:04 $GPGGA,101533.00,4851.0369,S,00221.6213,W,1,09,1.2,x,M,47.3,M,,*62\r");
+  const std::vector<std::string> inputs = journals(odd);
+  std::vector<std::string> args = {"-q", "--date", "2026-12-22", "-o", (dir_ / "all.csv").string()};
+  args.insert(args.end(), inputs.begin(), inputs.end());
+  ASSERT_EQ(run(args), 0) << err_.str();
+  const std::string csv = read(dir_ / "all.csv");
+  const std::size_t body = csv.find("\r\n") + 2;  // after the header
+  std::array<std::string, vorn::decode::kRowKinds> cut;
+  vorn::decode::split_csv_rows(std::string_view(csv).substr(body), cut);
+  ASSERT_FALSE(cut[0].empty() || cut[1].empty() || cut[2].empty());
+  for (const char* jobs : {"1", "3"}) {
+    for (const char* chunk : {"5", "65536"}) {
+      std::vector<std::string> a = {"-q", "--date", "2026-12-22", "--jobs", jobs, "--chunk-bytes", chunk,
+                                    "--split", (dir_ / "split").string()};
+      a.insert(a.end(), inputs.begin(), inputs.end());
+      ASSERT_EQ(run(a), 0) << err_.str();
+      for (int k = 0; k < vorn::decode::kRowKinds; ++k) {
+        const auto kind = vorn::decode::RowKind(k);
+        const std::string name = std::string(vorn::decode::kind_name(kind)) + ".csv";
+        const std::string written = read(dir_ / "split" / name);
+        const std::size_t rows = written.find("\r\n") + 2;
+        EXPECT_TRUE(written.substr(rows) == cut[k]) << name << ", jobs " << jobs << ", chunks of " << chunk;
+      }
+    }
+  }
 }
 
 TEST_F(Kinds, AnOldOutputIsReplacedWholeAndALinkIsRefused) {

@@ -192,4 +192,43 @@ TEST(TelemetryRows, MeasureTextsFollowTheValueWhateverCameBefore) {
   }
 }
 
+// The line numbers of the rows, counted up from the last one where they go
+// up by one: every carry (9 to 10, 999999 to 1000000), the same line twice (a
+// line with two frames), jumps either way, 0 and numbers beyond 32 bits.
+TEST(RowLineNumbers, SameTextAsTheNumberWhateverCameBefore) {
+  std::vector<long> numbers;
+  for (long n = 1; n <= 1200; ++n) numbers.push_back(n);
+  for (long n = 999990; n <= 1000010; ++n) numbers.push_back(n);
+  for (long n : {1000010L, 1000010L, 5L, 6L, 0L, 1L, 99999999999L, 100000000000L, 7L, 9L, 10L, 10L, 11L})
+    numbers.push_back(n);
+  std::ostringstream csv, jsonl;
+  {
+    auto c = vorn::decode::make_sink(vorn::decode::Format::Csv, csv);
+    auto j = vorn::decode::make_sink(vorn::decode::Format::Jsonl, jsonl);
+    c->begin_journal({0, "j", 0});
+    j->begin_journal({0, "j", 0});
+    for (long n : numbers) {
+      vorn::station::LineRecord info;
+      info.line = "11:15:30 x";
+      info.journal_time = "11:15:30";
+      info.number = info.session_line = n;
+      vorn::AprsReport report;
+      const vorn::station::AprsRecord r{info, report, 1, 1.5, 2.5};
+      c->aprs(r);
+      j->aprs(r);
+    }
+    c->finish();
+    j->finish();
+  }
+  std::istringstream csv_in(csv.str()), json_in(jsonl.str());
+  std::string row;
+  std::getline(csv_in, row);  // the header
+  for (long n : numbers) {
+    ASSERT_TRUE(std::getline(csv_in, row));
+    ASSERT_EQ(csv_fields(row)[1], std::to_string(n)) << row;
+    ASSERT_TRUE(std::getline(json_in, row));
+    ASSERT_NE(row.find(",\"line\":" + std::to_string(n) + ","), std::string::npos) << row;
+  }
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -131,6 +132,40 @@ TEST(Telemetry, EveryDigitPositionTakesUpperCaseHexOnly) {
         }
       }
     }
+  }
+}
+
+// The three digits of a measure are read together: every value 0 to 4095 in
+// every measure, and pairs of neighbouring bytes at the edges of the digit
+// ranges (and with the high bit set), against a digit-by-digit reading.
+TEST(Telemetry, DigitsReadTogetherAsOneByOne) {
+  const std::string base = frame(kZeros);
+  auto hex = [](int b) { return (b >= '0' && b <= '9') || (b >= 'A' && b <= 'F'); };
+  auto value = [](int b) { return b <= '9' ? b - '0' : b - 'A' + 10; };
+  for (int i = 1; i <= 8; ++i) {
+    const auto at = static_cast<std::size_t>(5 * i);
+    for (int r = 0; r < 4096; ++r) {
+      std::string line = base;
+      char digits[4];
+      std::snprintf(digits, sizeof digits, "%03X", r);
+      line.replace(at, 3, digits);
+      auto f = vorn::decode_telemetry(line, 1);
+      ASSERT_TRUE(f) << "measure " << i << " value " << r;
+      ASSERT_EQ(f->raw[static_cast<std::size_t>(i - 1)], r) << "measure " << i;
+    }
+    const int edges[] = {0x00, 0x2F, 0x30, 0x39, 0x3A, 0x40, 0x41, 0x46, 0x47, 0x61, 0x7F, 0x80, 0xB0, 0xB9, 0xC1, 0xFF};
+    for (int j = 0; j < 2; ++j)
+      for (int a : edges)
+        for (int b : edges) {
+          std::string line = base;
+          line[at + static_cast<std::size_t>(j)] = static_cast<char>(a);
+          line[at + static_cast<std::size_t>(j) + 1] = static_cast<char>(b);
+          auto f = vorn::decode_telemetry(line, 1);
+          ASSERT_EQ(f.has_value(), hex(a) && hex(b)) << "measure " << i << " bytes " << a << " " << b;
+          if (f)
+            ASSERT_EQ(f->raw[static_cast<std::size_t>(i - 1)], (value(a) << (8 - 4 * j)) | (value(b) << (4 - 4 * j)))
+                << "measure " << i << " bytes " << a << " " << b;
+        }
   }
 }
 

@@ -44,9 +44,9 @@ std::string sentence(const std::string& time, const std::string& lat, const std:
 // on `fix`. Holds the line, since the record's fields are views into it.
 class Decoded {
  public:
-  Decoded(gps::FixGroup& fix, std::string text, int debut_GPGGA = 0) : text_(std::move(text)) {
+  Decoded(gps::FixGroup& fix, std::string text, int debut_GPGGA = 0, bool projection = true) : text_(std::move(text)) {
     line_.line = text_;
-    gga_fix_step(fix, parse_gga(text_, debut_GPGGA), r);
+    gga_fix_step(fix, parse_gga(text_, debut_GPGGA), r, projection);
   }
   Decoded(const Decoded&) = delete;
   Decoded& operator=(const Decoded&) = delete;
@@ -613,6 +613,52 @@ TEST(GgaSequence, TheFirstSentenceOfTheRunTakesTheStart) {
   EXPECT_DOUBLE_EQ(core.etat.heure_debut, 10 * 3600 + 15 * 60 + 30.25);
   EXPECT_EXACT_EQ(core.etat.temps_ecoule, 0);
   EXPECT_EXACT_EQ(core.etat.distance_totale_parcourue, 0);
+}
+
+}  // namespace
+}  // namespace vorn::station
+
+namespace vorn::station {
+namespace {
+
+// Without the projection a fix keeps every other value of its sequence: the
+// same end, counters, times, positions, altitude and vertical speed as with
+// it, and nothing of the UTM values or the distances, in the record or in the
+// fix group.
+TEST(GgaSequence, WithoutTheProjectionEverythingElseStaysTheSame) {
+  const std::vector<std::string> flight = {
+      sentence("101530.00", "4851.2345,N", "00221.5678,E", '1', "135.6"),
+      sentence("101531.00", "4851.2445,N", "00221.5778,E", '0', "140.6"),
+      sentence("101532.00", "4851.2545,N", "00221.5878,E", '1', "1x.2"),
+      sentence("101533.00", "4851.2645,N", "00221.5978,E", '2', "150.6"),
+      "$GPGGA,broken",
+      sentence("101534.50", "0001.0000,S", "17959.9999,W", '1', "-12.3"),
+  };
+  gps::FixGroup with, without;
+  for (const std::string& line : flight) {
+    SCOPED_TRACE(line);
+    Decoded a(with, line, 0, true);
+    Decoded b(without, line, 0, false);
+    EXPECT_EQ(a.r.end, b.r.end);
+    EXPECT_EXACT_EQ(a.r.time, b.r.time);
+    EXPECT_EXACT_EQ(a.r.signed_latitude, b.r.signed_latitude);
+    EXPECT_EXACT_EQ(a.r.signed_longitude, b.r.signed_longitude);
+    EXPECT_EXACT_EQ(a.r.altitude, b.r.altitude);
+    EXPECT_EXACT_EQ(a.r.vitesse_verticale, b.r.vitesse_verticale);
+    EXPECT_EXACT_EQ(a.r.fix.temps_ecoule, b.r.fix.temps_ecoule);
+    EXPECT_EQ(a.r.fix.nb_trames_GPGGA_valides, b.r.fix.nb_trames_GPGGA_valides);
+    EXPECT_EQ(a.r.fix.nb_trames_GPGGA_conformes, b.r.fix.nb_trames_GPGGA_conformes);
+    EXPECT_EQ(a.r.first_valid_fix(), b.r.first_valid_fix());
+    EXPECT_EQ(b.r.utm.zone, 0);
+    EXPECT_EXACT_EQ(b.r.utm.easting, 0.0);
+    EXPECT_EXACT_EQ(b.r.distance_point_precedent, 0.0);
+    EXPECT_FALSE(b.r.start_point);
+  }
+  EXPECT_NE(with.lat_UTM, 0.0);
+  EXPECT_EXACT_EQ(without.lat_UTM, 0.0);
+  EXPECT_EXACT_EQ(without.long_UTM_debut, 0.0);
+  EXPECT_EXACT_EQ(without.distance_totale_parcourue, 0.0);
+  EXPECT_GT(with.distance_totale_parcourue, 0.0);
 }
 
 }  // namespace

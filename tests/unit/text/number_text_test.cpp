@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -130,4 +133,60 @@ TEST(RoundToInteger, AgreesWithTheExactTextOnEveryKindOfValue) {
       ASSERT_EQ(vcl::round_to_integer(v, r), want)
           << vorn::testing::all_digits(v) << (r == vcl::Rounding::HalfToEven ? " to even" : "");
     }
+}
+
+namespace {
+
+std::string to_chars_fixed(double v, int decimals) {
+  char buf[400];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+  return std::string(buf, r.ptr);
+}
+
+std::string nearest(double v, int decimals) {
+  std::string s = "kept ";
+  vcl::append_fixed_nearest(s, v, decimals);
+  return s.substr(5);
+}
+
+}  // namespace
+
+// The fixed writer of the tracks against std::to_chars over millions of
+// values: every magnitude with every number of decimals, exact halves of the
+// last decimal (ties to even, on both sides of zero), negative zero and
+// negatives that round to zero, the edge of the integer path, subnormals,
+// large values and what is not a number.
+TEST(AppendFixedNearest, SameTextAsToCharsFixed) {
+  std::vector<double> values = {0.0, -0.0, 0.5, -0.5, 1.5, 2.5, -2.5, 0.125, 0.375, -0.125, 1e-9, -1e-9, 4e-10,
+                                -4e-10, 5e-10, 0.045, 1.005, 2.675, 9999999999.999998, 1e10, -1e10,
+                                std::nextafter(1e10, 0.0), 1e15, 1e300, -1e300,
+                                std::numeric_limits<double>::max(), std::numeric_limits<double>::denorm_min(),
+                                -std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::min(),
+                                std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                                std::numeric_limits<double>::quiet_NaN()};
+  std::uint64_t s = 0x9E3779B97F4A7C15ULL;
+  auto next = [&s] {
+    s = s * 6364136223846793005ULL + 1442695040888963407ULL;
+    return s;
+  };
+  for (int i = 0; i < 160000; ++i) {
+    // Any bit pattern; a coordinate or an altitude; a dyadic fraction, whose
+    // decimals end in a 5 where a tie is; a decimal half of one more decimal.
+    values.push_back(std::bit_cast<double>(next()));
+    const double unit = static_cast<double>(next() >> 11) / 9007199254740992.0;  // [0, 1)
+    values.push_back((unit - 0.5) * 360.0);
+    values.push_back(unit * 40000.0 - 500.0);
+    values.push_back(static_cast<double>(static_cast<std::int64_t>(next() % 2000001) - 1000000) /
+                     static_cast<double>(std::uint64_t{1} << (next() % 40)));
+    values.push_back((static_cast<double>(next() % 100000000) + 0.5) / std::pow(10.0, static_cast<int>(next() % 10)));
+  }
+  std::size_t compared = 0;
+  for (double v : values)
+    for (int d = 0; d <= 9; ++d) {
+      ASSERT_EQ(nearest(v, d), to_chars_fixed(v, d)) << vorn::testing::all_digits(v) << " with " << d << " decimals";
+      ++compared;
+    }
+  EXPECT_GT(compared, 8000000u);
+  for (double v : {std::numeric_limits<double>::max(), -1e300, 1.5, std::numeric_limits<double>::denorm_min()})
+    EXPECT_EQ(nearest(v, 40), to_chars_fixed(v, 40)) << "more decimals than the integer path takes";
 }

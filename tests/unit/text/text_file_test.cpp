@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -206,3 +208,85 @@ TEST(TextFiles, WritesCrLfAndNeverTruncatesInCreateNewMode) {
 }
 
 }  // namespace
+
+// read_next_line, the replay's loop in one call, against seek_eof() then
+// read_line() over the same bytes: random lines of the bytes that matter (CR,
+// LF, byte 26, blanks and control bytes at a line start, long lines), read
+// from memory, from a file (lines across the 64 KiB reads) and from a pipe
+// written in pieces of random sizes (line ends at every place of a read).
+namespace {
+
+std::string awkward_bytes(unsigned seed, std::size_t size) {
+  static const char kBytes[] = {'\r', '\n', '\x1A', ' ', '\t', '\x01', 'a', 'b', '{', '$', '\xE9', '\0'};
+  std::string s;
+  unsigned x = seed * 2654435761u + 1;
+  while (s.size() < size) {
+    x = x * 1103515245u + 12345u;
+    const unsigned r = (x >> 16) % 100;
+    if (r < 2) s.append(70000 + x % 5000, 'L');  // longer than a read
+    else if (r < 60) s.append(1 + x % 80, static_cast<char>('A' + x % 26));
+    else s.push_back(kBytes[(x >> 8) % sizeof kBytes]);
+  }
+  return s;
+}
+
+std::vector<std::string> lines_by_two_calls(vcl::TextReader r) {
+  std::vector<std::string> lines;
+  while (!r.seek_eof()) lines.push_back(r.read_line());
+  return lines;
+}
+
+std::vector<std::string> lines_by_one_call(vcl::TextReader r) {
+  std::vector<std::string> lines;
+  std::string line = "left over";
+  while (r.read_next_line(line)) lines.push_back(line);
+  EXPECT_EQ(line, "");
+  EXPECT_TRUE(r.seek_eof());
+  return lines;
+}
+
+}  // namespace
+
+TEST(TextReader, ReadNextLineReadsAsSeekEofThenReadLine) {
+  char tmpl[] = "/tmp/text-next-line-XXXXXX";
+  ASSERT_NE(::mkdtemp(tmpl), nullptr);
+  const std::string path = std::string(tmpl) + "/bytes";
+  for (unsigned seed = 1; seed <= 12; ++seed) {
+    const std::string bytes = awkward_bytes(seed, seed % 3 == 0 ? 400000 : 3000);
+    for (const vcl::TextRules rules : {vcl::TextRules{}, vcl::kJournalRules}) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + (rules.byte26_ends_file ? ", classic rules" : ", journal rules"));
+      const auto want = lines_by_two_calls(vcl::TextReader::from_bytes(bytes, rules));
+      EXPECT_EQ(lines_by_one_call(vcl::TextReader::from_bytes(bytes, rules)), want) << "from memory";
+      {
+        std::ofstream(path, std::ios::binary) << bytes;
+      }
+      EXPECT_EQ(lines_by_one_call(vcl::TextReader(path, rules)), want) << "from a file";
+      int fds[2];
+      ASSERT_EQ(::pipe(fds), 0);
+      std::thread writer([&bytes, fd = fds[1], seed] {
+        // Under the classic rules the reader stops at a byte 26 and closes
+        // the pipe: the write then fails instead of raising SIGPIPE.
+        sigset_t pipe_signal;
+        sigemptyset(&pipe_signal);
+        sigaddset(&pipe_signal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
+        unsigned x = seed;
+        for (std::size_t done = 0; done < bytes.size();) {
+          x = x * 1103515245u + 12345u;
+          const std::size_t n = std::min<std::size_t>(bytes.size() - done, 1 + (x >> 16) % 300);
+          const ssize_t w = ::write(fd, bytes.data() + done, n);
+          if (w <= 0) break;
+          done += static_cast<std::size_t>(w);
+        }
+        ::close(fd);
+      });
+      vcl::TextRules piped = rules;
+      piped.kinds = vcl::FileKinds::Any;
+      EXPECT_EQ(lines_by_one_call(vcl::TextReader("/dev/fd/" + std::to_string(fds[0]), piped)), want)
+          << "from a pipe";
+      ::close(fds[0]);
+      writer.join();
+    }
+  }
+  std::filesystem::remove_all(tmpl);
+}
