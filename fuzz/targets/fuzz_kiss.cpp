@@ -49,18 +49,7 @@ struct Cutter {
 
 std::string kiss(std::string_view frame) {
   std::string out;
-  for (char c : frame) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b == FEND) {
-      out += char(FESC);
-      out += char(TFEND);
-    } else if (b == FESC) {
-      out += char(FESC);
-      out += char(TFESC);
-    } else {
-      out += c;
-    }
-  }
+  append_escaped(out, frame);
   return out;
 }
 
