@@ -11,6 +11,7 @@
 #include "kiss/kiss.h"
 #include "link_session.h"
 #include "platform/comport/comm_port_driver.h"
+#include "tests/support/json_difference.h"
 #include "text/ansi.h"
 
 namespace vorn::testing {
@@ -122,22 +123,6 @@ TEST_F(KissLinkTest, FramesBecomeWholeLinesOfTheJournalMemoAndDecodersInAnySplit
               vcl::ansi(u8"KISS: 6 trames, rejets 4 (échappement 1, non UI 1, hors données 1, autre port 1), "
                         u8"bruit 6 octets"));
   }
-}
-
-// Labels that tell of the live link rather than of what was decoded: the
-// memo's row count, the connection's start and elapsed time, and the page
-// "Vol"'s data age (a replay has no live link to age).
-bool live_only_label(const QString& name) {
-  static const QStringList names{
-      QStringLiteral("Label1"),          QStringLiteral("Label_temps_ecoule"),       QStringLiteral("Label_heure_debut"),
-      QStringLiteral("Label_date"),      QStringLiteral("Label_vol_manque"),         QStringLiteral("Label_vol_perte"),
-      QStringLiteral("Label_vol_ages")};
-  if (names.contains(name)) return true;
-  for (const char* source : {"TLM", "GPS", "APRS", "liaison"}) {
-    const QString label = QStringLiteral("Label_vol_") + QString::fromLatin1(source);
-    if (name == label || name == label + QStringLiteral("_details")) return true;
-  }
-  return false;
 }
 
 TEST_F(KissLinkTest, AKissJournalReplaysToTheSameDisplays) {
