@@ -39,12 +39,8 @@ std::string kiss_ui(const std::string& src, int src_ssid, const std::string& des
   for (std::size_t i = 0; i < path.size(); ++i)
     ax += address(path[i].call, path[i].ssid, path[i].repeated, i + 1 == path.size());
   ax += "\x03\xf0" + info;
-  std::string out = "\xc0" + std::string(1, char(port << 4));
-  for (char c : ax) {
-    if (c == '\xc0') out += "\xdb\xdc";
-    else if (c == '\xdb') out += "\xdb\xdd";
-    else out.push_back(c);
-  }
+  std::string out = "\xc0" + std::string(1, char(port << 4));  // the type byte as it is
+  kiss::append_escaped(out, ax);
   return out + "\xc0";
 }
 
