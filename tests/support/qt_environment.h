@@ -1,6 +1,7 @@
 #pragma once
 // One QApplication for a whole GoogleTest program of widget tests, on the
-// offscreen platform with the C locale unless the environment says otherwise.
+// offscreen platform with the C locale unless the environment says otherwise;
+// or one made on first use for the tests of the station's window.
 // A program registers it once, with its own name as argv[0]:
 //   ::testing::AddGlobalTestEnvironment(new vorn::testing::QtEnvironment("test_x"));
 #include <QApplication>
@@ -31,5 +32,20 @@ class QtEnvironment : public ::testing::Environment {
   char* argv_[2];
   QApplication* app_ = nullptr;
 };
+
+// The QApplication of a test that runs the station's window in its own
+// process, made on first use and kept to the end: argv[0] and the application
+// name "vorn-station", as the program's own.
+inline QApplication& station_application() {
+  static int argc = 1;
+  static char name[] = "vorn-station";
+  static char* argv[] = {name, nullptr};
+  static QApplication* a = [] {
+    auto* created = new QApplication(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("vorn-station"));
+    return created;
+  }();
+  return *a;
+}
 
 }  // namespace vorn::testing
