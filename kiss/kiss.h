@@ -96,6 +96,10 @@ std::string monitor_line(std::string_view ax25, FrameFault& why);
 // The same, appended to `line` (left as it was on a fault).
 FrameFault append_monitor_line(std::string_view ax25, std::string& line);
 
+// `bytes` appended to `out` as inside a KISS frame: FEND as FESC TFEND,
+// FESC as FESC TFESC, every other byte as it is.
+void append_escaped(std::string& out, std::string_view bytes);
+
 // The KISS bytes of one UI frame (type byte 0x00 for `port` 0, FEND at both
 // ends, FEND and FESC escaped): source, destination and path as "CALL" or
 // "CALL-SSID"; false with `error` in French (Latin-1) and `out` empty when a

@@ -42,24 +42,27 @@ void put_address(std::string& ax25, const Address& a, bool high_bit, bool last) 
   ax25 += char(0x60 | (a.ssid << 1) | (high_bit ? 0x80 : 0) | (last ? 1 : 0));
 }
 
-void put_escaped(std::string& out, unsigned char b) {
-  if (b == FEND) {
-    out += char(FESC);
-    out += char(TFEND);
-  } else if (b == FESC) {
-    out += char(FESC);
-    out += char(TFESC);
-  } else {
-    out += char(b);
-  }
-}
-
 std::string bad_call(const char8_t* which, std::string_view text) {
   return vcl::ansi(which) + " \"" + std::string(text) + "\"" +
          vcl::ansi(u8" invalide (1 à 6 lettres majuscules ou chiffres, puis -SSID de 0 à 15)");
 }
 
 }  // namespace
+
+void append_escaped(std::string& out, std::string_view bytes) {
+  for (char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b == FEND) {
+      out += char(FESC);
+      out += char(TFEND);
+    } else if (b == FESC) {
+      out += char(FESC);
+      out += char(TFESC);
+    } else {
+      out += c;
+    }
+  }
+}
 
 bool encode_ui_frame(std::string_view source, std::string_view destination,
                      const std::vector<std::string>& path, std::string_view info, int port,
@@ -109,8 +112,8 @@ bool encode_ui_frame(std::string_view source, std::string_view destination,
 
   out.reserve(2 * ax25.size() + 4);
   out += char(FEND);
-  put_escaped(out, static_cast<unsigned char>(port << 4));  // data frame; port 12 is 0xC0, escaped
-  for (char c : ax25) put_escaped(out, static_cast<unsigned char>(c));
+  append_escaped(out, std::string(1, char(port << 4)));  // data frame; port 12 is 0xC0, escaped
+  append_escaped(out, ax25);
   out += char(FEND);
   return true;
 }

@@ -3,18 +3,13 @@
 #include <charconv>
 
 #include "network/station_name.h"
+#include "station/setting_text.h"
 
 namespace vorn::network {
 namespace {
 
-std::string_view trimmed(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-  return s;
-}
-
 std::string error_text(std::string_view key, std::string_view value, std::string_view expected) {
-  return "[network] " + std::string(key) + "=\"" + std::string(value) + "\": " + std::string(expected);
+  return vorn::station::setting_error("network", key, value, expected);
 }
 
 // "host:port" or "[v6]:port".
@@ -52,9 +47,9 @@ std::optional<bool> on_off(std::string_view v) {
 NetworkSettings network_settings(const SettingLookup& setting) {
   NetworkSettings s;
   const auto broker = setting("broker");
-  if (!broker || trimmed(*broker).empty()) return s;  // no broker: the station stays on its own
+  if (!broker || vorn::station::trimmed_setting(*broker).empty()) return s;  // no broker: the station stays on its own
   s.enabled = true;
-  if (!parse_broker(trimmed(*broker), s.host, s.port))
+  if (!parse_broker(vorn::station::trimmed_setting(*broker), s.host, s.port))
     s.errors.push_back(error_text("broker", *broker, "\"hôte:port\" est attendu (port de 1 à 65535)"));
 
   for (auto [key, target] : {std::pair<std::string_view, std::string*>{"station", &s.station},
@@ -62,24 +57,24 @@ NetworkSettings network_settings(const SettingLookup& setting) {
     const auto v = setting(key);
     if (!v) {
       s.errors.push_back("[network] " + std::string(key) + " manque: le nom est nécessaire avec un broker");
-    } else if (!valid_station_name(trimmed(*v))) {
+    } else if (!valid_station_name(vorn::station::trimmed_setting(*v))) {
       s.errors.push_back(error_text(key, *v, "1 à 64 caractères parmi A-Z a-z 0-9 _ . - (pas de . en tête) sont attendus"));
     } else {
-      *target = std::string(trimmed(*v));
+      *target = std::string(vorn::station::trimmed_setting(*v));
     }
   }
   auto flag = [&](std::string_view key, bool& target) {
     if (const auto v = setting(key)) {
-      if (const auto b = on_off(trimmed(*v))) target = *b;
+      if (const auto b = on_off(vorn::station::trimmed_setting(*v))) target = *b;
       else s.errors.push_back(error_text(key, *v, "\"on\" ou \"off\" est attendu"));
     }
   };
   flag("tls", s.tls);
   flag("allow_password_without_tls", s.allow_password_without_tls);
-  if (const auto v = setting("ca_file")) s.ca_file = std::string(trimmed(*v));
+  if (const auto v = setting("ca_file")) s.ca_file = std::string(vorn::station::trimmed_setting(*v));
   if (!s.ca_file.empty() && !s.tls)
     s.errors.push_back(error_text("ca_file", s.ca_file, "n'a de sens qu'avec tls=on"));
-  if (const auto v = setting("user")) s.user = std::string(trimmed(*v));
+  if (const auto v = setting("user")) s.user = std::string(vorn::station::trimmed_setting(*v));
   if (const auto v = setting("password")) s.password = *v;  // blanks kept: they may be part of it
   if (!s.password.empty() && s.user.empty())
     s.errors.push_back("[network] password: un mot de passe sans user n'est pas envoyé");

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "station/journal_clock.h"
 #include "station/nmea_checksum.h"
 #include "text/ansi.h"
 
@@ -36,18 +37,6 @@ double rough_distance_m(const FlightPoint& a, const FlightPoint& b) {
   const double dlon = std::remainder(b.longitude - a.longitude, 360.0) * kRad *
                       std::cos((a.latitude + b.latitude) * 0.5 * kRad);
   return kRadius * std::sqrt(dlat * dlat + dlon * dlon);
-}
-
-// Seconds of the day of a journal time "hh:mm:ss", or nothing.
-std::optional<double> journal_seconds(std::string_view t) {
-  if (t.size() != 8 || t[2] != ':' || t[5] != ':') return std::nullopt;
-  int v[3];
-  for (int k = 0; k < 3; ++k) {
-    const char a = t[3 * k], b = t[3 * k + 1];
-    if (a < '0' || a > '9' || b < '0' || b > '9') return std::nullopt;
-    v[k] = (a - '0') * 10 + (b - '0');
-  }
-  return v[0] * 3600.0 + v[1] * 60.0 + v[2];
 }
 
 std::string metres_text(double v) { return std::to_string(static_cast<long>(std::lround(v))) + " m"; }
@@ -167,7 +156,7 @@ void FlightPhaseTracker::fix(const Fix& f) {
   // The GPS time against the station's clock: a fix whose time moved by more
   // than 10 s against the time its line came (or, without a journal time,
   // more than 10 minutes ahead) has a damaged time.
-  std::optional<double> clock = journal_seconds(f.journal_time);
+  std::optional<double> clock = journal_clock_seconds(f.journal_time);
   if (clock) *clock = std::remainder(f.utc - *clock, kDay);
   auto same_clock = [&](const std::optional<double>& a, const FlightPoint& from) {
     if (clock && a) return std::fabs(std::remainder(*clock - *a, kDay)) <= kClockSlack;

@@ -6,6 +6,7 @@
 
 #include "station/atmosphere.h"
 #include "station/descent_integrator.h"
+#include "station/journal_clock.h"
 #include "station/nmea_checksum.h"
 #include "text/ansi.h"
 
@@ -67,17 +68,6 @@ double sigma_of(double h) {
   // Beyond the table (no balloon goes there): the density of its edge.
   const double edge = h < Tables::kLow ? Tables::kLow : Tables::kHigh - Tables::kStep;
   return Tables::lookup(tables().sigma, edge) + (h - edge) / descent_factor(edge);
-}
-
-std::optional<double> journal_seconds(std::string_view t) {
-  if (t.size() != 8 || t[2] != ':' || t[5] != ':') return std::nullopt;
-  int v[3];
-  for (int k = 0; k < 3; ++k) {
-    const char a = t[3 * k], b = t[3 * k + 1];
-    if (a < '0' || a > '9' || b < '0' || b > '9') return std::nullopt;
-    v[k] = (a - '0') * 10 + (b - '0');
-  }
-  return v[0] * 3600.0 + v[1] * 60.0 + v[2];
 }
 
 // The least-squares slope of y(t) over the samples, times counted from the last.
@@ -159,7 +149,7 @@ void LandingPredictor::on_aprs(const AprsRecord& r) {
   if (r.report.outcome != AprsOutcome::Position || !r.latitude || !r.longitude) return;
   // An APRS report carries no time of its own here: its line's journal time
   // dates it, brought to GPS time by the last GGA fix's offset.
-  const std::optional<double> js = journal_seconds(r.line.journal_time);
+  const std::optional<double> js = journal_clock_seconds(r.line.journal_time);
   if (!js) return;
   if (last_gga_journal_ && std::fmod(*js - *last_gga_journal_ + kDay, kDay) < kAprsAfterGga) return;
   double utc = std::fmod(*js + gga_clock_offset_.value_or(0.0) + 2 * kDay, kDay);
@@ -223,7 +213,7 @@ bool LandingPredictor::fix(const Fix& f, bool from_aprs) {
   recent_.emplace_back(p.t, p.altitude);
   while (!recent_.empty() && recent_.front().first < p.t - kWindowSeconds) recent_.pop_front();
   if (!from_aprs) {
-    if (const auto js = journal_seconds(f.journal_time)) {
+    if (const auto js = journal_clock_seconds(f.journal_time)) {
       last_gga_journal_ = js;
       gga_clock_offset_ = std::remainder(f.utc - *js, kDay);
     }

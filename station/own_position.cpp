@@ -3,28 +3,13 @@
 #include <charconv>
 #include <cmath>
 
+#include "station/setting_text.h"
+
 namespace vorn::station {
 namespace {
 
-std::string_view trimmed(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-  return s;
-}
-
-// A decimal number in the C locale's notation ("43.7012", "-0.25", "+95"),
-// nothing for any other text.
-std::optional<double> number_of(std::string_view s) {
-  s = trimmed(s);
-  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-  double v = 0;
-  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::fixed);
-  if (s.empty() || ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v)) return std::nullopt;
-  return v;
-}
-
 std::string error_text(std::string_view key, std::string_view value, std::string_view expected) {
-  return "[station] " + std::string(key) + "=\"" + std::string(value) + "\": " + std::string(expected);
+  return setting_error("station", key, value, expected);
 }
 
 bool is_position(double lat, double lon) {
@@ -33,7 +18,7 @@ bool is_position(double lat, double lon) {
 
 // "host:port", "[v6]:port" or "host" alone (the default port).
 bool parse_endpoint(std::string_view text, std::string& host, int& port) {
-  text = trimmed(text);
+  text = trimmed_setting(text);
   std::string_view h = text, p;
   if (!text.empty() && text.front() == '[') {
     const auto close = text.find(']');
@@ -65,7 +50,7 @@ bool parse_endpoint(std::string_view text, std::string& host, int& port) {
 OwnPositionSettings own_position_settings(const SettingLookup& setting) {
   OwnPositionSettings s;
   if (const auto v = setting("source")) {
-    const std::string_view t = trimmed(*v);
+    const std::string_view t = trimmed_setting(*v);
     if (t == "fixe") {
       s.source = OwnPositionSource::Fixed;
     } else if (t == "gpsd") {
@@ -77,7 +62,7 @@ OwnPositionSettings own_position_settings(const SettingLookup& setting) {
   auto read_number = [&](std::string_view key, double limit, std::string_view expected) -> std::optional<double> {
     const auto v = setting(key);
     if (!v) return std::nullopt;
-    const std::optional<double> n = number_of(*v);
+    const std::optional<double> n = setting_number(*v);
     if (!n || std::fabs(*n) > limit) {
       s.errors.push_back(error_text(key, *v, expected));
       return std::nullopt;

@@ -1,41 +1,21 @@
 #include "station/prediction_settings.h"
 
-#include <charconv>
-#include <cmath>
 #include <functional>
 #include <map>
 
+#include "station/setting_text.h"
 #include "text/ansi.h"
 
 namespace vorn::station {
-namespace {
-
-std::string_view trimmed(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-  return s;
-}
-
-// A decimal number in the C locale's notation, nothing for any other text.
-std::optional<double> number_of(std::string_view s) {
-  s = trimmed(s);
-  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-  double v = 0;
-  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::fixed);
-  if (s.empty() || ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v)) return std::nullopt;
-  return v;
-}
-
-}  // namespace
 
 PredictionSettings prediction_settings(const SettingLookup& setting) {
   PredictionSettings s;
   auto read = [&](std::string_view key, double low, double high, std::u8string_view expected) -> std::optional<double> {
     const auto v = setting(key);
     if (!v) return std::nullopt;
-    const std::optional<double> n = number_of(*v);
+    const std::optional<double> n = setting_number(*v);
     if (!n || *n < low || *n > high) {
-      s.errors.push_back("[prediction] " + std::string(key) + "=\"" + *v + "\": " + vcl::ansi(expected));
+      s.errors.push_back(setting_error("prediction", key, *v, vcl::ansi(expected)));
       return std::nullopt;
     }
     return n;
@@ -56,7 +36,7 @@ PredictionSettings prediction_settings_from_ini(std::string_view text) {
   bool inside = false;
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
-    std::string_view line = trimmed(text.substr(0, end));
+    std::string_view line = trimmed_setting(text.substr(0, end));
     text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
     if (line.empty() || line.front() == ';' || line.front() == '#') continue;
     if (line.front() == '[') {
@@ -65,7 +45,7 @@ PredictionSettings prediction_settings_from_ini(std::string_view text) {
     }
     const std::size_t eq = line.find('=');
     if (!inside || eq == std::string_view::npos) continue;
-    group[std::string(trimmed(line.substr(0, eq)))] = std::string(trimmed(line.substr(eq + 1)));
+    group[std::string(trimmed_setting(line.substr(0, eq)))] = std::string(trimmed_setting(line.substr(eq + 1)));
   }
   return prediction_settings([&](std::string_view key) -> std::optional<std::string> {
     const auto it = group.find(key);

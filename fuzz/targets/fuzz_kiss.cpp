@@ -21,46 +21,18 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz/targets/fuzz_check.h"
 #include "kiss/kiss.h"
-
-#define KISS_CHECK(cond)                                                            \
-  do {                                                                              \
-    if (!(cond)) {                                                                  \
-      std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-      std::abort();                                                                 \
-    }                                                                               \
-  } while (0)
 
 using namespace vorn::kiss;
 
 namespace {
 
-// Lengths 1..max from a small generator seeded by the input.
-struct Cutter {
-  std::uint32_t state;
-  std::size_t max;
-  std::size_t next() {
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    return 1 + state % max;
-  }
-};
+using vorn::fuzz::Cutter;
 
 std::string kiss(std::string_view frame) {
   std::string out;
-  for (char c : frame) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b == FEND) {
-      out += char(FESC);
-      out += char(TFEND);
-    } else if (b == FESC) {
-      out += char(FESC);
-      out += char(TFESC);
-    } else {
-      out += c;
-    }
-  }
+  append_escaped(out, frame);
   return out;
 }
 
@@ -109,15 +81,15 @@ void framing(std::string_view data, unsigned char how, unsigned char lengths) {
   std::vector<std::string> got;
   feed_cut(stream, Cutter{0x9E3779B9u ^ how, kBlock[how & 7]}, [&](const char* p, std::size_t n) {
     d.feed_frames(p, n, [&](std::string_view f) { got.emplace_back(f); });
-    KISS_CHECK(d.buffered() <= kMaxAx25Frame + 1);
+    VORN_FUZZ_CHECK(d.buffered() <= kMaxAx25Frame + 1);
   });
-  KISS_CHECK(got.size() == expected.size());
-  for (std::size_t i = 0; i < got.size(); ++i) KISS_CHECK(got[i] == expected[i]);
+  VORN_FUZZ_CHECK(got.size() == expected.size());
+  for (std::size_t i = 0; i < got.size(); ++i) VORN_FUZZ_CHECK(got[i] == expected[i]);
   const KissCounters& c = d.counters();
-  KISS_CHECK(c.oversize == oversize);
-  KISS_CHECK(c.noise_bytes == 0 && c.escape_errors == 0);
-  KISS_CHECK(c.empty_frames == (shared || frames.empty() ? 0 : frames.size() - 1));
-  KISS_CHECK(d.buffered() == 0);
+  VORN_FUZZ_CHECK(c.oversize == oversize);
+  VORN_FUZZ_CHECK(c.noise_bytes == 0 && c.escape_errors == 0);
+  VORN_FUZZ_CHECK(c.empty_frames == (shared || frames.empty() ? 0 : frames.size() - 1));
+  VORN_FUZZ_CHECK(d.buffered() == 0);
 }
 
 void decoding(std::string_view data, unsigned char how) {
@@ -127,10 +99,10 @@ void decoding(std::string_view data, unsigned char how) {
   whole.feed(data.data(), data.size(), [&](std::string_view l) { lines.emplace_back(l); });
   feed_cut(data, Cutter{0x85EBCA6Bu ^ how, kBlock[(how >> 4) & 7]}, [&](const char* p, std::size_t n) {
     cut.feed(p, n, [&](std::string_view l) { cut_lines.emplace_back(l); });
-    KISS_CHECK(cut.buffered() <= kMaxAx25Frame + 1);
+    VORN_FUZZ_CHECK(cut.buffered() <= kMaxAx25Frame + 1);
   });
-  KISS_CHECK(lines == cut_lines);
-  KISS_CHECK(same(whole.counters(), cut.counters()));
+  VORN_FUZZ_CHECK(lines == cut_lines);
+  VORN_FUZZ_CHECK(same(whole.counters(), cut.counters()));
 
   // The framing alone, and what each of its frames must have become.
   std::vector<std::string> expected;
@@ -142,21 +114,21 @@ void decoding(std::string_view data, unsigned char how) {
     if ((type & 0x0F) != 0 || std::find(ports.begin(), ports.end(), port) == ports.end()) return;
     FrameFault why;
     const std::string line = monitor_line(f.substr(1), why);
-    KISS_CHECK((why == FrameFault::none) != line.empty());
+    VORN_FUZZ_CHECK((why == FrameFault::none) != line.empty());
     if (why == FrameFault::none) {
       expected.push_back(ports.size() > 1 ? "[" + std::to_string(port) + "] " + line : line);
     }
   });
-  KISS_CHECK(lines == expected);
+  VORN_FUZZ_CHECK(lines == expected);
   const KissCounters& c = whole.counters();
   const KissCounters& f = frames_only.counters();
-  KISS_CHECK(c.frames == lines.size());
-  KISS_CHECK(c.frames + c.not_data + c.other_port + c.address_errors + c.not_ui == n_frames);
-  KISS_CHECK(c.noise_bytes == f.noise_bytes && c.empty_frames == f.empty_frames &&
+  VORN_FUZZ_CHECK(c.frames == lines.size());
+  VORN_FUZZ_CHECK(c.frames + c.not_data + c.other_port + c.address_errors + c.not_ui == n_frames);
+  VORN_FUZZ_CHECK(c.noise_bytes == f.noise_bytes && c.empty_frames == f.empty_frames &&
              c.escape_errors == f.escape_errors && c.oversize == f.oversize);
   for (const auto& l : lines) {
-    for (char ch : l) KISS_CHECK(static_cast<unsigned char>(ch) >= 32);
-    KISS_CHECK(l.find('>') != std::string::npos && l.find(':') != std::string::npos);
+    for (char ch : l) VORN_FUZZ_CHECK(static_cast<unsigned char>(ch) >= 32);
+    VORN_FUZZ_CHECK(l.find('>') != std::string::npos && l.find(':') != std::string::npos);
   }
 }
 
@@ -207,9 +179,9 @@ void encoding(std::string_view data, unsigned char how) {
   const int port = (how >> 3) & 0x0F;
 
   std::string out, error;
-  KISS_CHECK(encode_ui_frame(src, dst, path, info, port, out, error));
-  KISS_CHECK(error.empty() && out.size() >= 2 && out.front() == char(FEND) && out.back() == char(FEND));
-  KISS_CHECK(out.find(char(FEND), 1) == out.size() - 1);
+  VORN_FUZZ_CHECK(encode_ui_frame(src, dst, path, info, port, out, error));
+  VORN_FUZZ_CHECK(error.empty() && out.size() >= 2 && out.front() == char(FEND) && out.back() == char(FEND));
+  VORN_FUZZ_CHECK(out.find(char(FEND), 1) == out.size() - 1);
 
   std::string line = src + ">" + dst;
   for (const auto& p : path) line += "," + p;
@@ -217,8 +189,8 @@ void encoding(std::string_view data, unsigned char how) {
   KissDeframer d({port});
   std::vector<std::string> lines;
   d.feed(out.data(), out.size(), [&](std::string_view l) { lines.emplace_back(l); });
-  KISS_CHECK(lines.size() == 1 && lines[0] == line);
-  KISS_CHECK(d.counters().bad_frames() == 0);
+  VORN_FUZZ_CHECK(lines.size() == 1 && lines[0] == line);
+  VORN_FUZZ_CHECK(d.counters().bad_frames() == 0);
 }
 
 }  // namespace

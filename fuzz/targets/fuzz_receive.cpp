@@ -38,17 +38,7 @@ void receive(std::string& working, std::string_view block, OnLine&& on_line) {
   }
 }
 
-// Block lengths 1..max, from a small generator seeded by the input.
-struct Cutter {
-  std::uint32_t state;
-  std::size_t max;
-  std::size_t next() {
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    return 1 + state % max;
-  }
-};
+using vorn::fuzz::Cutter;
 
 }  // namespace
 

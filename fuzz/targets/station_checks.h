@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz/targets/fuzz_check.h"
 #include "station/station_state.h"
 #include "decoders/aprs.h"
 #include "decoders/telemetry.h"
@@ -18,14 +19,6 @@
 #include "gps/utm.h"
 #include "station/consumer.h"
 #include "station/station_core.h"
-
-#define VORN_FUZZ_CHECK(cond)                                                          \
-  do {                                                                                 \
-    if (!(cond)) {                                                                     \
-      std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond);    \
-      std::abort();                                                                    \
-    }                                                                                  \
-  } while (0)
 
 namespace vorn::fuzz {
 

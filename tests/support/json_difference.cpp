@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QStringList>
 
 #include <algorithm>
 
@@ -37,6 +38,19 @@ std::string first_difference(const QJsonValue& a, const QJsonValue& b, const std
     return QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact).left(200).toStdString();
   };
   return path + ": " + shown(a) + " against " + shown(b);
+}
+
+bool live_only_label(const QString& name) {
+  static const QStringList names{
+      QStringLiteral("Label1"),          QStringLiteral("Label_temps_ecoule"),       QStringLiteral("Label_heure_debut"),
+      QStringLiteral("Label_date"),      QStringLiteral("Label_vol_manque"),         QStringLiteral("Label_vol_perte"),
+      QStringLiteral("Label_vol_ages")};
+  if (names.contains(name)) return true;
+  for (const char* source : {"TLM", "GPS", "APRS", "liaison"}) {
+    const QString label = QStringLiteral("Label_vol_") + QString::fromLatin1(source);
+    if (name == label || name == label + QStringLiteral("_details")) return true;
+  }
+  return false;
 }
 
 }  // namespace vorn::testing

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace comport {
 
@@ -71,6 +72,27 @@ class MemoryBytePort final : public BytePort {
   std::shared_ptr<MemoryLine> line_;
   bool open_ = false;
   bool lost_ = false;
+};
+
+// A port on `line` that also keeps every write apart in `writes` (the
+// uplink's frames one by one, where the line's written() runs them together).
+class RecordingBytePort final : public BytePort {
+ public:
+  RecordingBytePort(std::shared_ptr<MemoryLine> line, std::vector<std::string>& writes)
+      : inner_(std::move(line)), writes_(writes) {}
+  bool open(const PortSettings& s, std::string& error) override { return inner_.open(s, error); }
+  void close() override { inner_.close(); }
+  bool is_open() const override { return inner_.is_open(); }
+  std::int64_t bytes_waiting() override { return inner_.bytes_waiting(); }
+  int read(char* data, int max) override { return inner_.read(data, max); }
+  int write(const char* data, int size, int timeout_ms) override {
+    writes_.emplace_back(data, std::size_t(size));
+    return inner_.write(data, size, timeout_ms);
+  }
+
+ private:
+  MemoryBytePort inner_;
+  std::vector<std::string>& writes_;
 };
 
 // A factory whose ports all stand on `line`.

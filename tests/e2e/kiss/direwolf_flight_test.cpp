@@ -18,6 +18,7 @@
 #include <filesystem>
 
 #include "direwolf_harness.h"
+#include "tests/support/json_difference.h"
 
 namespace kisstest {
 namespace {
@@ -28,20 +29,6 @@ QJsonObject read_json(const QString& path) {
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) return {};
   return QJsonDocument::fromJson(f.readAll()).object();
-}
-
-// What tells of the live link rather than of the decoded lines.
-bool live_only_label(const QString& name) {
-  static const QStringList names{QStringLiteral("Label1"),           QStringLiteral("Label_temps_ecoule"),
-                                 QStringLiteral("Label_heure_debut"), QStringLiteral("Label_date"),
-                                 QStringLiteral("Label_vol_manque"),  QStringLiteral("Label_vol_perte"),
-                                 QStringLiteral("Label_vol_ages")};
-  if (names.contains(name)) return true;
-  for (const char* source : {"TLM", "GPS", "APRS", "liaison"}) {
-    const QString label = QStringLiteral("Label_vol_") + QString::fromLatin1(source);
-    if (name == label || name == label + QStringLiteral("_details")) return true;
-  }
-  return false;
 }
 
 // The state counters and decoded labels that differ between two dumps.
@@ -55,7 +42,7 @@ std::string dump_differences(const QJsonObject& live, const QJsonObject& replaye
   // The page "Vol" adds the age of a live value ("1020 m (il y a 6 s)").
   static const QRegularExpression age(QStringLiteral(" \\(il y a \\d+ s\\)$"));
   for (auto it = ll.begin(); it != ll.end(); ++it)
-    if (!live_only_label(it.key()) && rl.value(it.key()).toString() != it.value().toString().remove(age))
+    if (!vorn::testing::live_only_label(it.key()) && rl.value(it.key()).toString() != it.value().toString().remove(age))
       out += it.key().toStdString() + ": \"" + it.value().toString().toStdString() + "\" against \"" +
              rl.value(it.key()).toString().toStdString() + "\"; ";
   return out;

@@ -28,6 +28,7 @@
 #include "kiss/kiss.h"
 #include "platform/vcl/widgets/repaint.h"
 #include "tests/e2e/pty/pty_pair.h"
+#include "tests/support/qt_environment.h"
 #include "tests/support/scripted_dialogs.h"
 
 namespace kisstest {
@@ -35,17 +36,7 @@ namespace {
 
 using vorn::TForm1;
 
-QApplication& app() {
-  static int argc = 1;
-  static char name[] = "vorn-station";
-  static char* argv[] = {name, nullptr};
-  static QApplication* a = [] {
-    auto* created = new QApplication(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("vorn-station"));
-    return created;
-  }();
-  return *a;
-}
+QApplication& app() { return vorn::testing::station_application(); }
 
 // Runs the event loop (the window's timers, its port, the relay) until
 // `done` or `ms` pass.

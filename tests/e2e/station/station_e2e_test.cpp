@@ -36,6 +36,7 @@
 #include "app/display_dump.h"
 #include "text/ansi.h"
 #include "tests/support/json_difference.h"
+#include "tests/support/qt_environment.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/test_files.h"
 #include "platform/vcl/widgets/regional.h"
@@ -51,17 +52,7 @@ using testing::write_file;
 
 constexpr const char* kHeader = "Fichier de telemesure  station sol VORN\r\n";
 
-QApplication& app() {
-  static int argc = 1;
-  static char name[] = "vorn-station";
-  static char* argv[] = {name, nullptr};
-  static QApplication* a = [] {
-    auto* created = new QApplication(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("vorn-station"));
-    return created;
-  }();
-  return *a;
-}
+QApplication& app() { return vorn::testing::station_application(); }
 
 bool run_until(const std::function<bool()>& done, int timeout_ms) {
   QElapsedTimer t;

@@ -20,32 +20,12 @@ namespace {
 
 std::string u8s(const char8_t* s) { return reinterpret_cast<const char*>(s); }
 
-// A port on the test's memory line that also keeps every write apart.
-class RecordingPort final : public comport::BytePort {
- public:
-  RecordingPort(std::shared_ptr<comport::MemoryLine> line, std::vector<std::string>& writes)
-      : inner_(std::move(line)), writes_(writes) {}
-  bool open(const comport::PortSettings& s, std::string& error) override { return inner_.open(s, error); }
-  void close() override { inner_.close(); }
-  bool is_open() const override { return inner_.is_open(); }
-  std::int64_t bytes_waiting() override { return inner_.bytes_waiting(); }
-  int read(char* data, int max) override { return inner_.read(data, max); }
-  int write(const char* data, int size, int timeout_ms) override {
-    writes_.emplace_back(data, std::size_t(size));
-    return inner_.write(data, size, timeout_ms);
-  }
-
- private:
-  comport::MemoryBytePort inner_;
-  std::vector<std::string>& writes_;
-};
-
 class CommandsTest : public StationTest {
  protected:
   TForm1& f() {
     if (!StationTest::window) {
       auto l = line;
-      window = std::make_unique<TForm1>([l, this] { return std::make_unique<RecordingPort>(l, writes); });
+      window = std::make_unique<TForm1>([l, this] { return std::make_unique<comport::RecordingBytePort>(l, writes); });
       dialogs->messages.clear();  // start-up warning of the missing names file
     }
     return *StationTest::window;

@@ -11,6 +11,7 @@
 #include "kiss/kiss.h"
 #include "link_session.h"
 #include "platform/comport/comm_port_driver.h"
+#include "tests/support/json_difference.h"
 #include "text/ansi.h"
 
 namespace vorn::testing {
@@ -38,12 +39,8 @@ std::string kiss_ui(const std::string& src, int src_ssid, const std::string& des
   for (std::size_t i = 0; i < path.size(); ++i)
     ax += address(path[i].call, path[i].ssid, path[i].repeated, i + 1 == path.size());
   ax += "\x03\xf0" + info;
-  std::string out = "\xc0" + std::string(1, char(port << 4));
-  for (char c : ax) {
-    if (c == '\xc0') out += "\xdb\xdc";
-    else if (c == '\xdb') out += "\xdb\xdd";
-    else out.push_back(c);
-  }
+  std::string out = "\xc0" + std::string(1, char(port << 4));  // the type byte as it is
+  kiss::append_escaped(out, ax);
   return out + "\xc0";
 }
 
@@ -124,22 +121,6 @@ TEST_F(KissLinkTest, FramesBecomeWholeLinesOfTheJournalMemoAndDecodersInAnySplit
   }
 }
 
-// Labels that tell of the live link rather than of what was decoded: the
-// memo's row count, the connection's start and elapsed time, and the page
-// "Vol"'s data age (a replay has no live link to age).
-bool live_only_label(const QString& name) {
-  static const QStringList names{
-      QStringLiteral("Label1"),          QStringLiteral("Label_temps_ecoule"),       QStringLiteral("Label_heure_debut"),
-      QStringLiteral("Label_date"),      QStringLiteral("Label_vol_manque"),         QStringLiteral("Label_vol_perte"),
-      QStringLiteral("Label_vol_ages")};
-  if (names.contains(name)) return true;
-  for (const char* source : {"TLM", "GPS", "APRS", "liaison"}) {
-    const QString label = QStringLiteral("Label_vol_") + QString::fromLatin1(source);
-    if (name == label || name == label + QStringLiteral("_details")) return true;
-  }
-  return false;
-}
-
 TEST_F(KissLinkTest, AKissJournalReplaysToTheSameDisplays) {
   settings("");
   TForm1& f = open_link();
@@ -215,31 +196,11 @@ TEST_F(KissLinkTest, TextModeShowsItsModeAndTheDumpSaysText) {
 
 // ---- The uplink
 
-// A port on the memory line that keeps every write apart.
-class KeptWritesPort final : public comport::BytePort {
- public:
-  KeptWritesPort(std::shared_ptr<comport::MemoryLine> line, std::vector<std::string>& writes)
-      : inner_(std::move(line)), writes_(writes) {}
-  bool open(const comport::PortSettings& s, std::string& error) override { return inner_.open(s, error); }
-  void close() override { inner_.close(); }
-  bool is_open() const override { return inner_.is_open(); }
-  std::int64_t bytes_waiting() override { return inner_.bytes_waiting(); }
-  int read(char* data, int max) override { return inner_.read(data, max); }
-  int write(const char* data, int size, int timeout_ms) override {
-    writes_.emplace_back(data, std::size_t(size));
-    return inner_.write(data, size, timeout_ms);
-  }
-
- private:
-  comport::MemoryBytePort inner_;
-  std::vector<std::string>& writes_;
-};
-
 class KissUplinkTest : public KissLinkTest {
  protected:
   TForm1& window_with_writes() {
     auto l = line;
-    window = std::make_unique<TForm1>([l, this] { return std::make_unique<KeptWritesPort>(l, writes); });
+    window = std::make_unique<TForm1>([l, this] { return std::make_unique<comport::RecordingBytePort>(l, writes); });
     window->OnBip = [this] { ++beeps; };
     return open_link();
   }

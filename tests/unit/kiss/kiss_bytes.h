@@ -24,19 +24,8 @@ inline std::string hex(std::string_view h) {
 // FEND, the type byte and the frame escaped, FEND.
 inline std::string wrap(std::string_view ax25, unsigned char type = 0x00) {
   std::string out(1, char(FEND));
-  auto put = [&](unsigned char b) {
-    if (b == FEND) {
-      out += char(FESC);
-      out += char(TFEND);
-    } else if (b == FESC) {
-      out += char(FESC);
-      out += char(TFESC);
-    } else {
-      out += char(b);
-    }
-  };
-  put(type);
-  for (char c : ax25) put(static_cast<unsigned char>(c));
+  append_escaped(out, std::string(1, char(type)));
+  append_escaped(out, ax25);
   out += char(FEND);
   return out;
 }
