@@ -59,6 +59,8 @@ class ChunkBytes {
   operator std::string_view() const { return {data_.get(), size_}; }
   void assign(std::string_view bytes) {
     size_ = 0;
+    // An empty chunk may have no buffer yet: memcpy wants real pointers.
+    if (bytes.empty()) return;
     std::memcpy(room(bytes.size()), bytes.data(), bytes.size());
     size_ = bytes.size();
   }
