@@ -480,6 +480,22 @@ std::string help_text() {
          "read, 2 when the command line is wrong or the output cannot be written.\n";
 }
 
+namespace {
+
+// The whole of a settings file named on the command line (--alarms,
+// --settings); false, told on `err`, when it cannot be read.
+bool read_settings_file(const std::string& path, std::string& text, std::ostream& err) {
+  std::ifstream in(path, std::ios::binary);
+  if (in.is_open()) text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (!in.is_open() || in.bad()) {
+    err << "vorn-decode: cannot read '" << path << "': " << std::strerror(errno) << "\n";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   const Options o = parse(args);
   if (!o.error.empty()) {
@@ -493,13 +509,8 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
 
   station::AlarmLimits alarm_limits{};
   if (o.alarms) {
-    std::ifstream in(*o.alarms, std::ios::binary);
     std::string text;
-    if (in.is_open()) text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (!in.is_open() || in.bad()) {
-      err << "vorn-decode: cannot read '" << *o.alarms << "': " << std::strerror(errno) << "\n";
-      return 2;
-    }
+    if (!read_settings_file(*o.alarms, text, err)) return 2;
     const station::AlarmSettings a = station::alarm_settings_from_ini(text);
     if (!a.ok()) {
       err << "vorn-decode: " << *o.alarms << ": " << a.error << "\n";
@@ -553,13 +564,8 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
 
   station::PredictionSettings prediction_settings;
   if (o.settings) {
-    std::ifstream in(*o.settings, std::ios::binary);
     std::string text;
-    if (in.is_open()) text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (!in.is_open() || in.bad()) {
-      err << "vorn-decode: cannot read '" << *o.settings << "': " << std::strerror(errno) << "\n";
-      return 2;
-    }
+    if (!read_settings_file(*o.settings, text, err)) return 2;
     // A value it cannot take is told and left at its default.
     prediction_settings = station::prediction_settings_from_ini(text);
     for (const std::string& e : prediction_settings.errors)
