@@ -35,6 +35,22 @@ bool gga_layout_matches(std::string_view trame, int debut_GPGGA);
 // The fields of the sentence, or nothing when the layout check fails.
 std::optional<GgaFields> gga_fields(std::string_view trame, int debut_GPGGA);
 
+// The values worked out from the fields of a sentence that passed the layout
+// check (see the functions below, whose results they are, bit for bit).
+struct GgaValues {
+  std::optional<int> quality;          // fix_quality
+  double time = 0;                     // gga_time
+  double latitude = 0, longitude = 0;  // gga_latitude, gga_longitude
+  double signed_latitude = 0, signed_longitude = 0;  // signed_latitude, signed_longitude
+  std::optional<double> altitude;      // altitude_metres of the altitude field
+};
+
+// The layout check, the fields and their values in one pass over the
+// sentence, for a reader of every sentence (gga_fields, then each value from
+// the fields, read the line again for each). False, with `fields` and
+// `values` untouched, when the layout check fails.
+bool gga_decode(std::string_view trame, int debut_GPGGA, GgaFields& fields, GgaValues& values);
+
 // The fix quality as an integer: its digit's value, or nothing (a conversion
 // error) when the character is not a digit.
 std::optional<int> fix_quality(char q);

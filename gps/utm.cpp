@@ -48,9 +48,27 @@ char band_letter(double lat_deg) {
 
 }  // namespace
 
-double round_to_decimetre(double metres) {
-  return static_cast<double>(vcl::round_to_integer(metres * 10, vcl::Rounding::HalfToEven)) / 10;
+namespace {
+
+// round_to_decimetre, inline for the projection's two calls. Below 2^52 the
+// part after the point is exact: vcl::round_to_integer's own first case,
+// without its call, and without a branch on the digits (a tie or not, up or
+// down, is a coin toss from one fix to the next).
+[[gnu::always_inline]] inline double decimetre(double metres) {
+  const double x = metres * 10;
+  if (std::fabs(x) < 4503599627370496.0) [[likely]] {
+    const auto whole = static_cast<long long>(x);  // toward zero
+    const double rest = std::fabs(x - static_cast<double>(whole));
+    const long long away = static_cast<long long>(rest > 0.5) | (static_cast<long long>(rest == 0.5) & whole & 1);
+    const long long step = x < 0 ? -away : away;
+    return static_cast<double>(whole + step) / 10;
+  }
+  return static_cast<double>(vcl::round_to_integer(x, vcl::Rounding::HalfToEven)) / 10;
 }
+
+}  // namespace
+
+double round_to_decimetre(double metres) { return decimetre(metres); }
 
 UtmPoint utm_project(double lat_deg, double lon_deg) {
   // Outside the domain of a position: beyond a pole is the pole, and a
@@ -97,8 +115,8 @@ UtmPoint utm_project(double lat_deg, double lon_deg) {
   const double SN = ((T - 58) * T + 61) * (A2 * (1.0 / 30)) + (4 * C + 9) * C - T + 5;
   const double N = tan_phi * (((A2 * (1.0 / 12)) * SN + 1) * nu * (A2 * 0.5)) + M + false_northing;
 
-  p.easting = round_to_decimetre(E);
-  p.northing = round_to_decimetre(N);
+  p.easting = decimetre(E);
+  p.northing = decimetre(N);
   return p;
 }
 

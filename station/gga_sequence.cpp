@@ -7,16 +7,7 @@ namespace vorn::station {
 
 GgaSentence parse_gga(std::string_view trame, int debut_GPGGA) {
   GgaSentence g;
-  g.fields = gps::gga_fields(trame, debut_GPGGA);
-  if (!g.fields) return g;
-  const gps::GgaFields& f = *g.fields;
-  g.quality = gps::fix_quality(f.q);
-  g.time = gps::gga_time(f);
-  g.latitude = gps::gga_latitude(f);
-  g.longitude = gps::gga_longitude(f);
-  g.signed_latitude = gps::signed_latitude(f);
-  g.signed_longitude = gps::signed_longitude(f);
-  g.altitude = gps::altitude_metres(f.altitude);
+  if (!gps::gga_decode(trame, debut_GPGGA, g.fields.emplace(), g)) g.fields.reset();
   return g;
 }
 
@@ -28,13 +19,18 @@ void project_gga(GgaSentence& g) {
 }
 
 void gga_fix_step(gps::FixGroup& s, const GgaSentence& g, GgaRecord& r, bool projection) {
+  if (g.fields) r.fields = *g.fields;
+  gga_fix_step(s, g.fields.has_value(), g, g.utm ? &*g.utm : nullptr, r, projection);
+}
+
+void gga_fix_step(gps::FixGroup& s, bool layout, const gps::GgaValues& g, const gps::UtmPoint* utm, GgaRecord& r,
+                  bool projection) {
   s.nb_trames_GPGGA_recues += 1;
   auto finish = [&](GgaEnd end) {
     r.end = end;
     r.fix = s;
   };
-  if (!g.fields) return finish(GgaEnd::Rejected);
-  r.fields = *g.fields;
+  if (!layout) return finish(GgaEnd::Rejected);
   s.nb_trames_GPGGA_conformes += 1;
   if (!g.quality) return finish(GgaEnd::QualityNotANumber);
   r.quality = *g.quality;
@@ -54,8 +50,8 @@ void gga_fix_step(gps::FixGroup& s, const GgaSentence& g, GgaRecord& r, bool pro
   r.altitude = *g.altitude;
   r.vitesse_verticale = gps::vertical_speed_values(s, g.time, r.altitude);
   if (!projection) return finish(GgaEnd::Complete);
-  if (g.utm) {
-    r.utm = *g.utm;
+  if (utm) {
+    r.utm = *utm;
     gps::store_UTM_values(s, r.utm);
   } else {
     r.utm = gps::calcul_UTM_values(s);

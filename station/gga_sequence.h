@@ -14,14 +14,11 @@
 
 namespace vorn::station {
 
-// The sentence as the line alone gives it.
-struct GgaSentence {
+// The sentence as the line alone gives it: its fields, and the values
+// worked out from them (quality, time, position, altitude; zeros and nothing
+// when the layout check fails).
+struct GgaSentence : gps::GgaValues {
   std::optional<gps::GgaFields> fields;  // nothing when the layout check fails
-  std::optional<int> quality;            // nothing when the quality character is not a digit
-  double time = 0;                       // seconds of the UTC day
-  double latitude = 0, longitude = 0;    // unsigned decimal degrees
-  double signed_latitude = 0, signed_longitude = 0;  // north and east positive
-  std::optional<double> altitude;        // metres; nothing when the text does not convert
   // The UTM projection of the signed position, when worked out ahead
   // (project_gga): it depends on the sentence alone, so a decoder running on
   // several threads projects there and leaves only the steps that carry the
@@ -42,5 +39,11 @@ void project_gga(GgaSentence& sentence);
 // distances, for a reader that needs neither: `out` keeps zeros there, and
 // the UTM values and the total distance of `fix` are left as they were.
 void gga_fix_step(gps::FixGroup& fix, const GgaSentence& sentence, GgaRecord& out, bool projection = true);
+
+// The same step for a sentence decoded straight into `out.fields`
+// (gps::gga_decode): `layout` whether it passed the layout check, `values`
+// what it gave, `utm` its projection when worked out ahead (or null).
+void gga_fix_step(gps::FixGroup& fix, bool layout, const gps::GgaValues& values, const gps::UtmPoint* utm,
+                  GgaRecord& out, bool projection);
 
 }  // namespace vorn::station

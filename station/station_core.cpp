@@ -138,17 +138,19 @@ void StationCore::telemetry() {
 
 void StationCore::gga() {
   GgaRecord r{line_};
-  const GgaSentence g = parse_gga(etat.trame, etat.debut_GPGGA);
+  // Decoded straight into the record: the fields are not copied on the way.
+  gps::GgaValues g;
+  const bool layout = gps::gga_decode(etat.trame, etat.debut_GPGGA, r.fields, g);
   if (!merged_line_) {
-    gga_fix_step(etat, g, r, projection_);
+    gga_fix_step(etat, layout, g, nullptr, r, projection_);
   } else {
     // Times of day: one more than half a day before the latest is the next
     // day's (midnight passed), not a late one.
-    const bool fix = g.fields && g.quality && g.fields->q != '0' && g.altitude;
+    const bool fix = layout && g.quality && r.fields.q != '0' && g.altitude;
     r.late = fix && latest_fix_time_ >= 0 && g.time <= latest_fix_time_ && g.time > latest_fix_time_ - 43200;
     const double heure = etat.heure_point_precedent;
     const double altitude = etat.altitude_point_precedent;
-    gga_fix_step(etat, g, r, projection_);
+    gga_fix_step(etat, layout, g, nullptr, r, projection_);
     if (r.late) {
       etat.heure_point_precedent = heure;
       etat.altitude_point_precedent = altitude;

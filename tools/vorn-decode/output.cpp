@@ -8,6 +8,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "text/ansi.h"
 #include "track/track_export.h"
 
@@ -78,7 +82,7 @@ void append_json_string(std::string& out, std::string_view s) {
 }
 
 
-// Number texts. Every writer may store up to 8 bytes past the text it
+// Number texts. Every writer may store up to 16 bytes past the text it
 // writes (the rows make room for that); what follows overwrites them.
 //
 // The digits are built in a 64-bit word, the first digit in the lowest byte,
@@ -204,6 +208,61 @@ template <int D>
   return t + (rest >= 0.5 ? 1 : 0) - (rest <= -0.5 ? 1 : 0);
 }
 
+#if defined(__SSE2__) && defined(__SIZEOF_INT128__)
+#define VORN_DIGITS16 1
+// The 16 digits of u < 10^16, zero-filled, as ASCII, the first (highest)
+// digit in the lowest byte: the digits above and below the last eight in the
+// two 64-bit lanes, each split by multiplications that divide every lane at
+// once, into 4 digits (32-bit lanes), 2 (16-bit lanes), then 1 (bytes).
+// x * 0xD1B71759 >> 45 is x / 10^4 for x < 10^8; x * 5243 >> 19 is x / 100
+// for x < 10^4; x * 6554 >> 16 is x / 10 for x < 100.
+[[gnu::always_inline]] inline __m128i digits16(std::uint64_t u) {
+  const std::uint64_t high = u / 100000000;
+  const __m128i x = _mm_set_epi64x(static_cast<long long>(u - high * 100000000), static_cast<long long>(high));
+  const __m128i above = _mm_srli_epi64(_mm_mul_epu32(x, _mm_set1_epi32(static_cast<int>(0xD1B71759u))), 45);
+  const __m128i below = _mm_sub_epi64(x, _mm_mul_epu32(above, _mm_set1_epi32(10000)));
+  const __m128i fours = _mm_or_si128(above, _mm_slli_epi64(below, 32));
+  const __m128i hundreds = _mm_srli_epi16(_mm_mulhi_epu16(fours, _mm_set1_epi16(5243)), 3);
+  const __m128i twos =
+      _mm_or_si128(hundreds, _mm_slli_epi32(_mm_sub_epi16(fours, _mm_mullo_epi16(hundreds, _mm_set1_epi16(100))), 16));
+  const __m128i tens = _mm_mulhi_epu16(twos, _mm_set1_epi16(6554));
+  const __m128i ones =
+      _mm_or_si128(tens, _mm_slli_epi16(_mm_sub_epi16(twos, _mm_mullo_epi16(tens, _mm_set1_epi16(10))), 8));
+  return _mm_or_si128(ones, _mm_set1_epi8('0'));
+}
+
+// u < 10^16 as u / 10^D with its D decimals, trailing zeros dropped (and the
+// point with them when all are 0): the 16 digits at once, then the first
+// digit that is not 0 (or the last before the point) and the last decimal
+// that is not 0 found from one mask, without a loop or a branch on the
+// digits. Stores up to 16 bytes past the text.
+template <int D>
+[[gnu::always_inline]] inline char* write_scaled(char* p, std::uint64_t u) {
+  static_assert(D >= 0 && D <= 9);
+  constexpr int kPoint = 16 - D;  // index of the first decimal
+  const __m128i digits = digits16(u);
+  const auto zeros = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(digits, _mm_set1_epi8('0'))));
+  const int first = std::countr_zero(~zeros | (1u << (kPoint - 1)));
+  const auto low = static_cast<std::uint64_t>(_mm_cvtsi128_si64(digits));
+  const auto high = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(digits, digits)));
+  const unsigned __int128 all = static_cast<unsigned __int128>(high) << 64 | low;
+  const unsigned __int128 whole = all >> (8 * first);
+  p = store(p, static_cast<std::uint64_t>(whole), 0);
+  p = store(p + 8, static_cast<std::uint64_t>(whole >> 64), kPoint - first - 8);
+  if constexpr (D > 0) {
+    const unsigned decimals = ~zeros & (0xFFFFu << kPoint) & 0xFFFFu;  // bits of the decimals that are not 0
+    if (decimals == 0) return p;
+    *p = '.';
+    const unsigned __int128 frac = all >> (8 * kPoint);
+    store(p + 1, static_cast<std::uint64_t>(frac), 0);
+    if constexpr (D > 8) store(p + 9, static_cast<std::uint64_t>(frac >> 64), 0);
+    return p + 1 + (std::bit_width(decimals) - kPoint);
+  } else {
+    return p;
+  }
+}
+#endif
+
 // v rounded to D decimals, trailing zeros dropped; at most 40 characters.
 // The rounding is that of the product v * 10^D (as a double) to the nearest
 // integer, halves away from zero.
@@ -216,6 +275,11 @@ template <int D>
     return std::to_chars(p, p + 40, v).ptr;
   }
   const long long n = round_half_away(scaled);
+#ifdef VORN_DIGITS16
+  *p = '-';
+  p += n < 0 ? 1 : 0;
+  return write_scaled<D>(p, n < 0 ? 0ULL - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n));
+#else
   if (n == 0) {
     *p++ = '0';
     return p;
@@ -233,6 +297,7 @@ template <int D>
   } else {
     return write_uint(p, u);
   }
+#endif
 }
 
 char* write_number(char* p, double v, int decimals) {

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
 #include <optional>
+#include <random>
+#include <utility>
 #include <set>
 #include <string>
 
@@ -275,5 +279,108 @@ INSTANTIATE_TEST_SUITE_P(
                     AltitudeCase{"unit_glued", "12.5M", std::nullopt},
                     AltitudeCase{"beyond_32_bits", "2147483648.0", std::nullopt},
                     AltitudeCase{"largest_32_bits", "2147483647.0", 2147483647.0}));
+
+
+// --- One pass (gga_decode) against the field-by-field path ------------------
+
+// What the layout check asks of offset k, as the station has always tested
+// it position by position.
+bool byte_fits(std::size_t k, unsigned char c) {
+  static const std::set<std::size_t> commas = {16, 26, 28, 39, 41, 43, 46};
+  static const std::set<std::size_t> digits = {7,  8,  9,  10, 11, 12, 14, 15, 17, 18, 19, 20, 22, 23, 24,
+                                               25, 29, 30, 31, 32, 33, 35, 36, 37, 38, 44, 45};
+  if (commas.count(k)) return c == ',';
+  if (digits.count(k)) return c >= '0' && c <= '9';
+  if (k == 27) return c == 'N' || c == 'S';
+  if (k == 40) return c == 'E' || c == 'W';
+  return true;
+}
+
+TEST(GgaLayout, EveryByteAtEveryTestedOffsetAgainstThePositionRule) {
+  // All 256 byte values at each of the 47 offsets, in a journal line and
+  // alone: the checks read the bytes in blocks, whose edges are at no fixed
+  // offset of the line.
+  for (const std::string& prefix : {std::string(), std::string("10:15:31 "), std::string("x")}) {
+    for (std::size_t k = 0; k < 47; ++k) {
+      for (int c = 0; c < 256; ++c) {
+        std::string line = prefix + example_with(k, 1, std::string(1, static_cast<char>(c)));
+        EXPECT_EQ(gps::gga_layout_matches(line, static_cast<int>(prefix.size())),
+                  byte_fits(k, static_cast<unsigned char>(c)))
+            << "offset " << k << " byte " << c << " after " << prefix.size();
+      }
+    }
+  }
+}
+
+std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
+
+// gga_decode's fields and values are those of gga_fields and of the value
+// functions, bit for bit (the sign of a zero included).
+void expect_decode_as_fields(std::string_view line, int debut) {
+  SCOPED_TRACE(std::string(line) + " from " + std::to_string(debut));
+  const std::optional<GgaFields> slow = gps::gga_fields(line, debut);
+  GgaFields f;
+  gps::GgaValues v;
+  ASSERT_EQ(gps::gga_decode(line, debut, f, v), slow.has_value());
+  if (!slow) return;
+  const auto same_view = [](std::string_view a, std::string_view b) {
+    return a.data() == b.data() && a.size() == b.size();
+  };
+  for (auto [a, b] : {std::pair{f.hh, slow->hh}, {f.mm, slow->mm}, {f.ss, slow->ss}, {f.cc, slow->cc},
+                      {f.lat_dd, slow->lat_dd}, {f.lat_mm, slow->lat_mm}, {f.lat_mmmm, slow->lat_mmmm},
+                      {f.lon_ddd, slow->lon_ddd}, {f.lon_mm, slow->lon_mm}, {f.lon_mmmm, slow->lon_mmmm},
+                      {f.sats, slow->sats}, {f.hdop, slow->hdop}})
+    EXPECT_TRUE(same_view(a, b)) << '"' << a << "\" \"" << b << '"';
+  EXPECT_EQ(f.altitude, slow->altitude);
+  EXPECT_EQ(f.q, slow->q);
+  EXPECT_EQ(f.lat_hemisphere, slow->lat_hemisphere);
+  EXPECT_EQ(f.lon_hemisphere, slow->lon_hemisphere);
+  EXPECT_EQ(v.quality, gps::fix_quality(slow->q));
+  EXPECT_EQ(bits(v.time), bits(gps::gga_time(*slow)));
+  EXPECT_EQ(bits(v.latitude), bits(gps::gga_latitude(*slow)));
+  EXPECT_EQ(bits(v.longitude), bits(gps::gga_longitude(*slow)));
+  EXPECT_EQ(bits(v.signed_latitude), bits(gps::signed_latitude(*slow)));
+  EXPECT_EQ(bits(v.signed_longitude), bits(gps::signed_longitude(*slow)));
+  const std::optional<double> altitude = gps::altitude_metres(slow->altitude);
+  ASSERT_EQ(v.altitude.has_value(), altitude.has_value());
+  if (altitude) EXPECT_EQ(bits(*v.altitude), bits(*altitude));
+}
+
+TEST(GgaDecode, GivesTheFieldsAndValuesOfTheFieldByFieldPath) {
+  const std::string head = "$GPGGA,235959.99,0000.0000,S,17959.9999,W,9,99,";
+  for (const std::string& line :
+       {kExample, head, head + "1.2", head + "1.2,", head + ",", head + "1.2,135.6", head + "1.2,-0.5,M",
+        head + "1.2,+3.2,M", head + "1.2,2147483647.9,M", head + "1.2,-2147483648.9,M", head + "1.2,2147483648.0,M",
+        head + "1.2,12.x,M", head + "1.2,,M", head + ",135.6,M", head + "99.99,0.0,M,47.3,M,,*6D",
+        std::string("$GPGGA,101530.25,4851.2345,S,00221.5678,W,0,07,1.2,135.6,M,,"),
+        std::string("$GPGGA,101530.25,4851.2345,N,00221.5678,E,X,07,1.2,135.6,M,,"),
+        std::string("$GPGGA,000000.00,9959.9999,N,99959.9999,E,1,00,1.2,135.6,M,,"),
+        std::string("$GPGGA,101530:25,4851;2345,N,00221/5678,E,X,07,"),
+        std::string("$GPGGA,1015 0.25,4851.2345,N,00221.5678,E,1,07,1.2,135.6,M,,")}) {
+    expect_decode_as_fields(line, 0);
+    expect_decode_as_fields("10:15:31 " + line, 9);
+    expect_decode_as_fields("10:15:31 " + line, 8);
+    for (std::size_t length = 0; length < line.size(); ++length) expect_decode_as_fields(line.substr(0, length), 0);
+  }
+  expect_decode_as_fields(kExample, -1);
+  expect_decode_as_fields(kExample, 1 << 30);
+}
+
+TEST(GgaDecode, RandomDigitsGiveTheValuesOfTheFieldByFieldPath) {
+  // Every digit of time and position drawn at random: the sums and products
+  // of the one pass must round as those of the value functions do.
+  std::mt19937 random(17);
+  std::uniform_int_distribution<int> digit(0, 9);
+  for (int n = 0; n < 20000; ++n) {
+    std::string line = kExample;
+    for (std::size_t k : {7, 8, 9, 10, 11, 12, 14, 15, 17, 18, 19, 20, 22, 23, 24, 25, 29, 30, 31, 32, 33, 35, 36,
+                          37, 38})
+      line[k] = static_cast<char>('0' + digit(random));
+    line[27] = n % 2 ? 'N' : 'S';
+    line[40] = n % 3 ? 'E' : 'W';
+    expect_decode_as_fields(line, 0);
+    if (::testing::Test::HasFailure()) break;
+  }
+}
 
 }  // namespace
