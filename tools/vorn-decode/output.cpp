@@ -222,12 +222,14 @@ template <int D>
   const __m128i above = _mm_srli_epi64(_mm_mul_epu32(x, _mm_set1_epi32(static_cast<int>(0xD1B71759u))), 45);
   const __m128i below = _mm_sub_epi64(x, _mm_mul_epu32(above, _mm_set1_epi32(10000)));
   const __m128i fours = _mm_or_si128(above, _mm_slli_epi64(below, 32));
+  // The multipliers 100 and 10 kept opaque: the compiler would make each
+  // product five shifts and additions, where one multiplication does.
+  __m128i k100 = _mm_set1_epi16(100), k10 = _mm_set1_epi16(10);
+  asm("" : "+x"(k100), "+x"(k10));
   const __m128i hundreds = _mm_srli_epi16(_mm_mulhi_epu16(fours, _mm_set1_epi16(5243)), 3);
-  const __m128i twos =
-      _mm_or_si128(hundreds, _mm_slli_epi32(_mm_sub_epi16(fours, _mm_mullo_epi16(hundreds, _mm_set1_epi16(100))), 16));
+  const __m128i twos = _mm_or_si128(hundreds, _mm_slli_epi32(_mm_sub_epi16(fours, _mm_mullo_epi16(hundreds, k100)), 16));
   const __m128i tens = _mm_mulhi_epu16(twos, _mm_set1_epi16(6554));
-  const __m128i ones =
-      _mm_or_si128(tens, _mm_slli_epi16(_mm_sub_epi16(twos, _mm_mullo_epi16(tens, _mm_set1_epi16(10))), 8));
+  const __m128i ones = _mm_or_si128(tens, _mm_slli_epi16(_mm_sub_epi16(twos, _mm_mullo_epi16(tens, k10)), 8));
   return _mm_or_si128(ones, _mm_set1_epi8('0'));
 }
 
@@ -384,6 +386,25 @@ char* put_commas(char* p, int n) {
 }
 
 char* put_utc_time(char* p, const gps::GgaFields& f) {
+  if (f.hh.size() == 2 && f.mm.size() == 2 && f.ss.size() == 2 && f.cc.size() == 2) [[likely]] {
+    // The fields of a sentence that passed the layout check: two digits each.
+    const auto pair = [](std::string_view s) {
+      std::uint16_t w;
+      std::memcpy(&w, s.data(), 2);
+      return w;
+    };
+    char text[12];
+    const std::uint16_t hh = pair(f.hh), mm = pair(f.mm), ss = pair(f.ss), cc = pair(f.cc);
+    std::memcpy(text, &hh, 2);
+    text[2] = ':';
+    std::memcpy(text + 3, &mm, 2);
+    text[5] = ':';
+    std::memcpy(text + 6, &ss, 2);
+    text[8] = '.';
+    std::memcpy(text + 9, &cc, 2);
+    std::memcpy(p, text, 11);
+    return p + 11;
+  }
   p = put(p, f.hh);
   *p++ = ':';
   p = put(p, f.mm);
