@@ -328,84 +328,97 @@ char* put_utc_time(char* p, const gps::GgaFields& f) {
   return put(p, f.cc);
 }
 
-// The texts of a frame's numbers, each written once and then copied.
+// The texts of a frame's numbers, each a comma and the number, copied from
+// tables made once for the program.
 //
 // A measure's value is a function of its raw value, a number of three
-// hexadecimal digits: a journal holds at most 8 x 4096 different values,
-// and writing them again at every frame is most of the time of a telemetry
-// row. The text of each is kept by measure and raw value; an entry serves a
-// value only when it is, bit for bit, the value the decoder gives for that
+// hexadecimal digits: there are at most 8 x 4096 different values, and
+// writing them again at every frame is most of the time of a telemetry row.
+// The tables hold the text of every raw value, and of every measure's value
+// for every raw value as the number writer writes it; a table's text serves
+// a value only when it is, bit for bit, the value the decoder gives for that
 // measure and raw value (measure_value, worked out again, which costs less
 // than a word of memory that would have to be read), so the text is always
-// the one the number writer gives for that very double. Measures whose
-// values are the same for every raw value share their texts, which keeps the
-// kept texts within the nearest caches.
+// the one the number writer gives for that very double; any other value is
+// written afresh. Measures whose values are the same for every raw value
+// share a table, which keeps the tables within the nearest caches. The tables
+// are made at the first frame of the program (a run without telemetry spares
+// their time and memory) and read by every writer, each thread of
+// vorn-decode's included.
 class FrameTexts {
  public:
   static constexpr int kRawValues = 4096;  // three hexadecimal digits
 
-  FrameTexts() : shared_(shared()) {}
-
-  // Asks for the entries of a frame's values ahead of their use: they are
-  // spread over a table larger than the nearest caches. Called before the
-  // frame's values are written: the table is made at the first frame (a
-  // writer that gets none, as the GGA rows' of --split, spares its memory).
-  void prefetch(const TelemetryFrame& f) {
-    if (values_.empty()) [[unlikely]]
-      values_.resize(shared_.tables * kRawValues);
+  // Called before a frame's texts are written: finds the tables (the first
+  // time), and asks for the entries of the frame's values ahead of their use,
+  // since they are spread over tables larger than the nearest caches.
+  void start_frame(const TelemetryFrame& f) {
+    if (tables_ == nullptr) [[unlikely]]
+      tables_ = &tables();
     for (int i = 0; i < kTelemetryMeasures; ++i) {
       const auto r = static_cast<unsigned>(f.raw[static_cast<std::size_t>(i)]);
-      if (r < static_cast<unsigned>(kRawValues)) __builtin_prefetch(&values_[index(i, r)]);
+      if (r < static_cast<unsigned>(kRawValues)) __builtin_prefetch(tables_->value[i] + r);
     }
   }
 
+  // ',' and raw value r.
   char* raw(char* p, int r) const {
-    if (static_cast<unsigned>(r) >= static_cast<unsigned>(kRawValues)) return write_int(p, r);
-    return copy(p, shared_.raws[static_cast<std::size_t>(r)]);
+    if (static_cast<unsigned>(r) >= static_cast<unsigned>(kRawValues)) [[unlikely]] {
+      *p++ = ',';
+      return write_int(p, r);
+    }
+    return copy(p, tables_->raws[static_cast<std::size_t>(r)]);
   }
 
-  // The value v of measure `measure` (0-based) from raw value r, D decimals:
-  // the kept text when there is one, else value_written.
-  template <int D>
-  [[gnu::always_inline]] char* value(char* p, int measure, int r, double v) {
+  // ',' and the value v of measure `measure` (0-based) from raw value r, with
+  // kValueDecimals decimals.
+  [[gnu::always_inline]] char* value(char* p, int measure, int r, double v) const {
     if (static_cast<unsigned>(r) < static_cast<unsigned>(kRawValues) &&
         static_cast<unsigned>(measure) < static_cast<unsigned>(kTelemetryMeasures) && decoded(measure, r, v)) {
-      const Text& e = values_[index(measure, static_cast<unsigned>(r))];
-      if (e.size != 0) return copy(p, e);
+      const ValueText& e = tables_->value[measure][r];
+      if (e.size != 0) [[likely]]
+        return copy(p, e);
     }
-    return value_written<D>(p, measure, r, v);
+    return value_written(p, v);
   }
 
  private:
+  // A text of up to N - 1 bytes and its size, copied as one block of N
+  // bytes (the bytes past its size are overwritten by what follows).
+  template <std::size_t N>
+  struct Text {
+    static constexpr std::size_t kCapacity = N - 1;
+    char text[kCapacity] = {};
+    std::uint8_t size = 0;  // 0: too long to be kept
+  };
+  using RawText = Text<8>;     // ",4095"
+  using ValueText = Text<16>;  // ",-229.995117", ",112771.946424"
+  static_assert(sizeof(RawText) == 8 && sizeof(ValueText) == 16);
+
+  template <std::size_t N>
+  [[gnu::always_inline]] static char* copy(char* p, const Text<N>& t) {
+    std::memcpy(p, &t, N);
+    return p + t.size;
+  }
   // Whether v is, bit for bit, the value the decoder gives for measure
   // `measure` (0-based) and raw value r.
   [[gnu::always_inline]] static bool decoded(int measure, int r, double v) {
     return std::bit_cast<std::uint64_t>(v) == std::bit_cast<std::uint64_t>(measure_value(measure + 1, r));
   }
-
-  // The value written by the number writer, and kept when it is the decoded
-  // value of its measure and raw value.
-  template <int D>
-  [[gnu::noinline]] char* value_written(char* p, int measure, int r, double v) {
-    char* const end = write_fixed<D>(p, v);
-    if (static_cast<unsigned>(r) >= static_cast<unsigned>(kRawValues) ||
-        static_cast<unsigned>(measure) >= static_cast<unsigned>(kTelemetryMeasures) || !decoded(measure, r, v))
-      return end;
-    Text& e = values_[index(measure, static_cast<unsigned>(r))];
-    const auto size = static_cast<std::size_t>(end - p);
-    if (size >= 1 && size <= Text::kCapacity) {  // else written each time
-      std::memcpy(e.text, p, size);
-      e.size = static_cast<std::uint8_t>(size);
-    }
-    return end;
+  [[gnu::noinline]] static char* value_written(char* p, double v) {
+    *p++ = ',';
+    return write_fixed<kValueDecimals>(p, v);
   }
-
-  struct Text {
-    static constexpr std::size_t kCapacity = 15;
-    char text[kCapacity] = {};
-    std::uint8_t size = 0;  // 0: not written yet
-  };
-  static_assert(sizeof(Text) == 16);
+  template <std::size_t N>
+  static Text<N> text_of(char* from, char* to) {
+    Text<N> t;
+    const auto size = static_cast<std::size_t>(to - from);
+    if (size <= Text<N>::kCapacity) {
+      std::memcpy(t.text, from, size);
+      t.size = static_cast<std::uint8_t>(size);
+    }
+    return t;
+  }
 
   static bool same_values(int a, int b) {
     for (int r = 0; r < kRawValues; ++r)
@@ -413,51 +426,39 @@ class FrameTexts {
         return false;
     return true;
   }
-  std::size_t index(int measure, unsigned r) const {
-    return shared_.table_of[static_cast<std::size_t>(measure)] * kRawValues + r;
-  }
-  // The text, copied as one block of 16 bytes (the bytes past its size are
-  // overwritten by what follows).
-  static char* copy(char* p, const Text& t) {
-    std::memcpy(p, &t, 16);
-    return p + t.size;
-  }
 
-  // What every writer's texts share, worked out once for the program (the
-  // threads of vorn-decode each have their own texts, not their own tables).
-  struct Shared {
-    std::vector<Text> raws = std::vector<Text>(kRawValues);
-    std::array<std::size_t, kTelemetryMeasures> table_of{};
-    std::size_t tables = 0;
-    Shared() {
-      for (int r = 0; r < kRawValues; ++r) {
-        Text& t = raws[static_cast<std::size_t>(r)];
-        char buf[32];
-        const auto size = static_cast<std::size_t>(write_uint(buf, static_cast<unsigned>(r)) - buf);
-        std::memcpy(t.text, buf, size);
-        t.size = static_cast<std::uint8_t>(size);
-      }
+  struct Tables {
+    std::vector<RawText> raws = std::vector<RawText>(kRawValues);
+    std::vector<ValueText> values;  // the tables, kRawValues entries each
+    std::array<const ValueText*, kTelemetryMeasures> value{};  // each measure's table
+    Tables() {
+      char buf[64];  // a text and the bytes a writer may store past it
+      buf[0] = ',';
+      for (int r = 0; r < kRawValues; ++r)
+        raws[static_cast<std::size_t>(r)] = text_of<8>(buf, write_uint(buf + 1, static_cast<unsigned>(r)));
       // A measure takes the table of the first measure before it whose values
       // are the same as its own for every raw value, or a table of its own.
+      std::array<std::size_t, kTelemetryMeasures> table_of{};
+      std::size_t tables = 0;
       for (int m = 0; m < kTelemetryMeasures; ++m) {
-        table_of[static_cast<std::size_t>(m)] = tables;
-        for (int earlier = 0; earlier < m; ++earlier) {
-          if (same_values(earlier, m)) {
-            table_of[static_cast<std::size_t>(m)] = table_of[static_cast<std::size_t>(earlier)];
-            break;
-          }
-        }
-        if (table_of[static_cast<std::size_t>(m)] == tables) ++tables;
+        auto& t = table_of[static_cast<std::size_t>(m)];
+        t = tables;
+        for (int earlier = 0; earlier < m && t == tables; ++earlier)
+          if (same_values(earlier, m)) t = table_of[static_cast<std::size_t>(earlier)];
+        if (t != tables) continue;
+        ++tables;
+        for (int r = 0; r < kRawValues; ++r)
+          values.push_back(text_of<16>(buf, write_fixed<kValueDecimals>(buf + 1, measure_value(m + 1, r))));
       }
+      for (std::size_t m = 0; m < table_of.size(); ++m) value[m] = values.data() + table_of[m] * kRawValues;
     }
   };
-  static const Shared& shared() {
-    static const Shared s;
-    return s;
+  static const Tables& tables() {
+    static const Tables t;
+    return t;
   }
 
-  const Shared& shared_;
-  std::vector<Text> values_;
+  const Tables* tables_ = nullptr;
 };
 
 // The text of the line numbers of the rows, which mostly go up by one: the
@@ -570,18 +571,12 @@ class CsvSink : public Buffered {
   void telemetry(const station::TelemetryRecord& t) override {
     const station::LineRecord& info = t.line;
     const TelemetryFrame& f = t.frame;
-    texts_.prefetch(f);
+    texts_.start_frame(f);
     char* p = start(info, "TLM", f.status().size());
     #pragma GCC unroll 8
-    for (int r : f.raw) {
-      *p++ = ',';
-      p = texts_.raw(p, r);
-    }
+    for (int r : f.raw) p = texts_.raw(p, r);
     #pragma GCC unroll 8
-    for (int i = 0; i < kTelemetryMeasures; ++i) {
-      *p++ = ',';
-      p = texts_.value<kValueDecimals>(p, i, f.raw[i], f.value[i]);
-    }
+    for (int i = 0; i < kTelemetryMeasures; ++i) p = texts_.value(p, i, f.raw[i], f.value[i]);
     *p++ = ',';
     p = put_csv(p, f.status());
     p = other_kinds(p, kGgaColumns + kAprsColumns);
@@ -707,20 +702,19 @@ class JsonlSink : public Buffered {
   void telemetry(const station::TelemetryRecord& t) override {
     const station::LineRecord& info = t.line;
     const TelemetryFrame& f = t.frame;
-    texts_.prefetch(f);
+    texts_.start_frame(f);
     char* p = start(info, "TLM", f.status().size());
-    p = put(p, ",\"raw\":[");
+    // Each text starts with a comma: the first one's becomes the '['.
+    p = put(p, ",\"raw\":");
+    char* const raws = p;
     #pragma GCC unroll 8
-    for (int i = 0; i < kTelemetryMeasures; ++i) {
-      if (i) *p++ = ',';
-      p = texts_.raw(p, f.raw[i]);
-    }
-    p = put(p, "],\"measures\":[");
+    for (int r : f.raw) p = texts_.raw(p, r);
+    *raws = '[';
+    p = put(p, "],\"measures\":");
+    char* const values = p;
     #pragma GCC unroll 8
-    for (int i = 0; i < kTelemetryMeasures; ++i) {
-      if (i) *p++ = ',';
-      p = texts_.value<kValueDecimals>(p, i, f.raw[i], f.value[i]);
-    }
+    for (int i = 0; i < kTelemetryMeasures; ++i) p = texts_.value(p, i, f.raw[i], f.value[i]);
+    *values = '[';
     p = put(p, "],\"status\":");
     p = put_json(p, f.status());
     end(p);
