@@ -334,90 +334,94 @@ char* put_utc_time(char* p, const gps::GgaFields& f) {
 // A measure's value is a function of its raw value, a number of three
 // hexadecimal digits: there are at most 8 x 4096 different values, and
 // writing them again at every frame is most of the time of a telemetry row.
-// The tables hold the text of every raw value, and of every measure's value
-// for every raw value as the number writer writes it; a table's text serves
-// a value only when it is, bit for bit, the value the decoder gives for that
-// measure and raw value (measure_value, worked out again, which costs less
-// than a word of memory that would have to be read), so the text is always
-// the one the number writer gives for that very double; any other value is
-// written afresh. Measures whose values are the same for every raw value
-// share a table, which keeps the tables within the nearest caches. The tables
-// are made at the first frame of the program (a run without telemetry spares
-// their time and memory) and read by every writer, each thread of
-// vorn-decode's included.
+// The tables hold, for every measure and raw value, the text of the raw
+// value, the decoder's value (measure_value) and its text as the number
+// writer writes it, side by side so that a measure reads one entry of 32
+// bytes. A kept text serves a value only when it is, bit for bit, the
+// entry's value, so the text is always the one the number writer gives for
+// that very double; any other value is written afresh. Measures whose values
+// are the same for every raw value share a table, which keeps the tables
+// small. The tables are made at the first frame of the program (a run
+// without telemetry spares their time and memory) and read by every writer,
+// each thread of vorn-decode's included.
 class FrameTexts {
  public:
   static constexpr int kRawValues = 4096;  // three hexadecimal digits
 
   // Called before a frame's texts are written: finds the tables (the first
-  // time), and asks for the entries of the frame's values ahead of their use,
-  // since they are spread over tables larger than the nearest caches.
-  void start_frame(const TelemetryFrame& f) {
+  // time) and the entries of the frame's raw values, and asks for them ahead
+  // of their use, since they are spread over tables larger than the nearest
+  // caches. A raw value beyond three digits (a frame not from the decoder)
+  // has no entry: its frame's texts are all written afresh.
+  [[gnu::always_inline]] void start_frame(const TelemetryFrame& f) {
     if (tables_ == nullptr) [[unlikely]]
       tables_ = &tables();
-    for (int i = 0; i < kTelemetryMeasures; ++i) {
-      const auto r = static_cast<unsigned>(f.raw[static_cast<std::size_t>(i)]);
-      if (r < static_cast<unsigned>(kRawValues)) __builtin_prefetch(tables_->value[i] + r);
+    unsigned any = 0;
+#pragma GCC unroll 8
+    for (std::size_t i = 0; i < kTelemetryMeasures; ++i) any |= static_cast<unsigned>(f.raw[i]);
+    kept_ = any < static_cast<unsigned>(kRawValues) && tables_->all_kept;
+    if (!kept_) [[unlikely]]
+      return;
+#pragma GCC unroll 8
+    for (std::size_t i = 0; i < kTelemetryMeasures; ++i) {
+      entry_[i] = tables_->table[i] + f.raw[i];
+      __builtin_prefetch(entry_[i]);
     }
   }
 
-  // ',' and raw value r.
-  char* raw(char* p, int r) const {
-    if (static_cast<unsigned>(r) >= static_cast<unsigned>(kRawValues)) [[unlikely]] {
-      *p++ = ',';
-      return write_int(p, r);
+  // ',' and each raw value of the frame, in order.
+  [[gnu::always_inline]] char* raws(char* p, const TelemetryFrame& f) const {
+    if (!kept_) [[unlikely]]
+      return raws_written(p, f);
+#pragma GCC unroll 8
+    for (const Entry* e : entry_) {
+      std::memcpy(p, e->raw, 8);
+      p += e->raw_size;
     }
-    return copy(p, tables_->raws[static_cast<std::size_t>(r)]);
+    return p;
   }
 
-  // ',' and the value v of measure `measure` (0-based) from raw value r, with
-  // kValueDecimals decimals.
-  [[gnu::always_inline]] char* value(char* p, int measure, int r, double v) const {
-    if (static_cast<unsigned>(r) < static_cast<unsigned>(kRawValues) &&
-        static_cast<unsigned>(measure) < static_cast<unsigned>(kTelemetryMeasures) && decoded(measure, r, v)) {
-      const ValueText& e = tables_->value[measure][r];
-      if (e.size != 0) [[likely]]
-        return copy(p, e);
+  // ',' and each value of the frame, in order, with kValueDecimals decimals.
+  [[gnu::always_inline]] char* values(char* p, const TelemetryFrame& f) const {
+    if (!kept_) [[unlikely]]
+      return values_written(p, f);
+#pragma GCC unroll 8
+    for (std::size_t i = 0; i < kTelemetryMeasures; ++i) {
+      const Entry* e = entry_[i];
+      if (e->bits != std::bit_cast<std::uint64_t>(f.value[i])) [[unlikely]] {
+        p = value_written(p, f.value[i]);
+        continue;
+      }
+      std::memcpy(p, e->value, 16);
+      p += e->value_size;
     }
-    return value_written(p, v);
+    return p;
   }
 
  private:
-  // A text of up to N - 1 bytes and its size, copied as one block of N
-  // bytes (the bytes past its size are overwritten by what follows).
-  template <std::size_t N>
-  struct Text {
-    static constexpr std::size_t kCapacity = N - 1;
-    char text[kCapacity] = {};
-    std::uint8_t size = 0;  // 0: too long to be kept
+  struct Entry {
+    std::uint64_t bits = 0;  // the decoder's value
+    char value[15] = {};     // ",-229.995117", ",112771.946424"
+    std::uint8_t value_size = 0;
+    char raw[7] = {};        // ",4095"
+    std::uint8_t raw_size = 0;
   };
-  using RawText = Text<8>;     // ",4095"
-  using ValueText = Text<16>;  // ",-229.995117", ",112771.946424"
-  static_assert(sizeof(RawText) == 8 && sizeof(ValueText) == 16);
+  static_assert(sizeof(Entry) == 32);
 
-  template <std::size_t N>
-  [[gnu::always_inline]] static char* copy(char* p, const Text<N>& t) {
-    std::memcpy(p, &t, N);
-    return p + t.size;
-  }
-  // Whether v is, bit for bit, the value the decoder gives for measure
-  // `measure` (0-based) and raw value r.
-  [[gnu::always_inline]] static bool decoded(int measure, int r, double v) {
-    return std::bit_cast<std::uint64_t>(v) == std::bit_cast<std::uint64_t>(measure_value(measure + 1, r));
+  [[gnu::noinline]] static char* raws_written(char* p, const TelemetryFrame& f) {
+    for (int r : f.raw) {
+      *p++ = ',';
+      p = write_int(p, r);
+    }
+    return p;
   }
   [[gnu::noinline]] static char* value_written(char* p, double v) {
     *p++ = ',';
     return write_fixed<kValueDecimals>(p, v);
   }
-  template <std::size_t N>
-  static Text<N> text_of(char* from, char* to) {
-    Text<N> t;
-    const auto size = static_cast<std::size_t>(to - from);
-    if (size <= Text<N>::kCapacity) {
-      std::memcpy(t.text, from, size);
-      t.size = static_cast<std::uint8_t>(size);
-    }
-    return t;
+  [[gnu::noinline]] static char* values_written(char* p, const TelemetryFrame& f) {
+    for (double v : f.value) p = value_written(p, v);
+    return p;
   }
 
   static bool same_values(int a, int b) {
@@ -428,18 +432,16 @@ class FrameTexts {
   }
 
   struct Tables {
-    std::vector<RawText> raws = std::vector<RawText>(kRawValues);
-    std::vector<ValueText> values;  // the tables, kRawValues entries each
-    std::array<const ValueText*, kTelemetryMeasures> value{};  // each measure's table
+    std::vector<Entry> entries;  // the tables, kRawValues entries each
+    std::array<const Entry*, kTelemetryMeasures> table{};  // each measure's
+    bool all_kept = true;  // every value's text fits its entry
     Tables() {
-      char buf[64];  // a text and the bytes a writer may store past it
-      buf[0] = ',';
-      for (int r = 0; r < kRawValues; ++r)
-        raws[static_cast<std::size_t>(r)] = text_of<8>(buf, write_uint(buf + 1, static_cast<unsigned>(r)));
       // A measure takes the table of the first measure before it whose values
       // are the same as its own for every raw value, or a table of its own.
       std::array<std::size_t, kTelemetryMeasures> table_of{};
       std::size_t tables = 0;
+      char buf[64];  // a text and the bytes a writer may store past it
+      buf[0] = ',';
       for (int m = 0; m < kTelemetryMeasures; ++m) {
         auto& t = table_of[static_cast<std::size_t>(m)];
         t = tables;
@@ -447,10 +449,24 @@ class FrameTexts {
           if (same_values(earlier, m)) t = table_of[static_cast<std::size_t>(earlier)];
         if (t != tables) continue;
         ++tables;
-        for (int r = 0; r < kRawValues; ++r)
-          values.push_back(text_of<16>(buf, write_fixed<kValueDecimals>(buf + 1, measure_value(m + 1, r))));
+        for (int r = 0; r < kRawValues; ++r) {
+          Entry e;
+          const double v = measure_value(m + 1, r);
+          e.bits = std::bit_cast<std::uint64_t>(v);
+          auto size = static_cast<std::size_t>(write_fixed<kValueDecimals>(buf + 1, v) - buf);
+          if (size <= sizeof e.value) {
+            std::memcpy(e.value, buf, size);
+            e.value_size = static_cast<std::uint8_t>(size);
+          } else {
+            all_kept = false;  // never for the measures' formulas: their texts have at most 14 bytes
+          }
+          size = static_cast<std::size_t>(write_uint(buf + 1, static_cast<unsigned>(r)) - buf);
+          std::memcpy(e.raw, buf, size);  // at most 5 bytes
+          e.raw_size = static_cast<std::uint8_t>(size);
+          entries.push_back(e);
+        }
       }
-      for (std::size_t m = 0; m < table_of.size(); ++m) value[m] = values.data() + table_of[m] * kRawValues;
+      for (std::size_t m = 0; m < table_of.size(); ++m) table[m] = entries.data() + table_of[m] * kRawValues;
     }
   };
   static const Tables& tables() {
@@ -459,6 +475,8 @@ class FrameTexts {
   }
 
   const Tables* tables_ = nullptr;
+  bool kept_ = false;  // the frame's texts are in the tables
+  std::array<const Entry*, kTelemetryMeasures> entry_{};  // the frame's, by measure
 };
 
 // The text of the line numbers of the rows, which mostly go up by one: the
@@ -573,10 +591,8 @@ class CsvSink : public Buffered {
     const TelemetryFrame& f = t.frame;
     texts_.start_frame(f);
     char* p = start(info, "TLM", f.status().size());
-    #pragma GCC unroll 8
-    for (int r : f.raw) p = texts_.raw(p, r);
-    #pragma GCC unroll 8
-    for (int i = 0; i < kTelemetryMeasures; ++i) p = texts_.value(p, i, f.raw[i], f.value[i]);
+    p = texts_.raws(p, f);
+    p = texts_.values(p, f);
     *p++ = ',';
     p = put_csv(p, f.status());
     p = other_kinds(p, kGgaColumns + kAprsColumns);
@@ -707,13 +723,11 @@ class JsonlSink : public Buffered {
     // Each text starts with a comma: the first one's becomes the '['.
     p = put(p, ",\"raw\":");
     char* const raws = p;
-    #pragma GCC unroll 8
-    for (int r : f.raw) p = texts_.raw(p, r);
+    p = texts_.raws(p, f);
     *raws = '[';
     p = put(p, "],\"measures\":");
     char* const values = p;
-    #pragma GCC unroll 8
-    for (int i = 0; i < kTelemetryMeasures; ++i) p = texts_.value(p, i, f.raw[i], f.value[i]);
+    p = texts_.values(p, f);
     *values = '[';
     p = put(p, "],\"status\":");
     p = put_json(p, f.status());
