@@ -286,6 +286,14 @@ char* write_number(char* p, double v, int decimals) {
   }
   return put_short(p, s.data(), n);
 }
+// A journal time stamp: "hh:mm:ss" or nothing (or any text).
+[[gnu::always_inline]] inline char* put_time(char* p, std::string_view t) {
+  if (t.size() == 8) [[likely]] {
+    std::memcpy(p, t.data(), 8);
+    return p + 8;
+  }
+  return put_short(p, t.data(), t.size());
+}
 char* put_commas(char* p, int n) {
   std::memset(p, ',', static_cast<std::size_t>(n));
   return p + n;
@@ -552,6 +560,23 @@ class Buffered : public FrameSink {
   std::size_t n_ = 0;
   std::string scratch_;
   std::string journal_;  // the journal's name as the format writes it
+  // The text that starts every row of the journal (the name and what
+  // surrounds it), copied as one block of kPrefixBlock bytes when it fits.
+  void set_prefix(std::string_view s) {
+    prefix_size_ = s.size();
+    prefix_.assign(s);
+    if (prefix_.size() < kPrefixBlock) prefix_.resize(kPrefixBlock);
+  }
+  [[gnu::always_inline]] char* put_prefix(char* p) const {
+    if (prefix_size_ <= kPrefixBlock) [[likely]]
+      std::memcpy(p, prefix_.data(), kPrefixBlock);
+    else
+      std::memcpy(p, prefix_.data(), prefix_size_);
+    return p + prefix_size_;
+  }
+  static constexpr std::size_t kPrefixBlock = 64;
+  std::string prefix_;
+  std::size_t prefix_size_ = 0;
   FrameTexts texts_;
   LineNumberText line_numbers_;
 };
@@ -585,12 +610,13 @@ class CsvSink : public Buffered {
   void begin_journal(const JournalInfo& info) override {
     journal_.clear();
     append_csv_text(journal_, info.name);
+    set_prefix(journal_ + ",");
   }
   void telemetry(const station::TelemetryRecord& t) override {
     const station::LineRecord& info = t.line;
     const TelemetryFrame& f = t.frame;
     texts_.start_frame(f);
-    char* p = start(info, "TLM", f.status().size());
+    char* p = start(info, ",TLM,", f.status().size());
     p = texts_.raws(p, f);
     p = texts_.values(p, f);
     *p++ = ',';
@@ -600,7 +626,7 @@ class CsvSink : public Buffered {
   }
   void gga(const station::GgaRecord& f) override {
     const station::LineRecord& info = f.line;
-    char* p = start(info, "GGA", f.fields.hdop.size());
+    char* p = start(info, ",GGA,", f.fields.hdop.size());
     p = other_kinds(p, kTlmColumns);
     *p++ = ',';
     p = put_csv(p, std::string_view(&f.fields.q, 1));
@@ -646,7 +672,7 @@ class CsvSink : public Buffered {
   }
   void aprs(const station::AprsRecord& a) override {
     const station::LineRecord& info = a.line;
-    char* p = start(info, "APRS", 0);
+    char* p = start(info, ",APRS,", 0);
     p = other_kinds(p, kTlmColumns + kGgaColumns);
     *p++ = ',';
     if (a.latitude) p = write_fixed<kDegreeDecimals>(p, *a.latitude);
@@ -664,15 +690,13 @@ class CsvSink : public Buffered {
   }
 
  private:
-  char* start(const station::LineRecord& info, std::string_view kind, std::size_t text_bytes) {
+  // `kind` with the commas around it (",TLM,").
+  [[gnu::always_inline]] char* start(const station::LineRecord& info, std::string_view kind, std::size_t text_bytes) {
     char* p = row(text_bytes);
-    p = put(p, journal_);
-    *p++ = ',';
+    p = put_prefix(p);
     p = line_numbers_.put(p, info.session_line);
-    *p++ = ',';
     p = put(p, kind);
-    *p++ = ',';
-    return put(p, info.journal_time);
+    return put_time(p, info.journal_time);
   }
   void end(char* p) {
     p = put(p, "\r\n");
@@ -714,12 +738,13 @@ class JsonlSink : public Buffered {
   void begin_journal(const JournalInfo& info) override {
     journal_.clear();
     append_json_string(journal_, info.name);
+    set_prefix("{\"journal\":" + journal_ + ",\"line\":");
   }
   void telemetry(const station::TelemetryRecord& t) override {
     const station::LineRecord& info = t.line;
     const TelemetryFrame& f = t.frame;
     texts_.start_frame(f);
-    char* p = start(info, "TLM", f.status().size());
+    char* p = start(info, ",\"kind\":\"TLM\"", f.status().size());
     // Each text starts with a comma: the first one's becomes the '['.
     p = put(p, ",\"raw\":");
     char* const raws = p;
@@ -735,7 +760,7 @@ class JsonlSink : public Buffered {
   }
   void gga(const station::GgaRecord& f) override {
     const station::LineRecord& info = f.line;
-    char* p = start(info, "GGA", f.fields.hdop.size());
+    char* p = start(info, ",\"kind\":\"GGA\"", f.fields.hdop.size());
     p = put(p, ",\"quality\":");
     p = put_json(p, std::string_view(&f.fields.q, 1));
     p = put(p, ",\"utc_time\":\"");
@@ -777,7 +802,7 @@ class JsonlSink : public Buffered {
   }
   void aprs(const station::AprsRecord& a) override {
     const station::LineRecord& info = a.line;
-    char* p = start(info, "APRS", 0);
+    char* p = start(info, ",\"kind\":\"APRS\"", 0);
     if (a.latitude) {
       p = put(p, ",\"latitude\":");
       p = write_fixed<kDegreeDecimals>(p, *a.latitude);
@@ -798,18 +823,15 @@ class JsonlSink : public Buffered {
   }
 
  private:
-  char* start(const station::LineRecord& info, std::string_view kind, std::size_t text_bytes) {
+  // `kind` as its member (",\"kind\":\"TLM\"").
+  [[gnu::always_inline]] char* start(const station::LineRecord& info, std::string_view kind, std::size_t text_bytes) {
     char* p = row(text_bytes);
-    p = put(p, "{\"journal\":");
-    p = put(p, journal_);
-    p = put(p, ",\"line\":");
+    p = put_prefix(p);
     p = line_numbers_.put(p, info.session_line);
-    p = put(p, ",\"kind\":\"");
     p = put(p, kind);
-    *p++ = '"';
     if (!info.journal_time.empty()) {
       p = put(p, ",\"journal_time\":\"");
-      p = put(p, info.journal_time);
+      p = put_time(p, info.journal_time);
       *p++ = '"';
     }
     return p;
