@@ -1,6 +1,12 @@
 #include "decoders/aprs.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "text/ansi_string.h"
 #include "text/number_text.h"
@@ -49,16 +55,61 @@ bool course_speed_ok(std::string_view report) {
 // Altitude comment /A=dddddd at offsets 27 to 35.
 bool altitude_ok(std::string_view report) { return literal(report, 27, "/A=") && digits(report, 30, 6); }
 
+// The whole layout (offsets 1 to 35), a test a field as above, or in
+// blocks of sixteen bytes where the processor has them.
+[[maybe_unused]] bool layout_by_fields(std::string_view report) {
+  return latitude_ok(report) && symbol_table_ok(report) && longitude_ok(report) && symbol_code_ok(report) &&
+         course_speed_ok(report) && altitude_ok(report);
+}
+
+#if defined(__SSE2__)
+// Offsets 0-15, 16-31 and 20-35 (the last overlapping the second, so as not
+// to read past offset 35): in each block the digit positions must hold
+// '0'-'9' (x - '0' at most 9, unsigned), the literal positions their byte.
+bool layout_in_blocks(const char* report) {
+  struct Block {
+    std::size_t at;
+    unsigned digits;    // bit k: offset at + k is a digit
+    unsigned literals;  // bit k: offset at + k holds literal[k]
+    char literal[16];
+  };
+  static constexpr Block kBlocks[3] = {
+      // digits 1-4, 6-7, 10-14; '.' at 5, '/' at 9, '.' at 15
+      {0, 0b0111110011011110, 0b1000001000100000, {0, 0, 0, 0, 0, '.', 0, 0, 0, '/', 0, 0, 0, 0, 0, '.'}},
+      // digits 16-17, 20-22, 24-26, 30-31; 'O' at 19, '/' at 23, "/A=" at 27-29
+      {16, 0b1100011101110011, 0b0011100010001000, {0, 0, 0, 'O', 0, 0, 0, '/', 0, 0, 0, '/', 'A', '=', 0, 0}},
+      // digits 32-35
+      {20, 0b1111000000000000, 0, {}},
+  };
+  bool ok = true;
+#pragma GCC unroll 3
+  for (const Block& b : kBlocks) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(report + b.at));
+    const __m128i t = _mm_sub_epi8(x, _mm_set1_epi8('0'));
+    const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(t, _mm_set1_epi8(9)), t);
+    const __m128i literal = _mm_cmpeq_epi8(x, _mm_loadu_si128(reinterpret_cast<const __m128i*>(b.literal)));
+    const auto d = static_cast<unsigned>(_mm_movemask_epi8(digit));
+    const auto l = static_cast<unsigned>(_mm_movemask_epi8(literal));
+    ok &= (d & b.digits) == b.digits && (l & b.literals) == b.literals;
+  }
+  return ok;
+}
+#endif
+
 constexpr std::string_view kNoFixLatitude = "0000.000";  // offsets 1 to 8
 
+// Unrolled, so that each offset is a constant of the code (a byte copied by
+// one load and one store).
 template <std::size_t N>
-void pick(std::string_view report, const int (&offsets)[N], std::array<char, N>& out) {
+[[gnu::always_inline]] inline void pick(std::string_view report, const int (&offsets)[N], std::array<char, N>& out) {
+#pragma GCC unroll 16
   for (std::size_t k = 0; k < N; ++k) out[k] = report[static_cast<std::size_t>(offsets[k])];
 }
 
 template <std::size_t N>
-int value_of(const std::array<char, N>& digits) {
+[[gnu::always_inline]] inline int value_of(const std::array<char, N>& digits) {
   int v = 0;
+#pragma GCC unroll 8
   for (char c : digits) v = v * 10 + (c - '0');
   return v;
 }
@@ -86,10 +137,11 @@ AprsReport decode_aprs(std::string_view trame, int debut_APRS) noexcept {
   const auto start = static_cast<std::size_t>(debut_APRS - 1);
   if (trame.size() < start + kLastOffset + 1) return r;
   const std::string_view report = trame.substr(start, kLastOffset + 1);
-  if (!latitude_ok(report) || !symbol_table_ok(report) || !longitude_ok(report) || !symbol_code_ok(report) ||
-      !course_speed_ok(report) || !altitude_ok(report)) {
-    return r;
-  }
+#if defined(__SSE2__)
+  if (!layout_in_blocks(report.data())) return r;
+#else
+  if (!layout_by_fields(report)) return r;
+#endif
   pick(report, kLatitudeOrder, r.latitude_chars);
   if (literal(report, 1, kNoFixLatitude)) {
     r.outcome = AprsOutcome::NoFix;

@@ -1,6 +1,8 @@
 #include "decoders/telemetry.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -66,10 +68,16 @@ bool raw_values_in_blocks(const char* frame, RawValues& raw) {
     const __m128i v = _mm_add_epi8(_mm_and_si128(x, _mm_set1_epi8(0x0F)), _mm_and_si128(letter, _mm_set1_epi8(9)));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(value + (kAt[b] - 5)), v);
   }
+  // A measure's three values a, b, c (below 16) in the low bytes of a word,
+  // a + b x 2^8 + c x 2^16, times 1 + 2^12 + 2^24: a x 2^24 + b x 2^20 +
+  // c x 2^16 among the other products, none of them overlapping, so that
+  // bits 16 to 27 hold a x 2^8 + b x 2^4 + c.
 #pragma GCC unroll 8
   for (std::size_t i = 1; i <= kTelemetryMeasures; ++i) {
-    const unsigned char* d = value + 5 * i - 5;
-    raw[i - 1] = d[0] << 8 | d[1] << 4 | d[2];
+    std::uint32_t w;
+    std::memcpy(&w, value + 5 * i - 5, 4);
+    const std::uint64_t abc = w & 0x00FFFFFFu;
+    raw[i - 1] = static_cast<int>((abc * 0x1001001u) >> 16 & 0xFFF);
   }
   return ok;
 }
@@ -78,30 +86,55 @@ bool raw_values_in_blocks(const char* frame, RawValues& raw) {
 constexpr std::size_t kLastDigitOffset = 42;  // last digit of measure 8
 constexpr std::size_t kStatusOffset = 44;
 
-}  // namespace
-
-std::optional<TelemetryFrame> decode_telemetry(std::string_view trame, int debut_TLM) noexcept {
-  if (debut_TLM < 1) return std::nullopt;
-  // The frame from offset 0 on; it must reach offset 42, the last digit of
-  // measure 8.
-  const auto start = static_cast<std::size_t>(debut_TLM - 1);
-  if (trame.size() < start + kLastDigitOffset + 1) return std::nullopt;
-  const std::string_view frame = trame.substr(start);
-  TelemetryFrame f;
+// The physical values of the raw values, measure_value of each.
+void measure_values(TelemetryFrame& f) {
 #if defined(__SSE2__)
-  if (!raw_values_in_blocks(frame.data(), f.raw)) return std::nullopt;
-#else
-  if (!raw_values_by_bytes(frame.data(), f.raw)) return std::nullopt;
-#endif
-  // The status characters that the line reaches.
-  for (std::size_t k = kStatusOffset; k < kStatusOffset + 2 && k < frame.size(); ++k) {
-    f.status_chars[static_cast<std::size_t>(f.status_length++)] = frame[k];
+  // Two measures at a time, with the very operations of measure_value in
+  // its order (r x 4.883, times the factor, plus the constant), so each
+  // lane's value is the same double; a factor of 1 and a constant of 0 leave
+  // the product unchanged, as they do there.
+  using telemetry_detail::kConversions;
+#pragma GCC unroll 4
+  for (std::size_t k = 0; k < kTelemetryMeasures; k += 2) {
+    const __m128i r = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(f.raw.data() + k));
+    const __m128d counts = _mm_mul_pd(_mm_cvtepi32_pd(r), _mm_set1_pd(telemetry_detail::kCountsFactor));
+    const __m128d scaled = _mm_mul_pd(counts, _mm_set_pd(kConversions[k + 1].factor, kConversions[k].factor));
+    _mm_storeu_pd(f.value.data() + k, _mm_add_pd(scaled, _mm_set_pd(kConversions[k + 1].constant, kConversions[k].constant)));
   }
-#pragma GCC unroll 8
+#else
   for (int i = 1; i <= kTelemetryMeasures; ++i) {
     auto k = static_cast<std::size_t>(i - 1);
     f.value[k] = measure_value(i, f.raw[k]);
   }
+#endif
+}
+
+}  // namespace
+
+bool decode_telemetry(std::string_view trame, int debut_TLM, TelemetryFrame& f) noexcept {
+  if (debut_TLM < 1) return false;
+  // The frame from offset 0 on; it must reach offset 42, the last digit of
+  // measure 8.
+  const auto start = static_cast<std::size_t>(debut_TLM - 1);
+  if (trame.size() < start + kLastDigitOffset + 1) return false;
+  const std::string_view frame = trame.substr(start);
+#if defined(__SSE2__)
+  if (!raw_values_in_blocks(frame.data(), f.raw)) return false;
+#else
+  if (!raw_values_by_bytes(frame.data(), f.raw)) return false;
+#endif
+  // The status characters that the line reaches.
+  const std::size_t after = frame.size() - kStatusOffset;  // frame.size() > kLastDigitOffset
+  f.status_length = frame.size() <= kStatusOffset ? 0 : after >= 2 ? 2 : 1;
+  f.status_chars = {};
+  for (std::size_t k = 0; k < static_cast<std::size_t>(f.status_length); ++k) f.status_chars[k] = frame[kStatusOffset + k];
+  measure_values(f);
+  return true;
+}
+
+std::optional<TelemetryFrame> decode_telemetry(std::string_view trame, int debut_TLM) noexcept {
+  TelemetryFrame f;
+  if (!decode_telemetry(trame, debut_TLM, f)) return std::nullopt;
   return f;
 }
 

@@ -33,6 +33,10 @@ struct TelemetryFrame {
 // trame. Nothing when one of the 24 digit positions lies outside the line or
 // holds anything but '0'-'9' or 'A'-'F'. Allocates nothing.
 std::optional<TelemetryFrame> decode_telemetry(std::string_view trame, int debut_TLM) noexcept;
+// The same into `f`, for a caller that keeps a frame to decode into: true
+// when the frame decoded, and then every field of f is set; false leaves f
+// with nothing to read.
+bool decode_telemetry(std::string_view trame, int debut_TLM, TelemetryFrame& f) noexcept;
 
 // Physical value of measure (1..8) for raw value r, the factors applied in
 // this order: r x 4.883 first, then the measure's factor, then its constant.

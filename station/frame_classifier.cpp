@@ -33,8 +33,9 @@ inline void mark(StationState& s, const char* p, std::size_t n, std::size_t i) n
 
 }  // namespace
 
-void classify_frame(StationState& s) noexcept {
-  const std::string& t = s.trame;
+void classify_frame(StationState& s) noexcept { classify_frame(s, s.trame); }
+
+void classify_frame(StationState& s, std::string_view t) noexcept {
   const std::size_t n = t.size();
   const char* const p = t.data();
   std::size_t i = 0;

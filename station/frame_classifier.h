@@ -11,5 +11,7 @@ namespace vorn {
 // Sets the flag and start position of each kind found in state.trame; never
 // clears a flag. One pass over the line, no allocation.
 void classify_frame(StationState& state) noexcept;
+// The same for `line` in place of state.trame (which is not read).
+void classify_frame(StationState& state, std::string_view line) noexcept;
 
 }  // namespace vorn

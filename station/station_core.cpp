@@ -90,24 +90,36 @@ void StationCore::line_replayed(std::string_view line) {
 
 void StationCore::trame_replayed() {
   classify();
+  replayed(etat.trame);
+}
+
+void StationCore::view_replayed(std::string_view line) {
+  classify_frame(etat, line);
+  replayed(line);
+}
+
+// The rest of a replayed line's steps, once it is classified.
+void StationCore::replayed(std::string_view line) {
   ++session_lines_;
-  line_.line = etat.trame;
-  line_.journal_time = journal_time_of(etat.trame);
+  line_.line = line;
+  line_.journal_time = journal_time_of(line);
   line_.received = replay_start_;
   line_.source = LineSource::Replay;
   line_.number = ++lines_;
   line_.session_line = session_lines_;
   for (Consumer* c : consumers_) c->on_line(line_);
-  dispatch();
+  dispatch(line);
   etat.clear_flags();
 }
 
 void StationCore::classify() { classify_frame(etat); }
 
-void StationCore::dispatch() {
-  if (etat.flag_TLM == 1) telemetry();
-  if (etat.flag_GPGGA == 1) gga();
-  if (etat.flag_APRS == 1) aprs();
+void StationCore::dispatch() { dispatch(etat.trame); }
+
+void StationCore::dispatch(std::string_view line) {
+  if (etat.flag_TLM == 1) telemetry(line);
+  if (etat.flag_GPGGA == 1) gga(line);
+  if (etat.flag_APRS == 1) aprs(line);
 }
 
 void StationCore::set_line(std::string_view line, LineSource source, std::string_view journal_time, long number) {
@@ -125,22 +137,21 @@ void StationCore::publish_line(LineSource source, std::string_view journal_time)
   for (Consumer* c : consumers_) c->on_line(line_);
 }
 
-void StationCore::telemetry() {
-  const std::optional<TelemetryFrame> f = decode_telemetry(etat.trame, etat.debut_TLM);
-  if (!f) {
+void StationCore::telemetry(std::string_view line) {
+  if (!decode_telemetry(line, etat.debut_TLM, frame_)) {
     for (Consumer* c : consumers_) c->on_rejected(line_, FrameKind::Telemetry);
     return;
   }
   ++etat.nb_trames_TLM;
-  const TelemetryRecord r{line_, *f, etat.nb_trames_TLM};  // the frame is not copied
+  const TelemetryRecord r{line_, frame_, etat.nb_trames_TLM};
   for (Consumer* c : consumers_) c->on_telemetry(r);
 }
 
-void StationCore::gga() {
+void StationCore::gga(std::string_view line) {
   GgaRecord r{line_};
   // Decoded straight into the record: the fields are not copied on the way.
   gps::GgaValues g;
-  const bool layout = gps::gga_decode(etat.trame, etat.debut_GPGGA, r.fields, g);
+  const bool layout = gps::gga_decode(line, etat.debut_GPGGA, r.fields, g);
   if (!merged_line_) {
     gga_fix_step(etat, layout, g, nullptr, r, projection_);
   } else {
@@ -163,8 +174,8 @@ void StationCore::gga() {
   for (Consumer* c : consumers_) c->on_gga(r);
 }
 
-void StationCore::aprs() {
-  const AprsReport report = decode_aprs(etat.trame, etat.debut_APRS);
+void StationCore::aprs(std::string_view line) {
+  const AprsReport report = decode_aprs(line, etat.debut_APRS);
   if (report.outcome == AprsOutcome::NotAReport) {
     for (Consumer* c : consumers_) c->on_rejected(line_, FrameKind::Aprs);
     return;

@@ -53,6 +53,11 @@ class StationCore {
   void line_replayed(std::string_view line);
   // The same for a line already read into trame (no copy).
   void trame_replayed();
+  // The same for a line that the caller holds until the call returns (a
+  // line in a reader's buffer): read where it lies, never copied; trame
+  // keeps what it held. For a reader of journals that needs nothing of trame
+  // afterwards (vorn-decode).
+  void view_replayed(std::string_view line);
 
   // Whether complete fixes get their UTM projection and distances (the
   // default). A reader that needs neither (a track of positions) turns them
@@ -68,12 +73,15 @@ class StationCore {
  private:
   void publish_line(LineSource source, std::string_view journal_time);
   void set_line(std::string_view line, LineSource source, std::string_view journal_time, long number);
-  void telemetry();
-  void gga();
-  void aprs();
+  void replayed(std::string_view line);
+  void dispatch(std::string_view line);
+  void telemetry(std::string_view line);
+  void gga(std::string_view line);
+  void aprs(std::string_view line);
 
   std::vector<Consumer*> consumers_;
   LineRecord line_;
+  TelemetryFrame frame_;  // the frame of the line being decoded
   long lines_ = 0;
   long session_lines_ = 0;
   // line_merged's: the line being taken, and the UTC time (seconds of the

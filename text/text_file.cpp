@@ -213,44 +213,62 @@ void TextReader::read_line(std::string& out) {
   skip_line_end();
 }
 
-bool TextReader::read_next_line(std::string& out) {
+const char* TextReader::buffered_line(std::size_t& len) {
   // The line's end, a CR, and the byte after it must lie in the buffer, and
   // the line be free of bounds to check; everything else goes the long way.
   // Bytes of code 32 or less at the start go through advance(), as in
   // seek_eof(): a line of a journal starts with its time stamp, so that is
   // seldom more than one test.
-  if (rules_.max_line_bytes == 0 && !at_end_) {
-    while (pos_ < buffer_.size() && static_cast<unsigned char>(buffer_[pos_]) <= 32) {
-      if (buffer_[pos_] == kEndOfFileByte && rules_.byte26_ends_file) break;
-      advance();
-    }
-    const std::size_t start = pos_;
-    const char* const from = buffer_.data() + start;
-    const std::size_t left = buffer_.size() - start;
-    if (left > 0) {
-      const void* cr = std::memchr(from, '\r', left);
-      if (cr != nullptr) {
-        std::size_t len = static_cast<std::size_t>(static_cast<const char*>(cr) - from);
-        const bool byte26 = rules_.byte26_ends_file && std::memchr(from, kEndOfFileByte, len) != nullptr;
-        if (!byte26 && start + len + 1 < buffer_.size()) {
-          out.assign(from, len);
-          pos_ = start + len + 1;  // past the CR
-          column_ = 0;
-          after_cr_ = true;
-          if (buffer_[pos_] == '\n') {
-            ++pos_;
-            after_cr_ = false;
-          }
-          return true;
-        }
-      }
-    }
+  if (rules_.max_line_bytes != 0 || at_end_) return nullptr;
+  while (pos_ < buffer_.size() && static_cast<unsigned char>(buffer_[pos_]) <= 32) {
+    if (buffer_[pos_] == kEndOfFileByte && rules_.byte26_ends_file) break;
+    advance();
+  }
+  const std::size_t start = pos_;
+  const char* const from = buffer_.data() + start;
+  const std::size_t left = buffer_.size() - start;
+  if (left == 0) return nullptr;
+  const void* cr = std::memchr(from, '\r', left);
+  if (cr == nullptr) return nullptr;
+  len = static_cast<std::size_t>(static_cast<const char*>(cr) - from);
+  const bool byte26 = rules_.byte26_ends_file && std::memchr(from, kEndOfFileByte, len) != nullptr;
+  if (byte26 || start + len + 1 >= buffer_.size()) return nullptr;
+  pos_ = start + len + 1;  // past the CR
+  column_ = 0;
+  after_cr_ = true;
+  if (buffer_[pos_] == '\n') {
+    ++pos_;
+    after_cr_ = false;
+  }
+  return from;
+}
+
+bool TextReader::read_next_line(std::string& out) {
+  std::size_t len;
+  if (const char* from = buffered_line(len)) {
+    out.assign(from, len);
+    return true;
   }
   if (seek_eof()) {
     out.clear();
     return false;
   }
   read_line(out);
+  return true;
+}
+
+bool TextReader::next_line_view(std::string_view& out) {
+  std::size_t len;
+  if (const char* from = buffered_line(len)) {
+    out = std::string_view(from, len);
+    return true;
+  }
+  if (seek_eof()) {
+    out = {};
+    return false;
+  }
+  read_line(line_);
+  out = line_;
   return true;
 }
 

@@ -80,6 +80,11 @@ class TextReader {
   // is then empty). The loop of a replay, one call a line: a line that lies
   // whole in the buffer is found with one scan and copied at once.
   bool read_next_line(std::string& out);
+  // The same, the line given as a view into the reader's buffer (or into a
+  // line of its own, for a line that the buffer does not hold whole): valid
+  // until the next call on the reader. No copy of a line that lies in the
+  // buffer.
+  bool next_line_view(std::string_view& out);
   // Skips bytes of code 32 or less, reads an optionally signed decimal
   // integer of at most 32 characters ending before the next such byte, then
   // skips the rest of its line. 0 at the end of the file. A token that is not
@@ -101,6 +106,11 @@ class TextReader {
   // Moves past the next byte, counting the bytes of the current line.
   void advance();
   bool refill();
+  // The next line when it lies whole in the buffer, with its line end, and
+  // no rule bounds it: its first byte, `len` its size, and the reader past
+  // its end; nullptr (nothing moved but the bytes of code 32 or less before
+  // it) for a line that goes the long way.
+  const char* buffered_line(std::size_t& len);
   void skip_line_end();
   [[noreturn]] void refuse(EFileRefused::Why why) const;
   void close_file();
@@ -114,6 +124,7 @@ class TextReader {
   std::uint64_t bytes_read_ = 0;
   std::size_t column_ = 0;  // bytes of the current line read so far
   bool after_cr_ = false;   // the last byte was a CR (a LF then belongs to the line end)
+  std::string line_;        // next_line_view's line when it is not read in place
 };
 
 enum class WriteMode {

@@ -30,7 +30,8 @@ void Decoder::decode_line(std::string_view line) {
 void Decoder::decode(vcl::TextReader& reader, const JournalInfo& info) {
   begin_journal(info);
   try {
-    while (reader.read_next_line(core_.etat.trame)) core_.trame_replayed();
+    std::string_view line;
+    while (reader.next_line_view(line)) core_.view_replayed(line);
   } catch (...) {
     end_journal();
     throw;

@@ -100,6 +100,8 @@ class Decoder {
   }
 
   const Summary& summary() const { return feed_.summary(); }
+  // The core's state (the lines of decode() are read where the reader holds
+  // them: trame is not one of them).
   const StationState& state() const { return core_.etat; }
 
  private:

@@ -353,6 +353,14 @@ char* write_number(char* p, double v, int decimals) {
   }
   return put_short(p, s.data(), n);
 }
+// A journal time stamp: "hh:mm:ss" or nothing (or any text).
+[[gnu::always_inline]] inline char* put_time(char* p, std::string_view t) {
+  if (t.size() == 8) [[likely]] {
+    std::memcpy(p, t.data(), 8);
+    return p + 8;
+  }
+  return put_short(p, t.data(), t.size());
+}
 char* put_commas(char* p, int n) {
   std::memset(p, ',', static_cast<std::size_t>(n));
   return p + n;
@@ -414,84 +422,101 @@ char* put_utc_time(char* p, const gps::GgaFields& f) {
   return put(p, f.cc);
 }
 
-// The texts of a frame's numbers, each written once and then copied.
+// The texts of a frame's numbers, each a comma and the number, copied from
+// tables made once for the program.
 //
 // A measure's value is a function of its raw value, a number of three
-// hexadecimal digits: a journal holds at most 8 x 4096 different values,
-// and writing them again at every frame is most of the time of a telemetry
-// row. The text of each is kept by measure and raw value; an entry serves a
-// value only when it is, bit for bit, the value the decoder gives for that
-// measure and raw value (measure_value, worked out again, which costs less
-// than a word of memory that would have to be read), so the text is always
-// the one the number writer gives for that very double. Measures whose
-// values are the same for every raw value share their texts, which keeps the
-// kept texts within the nearest caches.
+// hexadecimal digits: there are at most 8 x 4096 different values, and
+// writing them again at every frame is most of the time of a telemetry row.
+// The tables hold, for every measure and raw value, the text of the raw
+// value, the decoder's value (measure_value) and its text as the number
+// writer writes it, side by side so that a measure reads one entry of 32
+// bytes. A kept text serves a value only when it is, bit for bit, the
+// entry's value, so the text is always the one the number writer gives for
+// that very double; any other value is written afresh. Measures whose values
+// are the same for every raw value share a table, which keeps the tables
+// small. The tables are made at the first frame of the program (a run
+// without telemetry spares their time and memory) and read by every writer,
+// each thread of vorn-decode's included.
 class FrameTexts {
  public:
   static constexpr int kRawValues = 4096;  // three hexadecimal digits
 
-  FrameTexts() : shared_(shared()) {}
-
-  // Asks for the entries of a frame's values ahead of their use: they are
-  // spread over a table larger than the nearest caches. Called before the
-  // frame's values are written: the table is made at the first frame (a
-  // writer that gets none, as the GGA rows' of --split, spares its memory).
-  void prefetch(const TelemetryFrame& f) {
-    if (values_.empty()) [[unlikely]]
-      values_.resize(shared_.tables * kRawValues);
-    for (int i = 0; i < kTelemetryMeasures; ++i) {
-      const auto r = static_cast<unsigned>(f.raw[static_cast<std::size_t>(i)]);
-      if (r < static_cast<unsigned>(kRawValues)) __builtin_prefetch(&values_[index(i, r)]);
+  // Called before a frame's texts are written: finds the tables (the first
+  // time) and the entries of the frame's raw values, and asks for them ahead
+  // of their use, since they are spread over tables larger than the nearest
+  // caches. A raw value beyond three digits (a frame not from the decoder)
+  // has no entry: its frame's texts are all written afresh.
+  [[gnu::always_inline]] void start_frame(const TelemetryFrame& f) {
+    if (tables_ == nullptr) [[unlikely]]
+      tables_ = &tables();
+    unsigned any = 0;
+#pragma GCC unroll 8
+    for (std::size_t i = 0; i < kTelemetryMeasures; ++i) any |= static_cast<unsigned>(f.raw[i]);
+    kept_ = any < static_cast<unsigned>(kRawValues) && tables_->all_kept;
+    if (!kept_) [[unlikely]]
+      return;
+#pragma GCC unroll 8
+    for (std::size_t i = 0; i < kTelemetryMeasures; ++i) {
+      entry_[i] = tables_->table[i] + f.raw[i];
+      __builtin_prefetch(entry_[i]);
     }
   }
 
-  char* raw(char* p, int r) const {
-    if (static_cast<unsigned>(r) >= static_cast<unsigned>(kRawValues)) return write_int(p, r);
-    return copy(p, shared_.raws[static_cast<std::size_t>(r)]);
+  // ',' and each raw value of the frame, in order.
+  [[gnu::always_inline]] char* raws(char* p, const TelemetryFrame& f) const {
+    if (!kept_) [[unlikely]]
+      return raws_written(p, f);
+#pragma GCC unroll 8
+    for (const Entry* e : entry_) {
+      std::memcpy(p, e->raw, 8);
+      p += e->raw_size;
+    }
+    return p;
   }
 
-  // The value v of measure `measure` (0-based) from raw value r, D decimals:
-  // the kept text when there is one, else value_written.
-  template <int D>
-  [[gnu::always_inline]] char* value(char* p, int measure, int r, double v) {
-    if (static_cast<unsigned>(r) < static_cast<unsigned>(kRawValues) &&
-        static_cast<unsigned>(measure) < static_cast<unsigned>(kTelemetryMeasures) && decoded(measure, r, v)) {
-      const Text& e = values_[index(measure, static_cast<unsigned>(r))];
-      if (e.size != 0) return copy(p, e);
+  // ',' and each value of the frame, in order, with kValueDecimals decimals.
+  [[gnu::always_inline]] char* values(char* p, const TelemetryFrame& f) const {
+    if (!kept_) [[unlikely]]
+      return values_written(p, f);
+#pragma GCC unroll 8
+    for (std::size_t i = 0; i < kTelemetryMeasures; ++i) {
+      const Entry* e = entry_[i];
+      if (e->bits != std::bit_cast<std::uint64_t>(f.value[i])) [[unlikely]] {
+        p = value_written(p, f.value[i]);
+        continue;
+      }
+      std::memcpy(p, e->value, 16);
+      p += e->value_size;
     }
-    return value_written<D>(p, measure, r, v);
+    return p;
   }
 
  private:
-  // Whether v is, bit for bit, the value the decoder gives for measure
-  // `measure` (0-based) and raw value r.
-  [[gnu::always_inline]] static bool decoded(int measure, int r, double v) {
-    return std::bit_cast<std::uint64_t>(v) == std::bit_cast<std::uint64_t>(measure_value(measure + 1, r));
-  }
-
-  // The value written by the number writer, and kept when it is the decoded
-  // value of its measure and raw value.
-  template <int D>
-  [[gnu::noinline]] char* value_written(char* p, int measure, int r, double v) {
-    char* const end = write_fixed<D>(p, v);
-    if (static_cast<unsigned>(r) >= static_cast<unsigned>(kRawValues) ||
-        static_cast<unsigned>(measure) >= static_cast<unsigned>(kTelemetryMeasures) || !decoded(measure, r, v))
-      return end;
-    Text& e = values_[index(measure, static_cast<unsigned>(r))];
-    const auto size = static_cast<std::size_t>(end - p);
-    if (size >= 1 && size <= Text::kCapacity) {  // else written each time
-      std::memcpy(e.text, p, size);
-      e.size = static_cast<std::uint8_t>(size);
-    }
-    return end;
-  }
-
-  struct Text {
-    static constexpr std::size_t kCapacity = 15;
-    char text[kCapacity] = {};
-    std::uint8_t size = 0;  // 0: not written yet
+  struct Entry {
+    std::uint64_t bits = 0;  // the decoder's value
+    char value[15] = {};     // ",-229.995117", ",112771.946424"
+    std::uint8_t value_size = 0;
+    char raw[7] = {};        // ",4095"
+    std::uint8_t raw_size = 0;
   };
-  static_assert(sizeof(Text) == 16);
+  static_assert(sizeof(Entry) == 32);
+
+  [[gnu::noinline]] static char* raws_written(char* p, const TelemetryFrame& f) {
+    for (int r : f.raw) {
+      *p++ = ',';
+      p = write_int(p, r);
+    }
+    return p;
+  }
+  [[gnu::noinline]] static char* value_written(char* p, double v) {
+    *p++ = ',';
+    return write_fixed<kValueDecimals>(p, v);
+  }
+  [[gnu::noinline]] static char* values_written(char* p, const TelemetryFrame& f) {
+    for (double v : f.value) p = value_written(p, v);
+    return p;
+  }
 
   static bool same_values(int a, int b) {
     for (int r = 0; r < kRawValues; ++r)
@@ -499,51 +524,53 @@ class FrameTexts {
         return false;
     return true;
   }
-  std::size_t index(int measure, unsigned r) const {
-    return shared_.table_of[static_cast<std::size_t>(measure)] * kRawValues + r;
-  }
-  // The text, copied as one block of 16 bytes (the bytes past its size are
-  // overwritten by what follows).
-  static char* copy(char* p, const Text& t) {
-    std::memcpy(p, &t, 16);
-    return p + t.size;
-  }
 
-  // What every writer's texts share, worked out once for the program (the
-  // threads of vorn-decode each have their own texts, not their own tables).
-  struct Shared {
-    std::vector<Text> raws = std::vector<Text>(kRawValues);
-    std::array<std::size_t, kTelemetryMeasures> table_of{};
-    std::size_t tables = 0;
-    Shared() {
-      for (int r = 0; r < kRawValues; ++r) {
-        Text& t = raws[static_cast<std::size_t>(r)];
-        char buf[32];
-        const auto size = static_cast<std::size_t>(write_uint(buf, static_cast<unsigned>(r)) - buf);
-        std::memcpy(t.text, buf, size);
-        t.size = static_cast<std::uint8_t>(size);
-      }
+  struct Tables {
+    std::vector<Entry> entries;  // the tables, kRawValues entries each
+    std::array<const Entry*, kTelemetryMeasures> table{};  // each measure's
+    bool all_kept = true;  // every value's text fits its entry
+    Tables() {
       // A measure takes the table of the first measure before it whose values
       // are the same as its own for every raw value, or a table of its own.
+      std::array<std::size_t, kTelemetryMeasures> table_of{};
+      std::size_t tables = 0;
+      char buf[64];  // a text and the bytes a writer may store past it
+      buf[0] = ',';
       for (int m = 0; m < kTelemetryMeasures; ++m) {
-        table_of[static_cast<std::size_t>(m)] = tables;
-        for (int earlier = 0; earlier < m; ++earlier) {
-          if (same_values(earlier, m)) {
-            table_of[static_cast<std::size_t>(m)] = table_of[static_cast<std::size_t>(earlier)];
-            break;
+        auto& t = table_of[static_cast<std::size_t>(m)];
+        t = tables;
+        for (int earlier = 0; earlier < m && t == tables; ++earlier)
+          if (same_values(earlier, m)) t = table_of[static_cast<std::size_t>(earlier)];
+        if (t != tables) continue;
+        ++tables;
+        for (int r = 0; r < kRawValues; ++r) {
+          Entry e;
+          const double v = measure_value(m + 1, r);
+          e.bits = std::bit_cast<std::uint64_t>(v);
+          auto size = static_cast<std::size_t>(write_fixed<kValueDecimals>(buf + 1, v) - buf);
+          if (size <= sizeof e.value) {
+            std::memcpy(e.value, buf, size);
+            e.value_size = static_cast<std::uint8_t>(size);
+          } else {
+            all_kept = false;  // never for the measures' formulas: their texts have at most 14 bytes
           }
+          size = static_cast<std::size_t>(write_uint(buf + 1, static_cast<unsigned>(r)) - buf);
+          std::memcpy(e.raw, buf, size);  // at most 5 bytes
+          e.raw_size = static_cast<std::uint8_t>(size);
+          entries.push_back(e);
         }
-        if (table_of[static_cast<std::size_t>(m)] == tables) ++tables;
       }
+      for (std::size_t m = 0; m < table_of.size(); ++m) table[m] = entries.data() + table_of[m] * kRawValues;
     }
   };
-  static const Shared& shared() {
-    static const Shared s;
-    return s;
+  static const Tables& tables() {
+    static const Tables t;
+    return t;
   }
 
-  const Shared& shared_;
-  std::vector<Text> values_;
+  const Tables* tables_ = nullptr;
+  bool kept_ = false;  // the frame's texts are in the tables
+  std::array<const Entry*, kTelemetryMeasures> entry_{};  // the frame's, by measure
 };
 
 // The text of the line numbers of the rows, which mostly go up by one: the
@@ -619,6 +646,23 @@ class Buffered : public FrameSink {
   std::size_t n_ = 0;
   std::string scratch_;
   std::string journal_;  // the journal's name as the format writes it
+  // The text that starts every row of the journal (the name and what
+  // surrounds it), copied as one block of kPrefixBlock bytes when it fits.
+  void set_prefix(std::string_view s) {
+    prefix_size_ = s.size();
+    prefix_.assign(s);
+    if (prefix_.size() < kPrefixBlock) prefix_.resize(kPrefixBlock);
+  }
+  [[gnu::always_inline]] char* put_prefix(char* p) const {
+    if (prefix_size_ <= kPrefixBlock) [[likely]]
+      std::memcpy(p, prefix_.data(), kPrefixBlock);
+    else
+      std::memcpy(p, prefix_.data(), prefix_size_);
+    return p + prefix_size_;
+  }
+  static constexpr std::size_t kPrefixBlock = 64;
+  std::string prefix_;
+  std::size_t prefix_size_ = 0;
   FrameTexts texts_;
   LineNumberText line_numbers_;
 };
@@ -652,22 +696,15 @@ class CsvSink : public Buffered {
   void begin_journal(const JournalInfo& info) override {
     journal_.clear();
     append_csv_text(journal_, info.name);
+    set_prefix(journal_ + ",");
   }
   void telemetry(const station::TelemetryRecord& t) override {
     const station::LineRecord& info = t.line;
     const TelemetryFrame& f = t.frame;
-    texts_.prefetch(f);
-    char* p = start(info, "TLM", f.status().size());
-    #pragma GCC unroll 8
-    for (int r : f.raw) {
-      *p++ = ',';
-      p = texts_.raw(p, r);
-    }
-    #pragma GCC unroll 8
-    for (int i = 0; i < kTelemetryMeasures; ++i) {
-      *p++ = ',';
-      p = texts_.value<kValueDecimals>(p, i, f.raw[i], f.value[i]);
-    }
+    texts_.start_frame(f);
+    char* p = start(info, ",TLM,", f.status().size());
+    p = texts_.raws(p, f);
+    p = texts_.values(p, f);
     *p++ = ',';
     p = put_csv(p, f.status());
     p = other_kinds(p, kGgaColumns + kAprsColumns);
@@ -675,7 +712,7 @@ class CsvSink : public Buffered {
   }
   void gga(const station::GgaRecord& f) override {
     const station::LineRecord& info = f.line;
-    char* p = start(info, "GGA", f.fields.hdop.size());
+    char* p = start(info, ",GGA,", f.fields.hdop.size());
     p = other_kinds(p, kTlmColumns);
     *p++ = ',';
     p = put_csv(p, std::string_view(&f.fields.q, 1));
@@ -721,7 +758,7 @@ class CsvSink : public Buffered {
   }
   void aprs(const station::AprsRecord& a) override {
     const station::LineRecord& info = a.line;
-    char* p = start(info, "APRS", 0);
+    char* p = start(info, ",APRS,", 0);
     p = other_kinds(p, kTlmColumns + kGgaColumns);
     *p++ = ',';
     if (a.latitude) p = write_fixed<kDegreeDecimals>(p, *a.latitude);
@@ -739,15 +776,13 @@ class CsvSink : public Buffered {
   }
 
  private:
-  char* start(const station::LineRecord& info, std::string_view kind, std::size_t text_bytes) {
+  // `kind` with the commas around it (",TLM,").
+  [[gnu::always_inline]] char* start(const station::LineRecord& info, std::string_view kind, std::size_t text_bytes) {
     char* p = row(text_bytes);
-    p = put(p, journal_);
-    *p++ = ',';
+    p = put_prefix(p);
     p = line_numbers_.put(p, info.session_line);
-    *p++ = ',';
     p = put(p, kind);
-    *p++ = ',';
-    return put(p, info.journal_time);
+    return put_time(p, info.journal_time);
   }
   void end(char* p) {
     p = put(p, "\r\n");
@@ -789,31 +824,29 @@ class JsonlSink : public Buffered {
   void begin_journal(const JournalInfo& info) override {
     journal_.clear();
     append_json_string(journal_, info.name);
+    set_prefix("{\"journal\":" + journal_ + ",\"line\":");
   }
   void telemetry(const station::TelemetryRecord& t) override {
     const station::LineRecord& info = t.line;
     const TelemetryFrame& f = t.frame;
-    texts_.prefetch(f);
-    char* p = start(info, "TLM", f.status().size());
-    p = put(p, ",\"raw\":[");
-    #pragma GCC unroll 8
-    for (int i = 0; i < kTelemetryMeasures; ++i) {
-      if (i) *p++ = ',';
-      p = texts_.raw(p, f.raw[i]);
-    }
-    p = put(p, "],\"measures\":[");
-    #pragma GCC unroll 8
-    for (int i = 0; i < kTelemetryMeasures; ++i) {
-      if (i) *p++ = ',';
-      p = texts_.value<kValueDecimals>(p, i, f.raw[i], f.value[i]);
-    }
+    texts_.start_frame(f);
+    char* p = start(info, ",\"kind\":\"TLM\"", f.status().size());
+    // Each text starts with a comma: the first one's becomes the '['.
+    p = put(p, ",\"raw\":");
+    char* const raws = p;
+    p = texts_.raws(p, f);
+    *raws = '[';
+    p = put(p, "],\"measures\":");
+    char* const values = p;
+    p = texts_.values(p, f);
+    *values = '[';
     p = put(p, "],\"status\":");
     p = put_json(p, f.status());
     end(p);
   }
   void gga(const station::GgaRecord& f) override {
     const station::LineRecord& info = f.line;
-    char* p = start(info, "GGA", f.fields.hdop.size());
+    char* p = start(info, ",\"kind\":\"GGA\"", f.fields.hdop.size());
     p = put(p, ",\"quality\":");
     p = put_json(p, std::string_view(&f.fields.q, 1));
     p = put(p, ",\"utc_time\":\"");
@@ -855,7 +888,7 @@ class JsonlSink : public Buffered {
   }
   void aprs(const station::AprsRecord& a) override {
     const station::LineRecord& info = a.line;
-    char* p = start(info, "APRS", 0);
+    char* p = start(info, ",\"kind\":\"APRS\"", 0);
     if (a.latitude) {
       p = put(p, ",\"latitude\":");
       p = write_fixed<kDegreeDecimals>(p, *a.latitude);
@@ -876,18 +909,15 @@ class JsonlSink : public Buffered {
   }
 
  private:
-  char* start(const station::LineRecord& info, std::string_view kind, std::size_t text_bytes) {
+  // `kind` as its member (",\"kind\":\"TLM\"").
+  [[gnu::always_inline]] char* start(const station::LineRecord& info, std::string_view kind, std::size_t text_bytes) {
     char* p = row(text_bytes);
-    p = put(p, "{\"journal\":");
-    p = put(p, journal_);
-    p = put(p, ",\"line\":");
+    p = put_prefix(p);
     p = line_numbers_.put(p, info.session_line);
-    p = put(p, ",\"kind\":\"");
     p = put(p, kind);
-    *p++ = '"';
     if (!info.journal_time.empty()) {
       p = put(p, ",\"journal_time\":\"");
-      p = put(p, info.journal_time);
+      p = put_time(p, info.journal_time);
       *p++ = '"';
     }
     return p;

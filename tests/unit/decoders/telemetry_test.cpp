@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -166,6 +167,42 @@ TEST(Telemetry, DigitsReadTogetherAsOneByOne) {
             ASSERT_EQ(f->raw[static_cast<std::size_t>(i - 1)], (value(a) << (8 - 4 * j)) | (value(b) << (4 - 4 * j)))
                 << "measure " << i << " bytes " << a << " " << b;
         }
+  }
+}
+
+// Every raw value of every measure: the physical value is measure_value's,
+// bit for bit (the decoder works two measures at a time), and decoding into a
+// frame that held another frame, or garbage, gives the frame decoded afresh,
+// for a whole frame, a frame without its status and a frame that is not one.
+TEST(Telemetry, ValuesAndFrameDecodedInPlaceAsMeasureValueGivesThem) {
+  auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+  for (int r = 0; r < 4096; ++r) {
+    char digits[4];
+    std::snprintf(digits, sizeof digits, "%03X", r);
+    const char* d = digits;
+    const std::string line = frame({d, d, d, d, d, d, d, d});
+    auto f = vorn::decode_telemetry(line, 1);
+    ASSERT_TRUE(f) << r;
+    for (int i = 1; i <= 8; ++i)
+      ASSERT_TRUE(same(f->value[static_cast<std::size_t>(i - 1)], vorn::measure_value(i, r)))
+          << "measure " << i << " raw " << r;
+  }
+  const std::string full = frame({"001", "FFF", "A0B", "123", "000", "C3D", "7E7", "800"}, "K!");
+  vorn::TelemetryFrame garbage;
+  garbage.raw.fill(-7);
+  garbage.value.fill(-1e300);
+  garbage.status_chars = {'x', 'y'};
+  garbage.status_length = 2;
+  for (const std::string& line : {full, full.substr(0, 45), full.substr(0, 44), full.substr(0, 43),
+                                  full.substr(0, 42), std::string("{{") + full}) {
+    const auto fresh = vorn::decode_telemetry(line, 1);
+    vorn::TelemetryFrame into = garbage;
+    ASSERT_EQ(vorn::decode_telemetry(line, 1, into), fresh.has_value()) << line;
+    if (!fresh) continue;
+    EXPECT_EQ(into.raw, fresh->raw) << line;
+    for (std::size_t k = 0; k < 8; ++k) EXPECT_TRUE(same(into.value[k], fresh->value[k])) << line;
+    EXPECT_EQ(into.status(), fresh->status()) << line;
+    EXPECT_EQ(into.status_chars, fresh->status_chars) << line;
   }
 }
 

@@ -286,5 +286,78 @@ TEST(CoreFlags, AReplayClearsThemAfterTheLineTheLinkBeforeTheNext) {
   EXPECT_EQ(core.etat.flag_APRS, 0);
 }
 
+// Every value a consumer reads of the records, one text a record.
+class RecordDump : public Consumer {
+ public:
+  explicit RecordDump(std::vector<std::string>& log) : log_(log) {}
+  void on_session(SessionStart s) override { add("session ", s); }
+  void on_line(const LineRecord& l) override {
+    add("line [", l.line, "] [", l.journal_time, "] ", l.source, " #", l.number, "/", l.session_line);
+  }
+  void on_telemetry(const TelemetryRecord& r) override {
+    std::ostringstream o;
+    for (std::size_t k = 0; k < r.frame.raw.size(); ++k) o << r.frame.raw[k] << "=" << r.frame.value[k] << " ";
+    add("telemetry ", r.nb_trames_TLM, " ", o.str(), "[", r.frame.status(), "] of [", r.line.line, "]");
+  }
+  void on_gga(const GgaRecord& r) override {
+    add("gga ", r.end, " ", r.fields.hh, r.fields.mm, r.fields.ss, " ", r.time, " ", r.signed_latitude, " ",
+        r.signed_longitude, " ", r.altitude, " ", r.vitesse_verticale, " ", r.utm.easting, " ", r.utm.northing, " ",
+        r.fix.nb_trames_GPGGA_recues, "/", r.fix.nb_trames_GPGGA_valides, " of [", r.line.line, "]");
+  }
+  void on_aprs(const AprsRecord& r) override {
+    add("aprs ", r.nb_trames_APRS, " ", r.report.latitude(), " ", r.report.longitude(), " ",
+        r.report.altitude_digits(), " ", r.latitude.value_or(-999), " ", r.longitude.value_or(-999), " of [",
+        r.line.line, "]");
+  }
+  void on_rejected(const LineRecord& l, FrameKind k) override { add("rejected ", k, " of [", l.line, "]"); }
+
+ private:
+  template <typename... Parts>
+  void add(const Parts&... parts) {
+    std::ostringstream o;
+    o.precision(17);
+    (o << ... << parts);
+    log_.push_back(o.str());
+  }
+  std::vector<std::string>& log_;
+};
+
+// A line replayed where it lies (view_replayed) makes the very records of the
+// same line copied into trame (line_replayed), over lines cut at every
+// length, frames with odd bytes and a line that holds all three kinds; the
+// records read the line where it lies, during the call only (the buffer is
+// overwritten after each line).
+TEST(CoreStreamViews, ALineReadInPlaceMakesTheRecordsOfACopiedOne) {
+  const std::string all = "12:00:00 " + kTelemetry + " " + kGga + " " + kAprs;
+  std::vector<std::string> lines = {"Fichier de telemesure  station sol VORN", "", "12:00:01 " + kBadTelemetry,
+                                    "12:00:02 F6XYZ>APRS:" + kAprsNoFix, "12:00:03{{!$GPGGA", "\x1A{{\x80$GPGGA,!"};
+  for (std::size_t n = 0; n <= all.size(); ++n) lines.push_back(all.substr(0, n));
+  for (std::size_t at = 9; at < all.size(); at += 7) {
+    std::string odd = all;
+    odd[at] = static_cast<char>(0xB0 + at % 16);
+    lines.push_back(odd);
+  }
+  std::vector<std::string> copied, in_place;
+  StationCore a, b;
+  RecordDump dump_a(copied), dump_b(in_place);
+  a.subscribe(dump_a);
+  b.subscribe(dump_b);
+  a.replay_started();
+  b.replay_started();
+  std::string buffer;
+  for (const std::string& line : lines) {
+    a.line_replayed(line);
+    buffer = "xx" + line + "yy";
+    b.view_replayed(std::string_view(buffer).substr(2, line.size()));
+    buffer.assign(buffer.size(), '#');
+    ASSERT_EQ(in_place, copied) << "line [" << line << "]";
+    EXPECT_EQ(b.etat.nb_trames_TLM, a.etat.nb_trames_TLM);
+    EXPECT_EQ(b.etat.nb_trames_APRS, a.etat.nb_trames_APRS);
+    EXPECT_EQ(b.etat.nb_trames_GPGGA_valides, a.etat.nb_trames_GPGGA_valides);
+    EXPECT_EQ(b.etat.flag_TLM + b.etat.flag_GPGGA + b.etat.flag_APRS, 0) << "cleared after the line";
+  }
+  EXPECT_GT(copied.size(), lines.size() * 2) << "the lines hold frames";
+}
+
 }  // namespace
 }  // namespace vorn::station

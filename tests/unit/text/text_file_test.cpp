@@ -209,8 +209,9 @@ TEST(TextFiles, WritesCrLfAndNeverTruncatesInCreateNewMode) {
 
 }  // namespace
 
-// read_next_line, the replay's loop in one call, against seek_eof() then
-// read_line() over the same bytes: random lines of the bytes that matter (CR,
+// read_next_line, the replay's loop in one call (and next_line_view, the same
+// with the lines left in place), against seek_eof() then read_line() over the
+// same bytes: random lines of the bytes that matter (CR,
 // LF, byte 26, blanks and control bytes at a line start, long lines), read
 // from memory, from a file (lines across the 64 KiB reads) and from a pipe
 // written in pieces of random sizes (line ends at every place of a read).
@@ -245,6 +246,17 @@ std::vector<std::string> lines_by_one_call(vcl::TextReader r) {
   return lines;
 }
 
+// next_line_view's lines, each copied before the next call (the view is
+// valid until then).
+std::vector<std::string> lines_by_views(vcl::TextReader r) {
+  std::vector<std::string> lines;
+  std::string_view line = "left over";
+  while (r.next_line_view(line)) lines.emplace_back(line);
+  EXPECT_TRUE(line.empty());
+  EXPECT_TRUE(r.seek_eof());
+  return lines;
+}
+
 }  // namespace
 
 TEST(TextReader, ReadNextLineReadsAsSeekEofThenReadLine) {
@@ -261,6 +273,8 @@ TEST(TextReader, ReadNextLineReadsAsSeekEofThenReadLine) {
         std::ofstream(path, std::ios::binary) << bytes;
       }
       EXPECT_EQ(lines_by_one_call(vcl::TextReader(path, rules)), want) << "from a file";
+      EXPECT_EQ(lines_by_views(vcl::TextReader::from_bytes(bytes, rules)), want) << "views, from memory";
+      EXPECT_EQ(lines_by_views(vcl::TextReader(path, rules)), want) << "views, from a file";
       int fds[2];
       ASSERT_EQ(::pipe(fds), 0);
       std::thread writer([&bytes, fd = fds[1], seed] {
