@@ -163,9 +163,10 @@ TEST(Telemetry, DigitsReadTogetherAsOneByOne) {
           line[at + static_cast<std::size_t>(j) + 1] = static_cast<char>(b);
           auto f = vorn::decode_telemetry(line, 1);
           ASSERT_EQ(f.has_value(), hex(a) && hex(b)) << "measure " << i << " bytes " << a << " " << b;
-          if (f)
+          if (f) {
             ASSERT_EQ(f->raw[static_cast<std::size_t>(i - 1)], (value(a) << (8 - 4 * j)) | (value(b) << (4 - 4 * j)))
                 << "measure " << i << " bytes " << a << " " << b;
+          }
         }
   }
 }
