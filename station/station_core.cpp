@@ -26,6 +26,8 @@ double degrees(std::string_view deg, std::string_view min, std::string_view hund
 
 }  // namespace
 
+StationCore::StationCore() : gga_{.line = line_, .fields = {}, .utm = {}, .fix = {}} {}
+
 void StationCore::unsubscribe(Consumer& c) {
   consumers_.erase(std::remove(consumers_.begin(), consumers_.end(), &c), consumers_.end());
 }
@@ -147,11 +149,38 @@ void StationCore::telemetry(std::string_view line) {
   for (Consumer* c : consumers_) c->on_telemetry(r);
 }
 
+// Back to the values of a new record, except `fields` (gga_decode sets them
+// all when the layout check passes) and `fix` (the fix step always sets it).
+// A field added to GgaRecord is reset here too: the size check below is a
+// reminder.
+namespace {
+void reset_gga_record(GgaRecord& r) {
+  static_assert(sizeof(GgaRecord) == 504, "a field added to GgaRecord: reset it in reset_gga_record");
+  r.end = GgaEnd::Rejected;
+  r.quality = 0;
+  r.time = 0;
+  r.start_time_taken = false;
+  r.latitude = 0;
+  r.longitude = 0;
+  r.signed_latitude = 0;
+  r.signed_longitude = 0;
+  r.altitude = 0;
+  r.vitesse_verticale = 0;
+  r.utm = gps::UtmPoint{};
+  r.start_point = false;
+  r.distance_du_point_de_depart = 0;
+  r.distance_point_precedent = 0;
+  r.late = false;
+}
+}  // namespace
+
 void StationCore::gga(std::string_view line) {
-  GgaRecord r{line_};
+  GgaRecord& r = gga_;
+  reset_gga_record(r);
   // Decoded straight into the record: the fields are not copied on the way.
   gps::GgaValues g;
   const bool layout = gps::gga_decode(line, etat.debut_GPGGA, r.fields, g);
+  if (!layout) r.fields = gps::GgaFields{};
   if (!merged_line_) {
     gga_fix_step(etat, layout, g, nullptr, r, projection_);
   } else {

@@ -19,6 +19,11 @@ class StationCore {
  public:
   StationState etat;
 
+  StationCore();
+  // Its records refer to its own line: not copied.
+  StationCore(const StationCore&) = delete;
+  StationCore& operator=(const StationCore&) = delete;
+
   // Consumers receive the stream in the order they were subscribed.
   void subscribe(Consumer& c) { consumers_.push_back(&c); }
   void unsubscribe(Consumer& c);
@@ -82,6 +87,10 @@ class StationCore {
   std::vector<Consumer*> consumers_;
   LineRecord line_;
   TelemetryFrame frame_;  // the frame of the line being decoded
+  // The record of the GGA sentence being delivered, kept from one sentence
+  // to the next: gga() resets only what a sentence may leave unset, where a
+  // new record would fill its ~500 bytes with zeros first.
+  GgaRecord gga_;
   long lines_ = 0;
   long session_lines_ = 0;
   // line_merged's: the line being taken, and the UTC time (seconds of the

@@ -210,15 +210,13 @@ template <int D>
 
 #if defined(__SSE2__) && defined(__SIZEOF_INT128__)
 #define VORN_DIGITS16 1
-// The 16 digits of u < 10^16, zero-filled, as ASCII, the first (highest)
-// digit in the lowest byte: the digits above and below the last eight in the
-// two 64-bit lanes, each split by multiplications that divide every lane at
-// once, into 4 digits (32-bit lanes), 2 (16-bit lanes), then 1 (bytes).
+// The 8 digits of each 64-bit lane of x (values below 10^8), zero-filled,
+// as ASCII, the first digit of each lane in its lowest byte: every lane split
+// by multiplications that divide all lanes at once, into 4 digits (32-bit
+// lanes), 2 (16-bit lanes), then 1 (bytes).
 // x * 0xD1B71759 >> 45 is x / 10^4 for x < 10^8; x * 5243 >> 19 is x / 100
 // for x < 10^4; x * 6554 >> 16 is x / 10 for x < 100.
-[[gnu::always_inline]] inline __m128i digits16(std::uint64_t u) {
-  const std::uint64_t high = u / 100000000;
-  const __m128i x = _mm_set_epi64x(static_cast<long long>(u - high * 100000000), static_cast<long long>(high));
+[[gnu::always_inline]] inline __m128i lanes_digits(__m128i x) {
   const __m128i above = _mm_srli_epi64(_mm_mul_epu32(x, _mm_set1_epi32(static_cast<int>(0xD1B71759u))), 45);
   const __m128i below = _mm_sub_epi64(x, _mm_mul_epu32(above, _mm_set1_epi32(10000)));
   const __m128i fours = _mm_or_si128(above, _mm_slli_epi64(below, 32));
@@ -231,6 +229,14 @@ template <int D>
   const __m128i tens = _mm_mulhi_epu16(twos, _mm_set1_epi16(6554));
   const __m128i ones = _mm_or_si128(tens, _mm_slli_epi16(_mm_sub_epi16(twos, _mm_mullo_epi16(tens, k10)), 8));
   return _mm_or_si128(ones, _mm_set1_epi8('0'));
+}
+
+// The 16 digits of u < 10^16, zero-filled, as ASCII, the first (highest)
+// digit in the lowest byte: the digits above and below the last eight in the
+// two lanes.
+[[gnu::always_inline]] inline __m128i digits16(std::uint64_t u) {
+  const std::uint64_t high = u / 100000000;
+  return lanes_digits(_mm_set_epi64x(static_cast<long long>(u - high * 100000000), static_cast<long long>(high)));
 }
 
 // u < 10^16 as u / 10^D with its D decimals, trailing zeros dropped (and the
@@ -258,6 +264,27 @@ template <int D>
     const unsigned __int128 frac = all >> (8 * kPoint);
     store(p + 1, static_cast<std::uint64_t>(frac), 0);
     if constexpr (D > 8) store(p + 9, static_cast<std::uint64_t>(frac >> 64), 0);
+    return p + 1 + (std::bit_width(decimals) - kPoint);
+  } else {
+    return p;
+  }
+}
+
+// The 8 digits of a value below 10^8 (w, the first digit in the lowest byte;
+// bit i of `zeros` set when digit i is '0') as that value / 10^D, trailing
+// zeros dropped: write_scaled's steps on one 64-bit word. Stores up to 16
+// bytes past the text.
+template <int D>
+[[gnu::always_inline]] inline char* write_scaled8(char* p, std::uint64_t w, unsigned zeros) {
+  static_assert(D >= 0 && D <= 7);
+  constexpr int kPoint = 8 - D;  // index of the first decimal
+  const int first = std::countr_zero(~zeros | (1u << (kPoint - 1)));
+  p = store(p, w >> (8 * first), kPoint - first);
+  if constexpr (D > 0) {
+    const unsigned decimals = ~zeros & (0xFFu << kPoint) & 0xFFu;  // bits of the decimals that are not 0
+    if (decimals == 0) return p;
+    *p = '.';
+    store(p + 1, w >> (8 * kPoint), 0);
     return p + 1 + (std::bit_width(decimals) - kPoint);
   } else {
     return p;
@@ -316,6 +343,59 @@ char* write_number(char* p, double v, int decimals) {
     default: return write_fixed<9>(p, v);
   }
 }
+
+// Two numbers of a row with D decimals each, converted together when both
+// are below 10^8 once scaled (the time of day, the elapsed time, the UTM
+// coordinates, a vertical speed or a step between fixes): the digits of both
+// in the two lanes of one register, one digit split for the two. Otherwise
+// (or without SSE2) each goes through write_fixed. Either way the texts are
+// write_fixed's, put later with put_first and put_second.
+template <int D>
+class NumberPair {
+ public:
+  NumberPair(double a, double b) : a_(a), b_(b) {
+#ifdef VORN_DIGITS16
+    constexpr double kScale = static_cast<double>(kPow10[D]);
+    const double sa = a * kScale, sb = b * kScale;
+    // Below 10^8 - 1/2 the rounding stays below 10^8 (a non-number fails).
+    together_ = std::fabs(sa) < 99999999.5 && std::fabs(sb) < 99999999.5;
+    if (!together_) return;
+    const long long na = round_half_away(sa), nb = round_half_away(sb);
+    negative_a_ = na < 0;
+    negative_b_ = nb < 0;
+    const __m128i digits = lanes_digits(_mm_set_epi64x(negative_b_ ? -nb : nb, negative_a_ ? -na : na));
+    zeros_ = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(digits, _mm_set1_epi8('0'))));
+    low_ = static_cast<std::uint64_t>(_mm_cvtsi128_si64(digits));
+    high_ = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(digits, digits)));
+#endif
+  }
+  [[gnu::always_inline]] char* put_first(char* p) const {
+#ifdef VORN_DIGITS16
+    if (together_) [[likely]] {
+      *p = '-';
+      return write_scaled8<D>(p + (negative_a_ ? 1 : 0), low_, zeros_ & 0xFFu);
+    }
+#endif
+    return write_fixed<D>(p, a_);
+  }
+  [[gnu::always_inline]] char* put_second(char* p) const {
+#ifdef VORN_DIGITS16
+    if (together_) [[likely]] {
+      *p = '-';
+      return write_scaled8<D>(p + (negative_b_ ? 1 : 0), high_, zeros_ >> 8);
+    }
+#endif
+    return write_fixed<D>(p, b_);
+  }
+
+ private:
+  double a_, b_;
+#ifdef VORN_DIGITS16
+  bool together_ = false, negative_a_ = false, negative_b_ = false;
+  unsigned zeros_ = 0;
+  std::uint64_t low_ = 0, high_ = 0;
+#endif
+};
 
 // Writing into the row buffer through a pointer held in a local variable
 // (a byte stored through a member pointer could be any member, so the
@@ -712,6 +792,7 @@ class CsvSink : public Buffered {
   }
   void gga(const station::GgaRecord& f) override {
     const station::LineRecord& info = f.line;
+    const NumberPair<2> times(f.time, f.fix.temps_ecoule);
     char* p = start(info, ",GGA,", f.fields.hdop.size());
     p = other_kinds(p, kTlmColumns);
     *p++ = ',';
@@ -719,7 +800,7 @@ class CsvSink : public Buffered {
     *p++ = ',';
     p = put_utc_time(p, f.fields);
     *p++ = ',';
-    p = write_fixed<2>(p, f.time);
+    p = times.put_first(p);
     *p++ = ',';
     p = write_fixed<kDegreeDecimals>(p, f.signed_latitude);
     *p++ = ',';
@@ -731,22 +812,24 @@ class CsvSink : public Buffered {
     *p++ = ',';
     if (f.end == station::GgaEnd::Complete) p = write_fixed<kValueDecimals>(p, f.altitude);
     *p++ = ',';
-    p = write_fixed<2>(p, f.fix.temps_ecoule);
+    p = times.put_second(p);
     if (f.end == station::GgaEnd::Complete) {
+      const NumberPair<1> utm(f.utm.easting, f.utm.northing);
+      const NumberPair<kValueDecimals> steps(f.vitesse_verticale, f.distance_point_precedent);
       *p++ = ',';
-      p = write_fixed<kValueDecimals>(p, f.vitesse_verticale);
+      p = steps.put_first(p);
       *p++ = ',';
       p = write_int(p, f.utm.zone);
       *p++ = ',';
       *p++ = f.utm.band;
       *p++ = ',';
-      p = write_fixed<1>(p, f.utm.easting);
+      p = utm.put_first(p);
       *p++ = ',';
-      p = write_fixed<1>(p, f.utm.northing);
+      p = utm.put_second(p);
       *p++ = ',';
       p = write_fixed<kValueDecimals>(p, f.distance_du_point_de_depart);
       *p++ = ',';
-      p = write_fixed<kValueDecimals>(p, f.distance_point_precedent);
+      p = steps.put_second(p);
       *p++ = ',';
       p = write_fixed<kValueDecimals>(p, f.fix.distance_totale_parcourue);
     } else {
@@ -846,13 +929,14 @@ class JsonlSink : public Buffered {
   }
   void gga(const station::GgaRecord& f) override {
     const station::LineRecord& info = f.line;
+    const NumberPair<2> times(f.time, f.fix.temps_ecoule);
     char* p = start(info, ",\"kind\":\"GGA\"", f.fields.hdop.size());
     p = put(p, ",\"quality\":");
     p = put_json(p, std::string_view(&f.fields.q, 1));
     p = put(p, ",\"utc_time\":\"");
     p = put_utc_time(p, f.fields);
     p = put(p, "\",\"utc_seconds\":");
-    p = write_fixed<2>(p, f.time);
+    p = times.put_first(p);
     p = put(p, ",\"latitude\":");
     p = write_fixed<kDegreeDecimals>(p, f.signed_latitude);
     p = put(p, ",\"longitude\":");
@@ -862,24 +946,26 @@ class JsonlSink : public Buffered {
     p = put(p, ",\"hdop\":");
     p = put_json(p, f.fields.hdop);
     p = put(p, ",\"elapsed_s\":");
-    p = write_fixed<2>(p, f.fix.temps_ecoule);
+    p = times.put_second(p);
     if (f.end == station::GgaEnd::Complete) {
+      const NumberPair<1> utm(f.utm.easting, f.utm.northing);
+      const NumberPair<kValueDecimals> steps(f.vitesse_verticale, f.distance_point_precedent);
       p = put(p, ",\"altitude_m\":");
       p = write_fixed<kValueDecimals>(p, f.altitude);
       p = put(p, ",\"vertical_speed_m_s\":");
-      p = write_fixed<kValueDecimals>(p, f.vitesse_verticale);
+      p = steps.put_first(p);
       p = put(p, ",\"utm_zone\":");
       p = write_int(p, f.utm.zone);
       p = put(p, ",\"utm_band\":");
       p = put_json(p, std::string_view(&f.utm.band, 1));
       p = put(p, ",\"utm_easting\":");
-      p = write_fixed<1>(p, f.utm.easting);
+      p = utm.put_first(p);
       p = put(p, ",\"utm_northing\":");
-      p = write_fixed<1>(p, f.utm.northing);
+      p = utm.put_second(p);
       p = put(p, ",\"distance_start_m\":");
       p = write_fixed<kValueDecimals>(p, f.distance_du_point_de_depart);
       p = put(p, ",\"distance_previous_m\":");
-      p = write_fixed<kValueDecimals>(p, f.distance_point_precedent);
+      p = steps.put_second(p);
       p = put(p, ",\"distance_total_m\":");
       p = write_fixed<kValueDecimals>(p, f.fix.distance_totale_parcourue);
     }
@@ -1072,6 +1158,27 @@ std::unique_ptr<FrameSink> make_track_sink_with_prediction(Format format, std::o
 void append_number(std::string& out, double v, int decimals) {
   char buf[64];  // the text and the bytes a writer may store past it
   out.append(buf, write_number(buf, v, decimals));
+}
+
+void append_number_pair(std::string& out, double a, double b, int decimals) {
+  char buf[128];
+  char* p = buf;
+  const auto both = [&](auto pair) {
+    p = pair.put_first(p);
+    *p++ = ',';
+    p = pair.put_second(p);
+  };
+  switch (decimals) {
+    case 0: both(NumberPair<0>(a, b)); break;
+    case 1: both(NumberPair<1>(a, b)); break;
+    case 2: both(NumberPair<2>(a, b)); break;
+    case 3: both(NumberPair<3>(a, b)); break;
+    case 4: both(NumberPair<4>(a, b)); break;
+    case 5: both(NumberPair<5>(a, b)); break;
+    case 6: both(NumberPair<6>(a, b)); break;
+    default: both(NumberPair<7>(a, b)); break;
+  }
+  out.append(buf, p);
 }
 
 }  // namespace vorn::decode

@@ -43,5 +43,9 @@ std::unique_ptr<FrameSink> make_track_sink_with_prediction(Format format, std::o
 // Number text of the CSV and JSON values: rounded to at most `decimals`
 // decimals, trailing zeros dropped ("91.56256", "-231", "0").
 void append_number(std::string& out, double v, int decimals);
+// The texts of two numbers with the same `decimals` (0 to 7), a comma between
+// them, as a row's writer converts them together: the same as two
+// append_number.
+void append_number_pair(std::string& out, double a, double b, int decimals);
 
 }  // namespace vorn::decode

@@ -100,6 +100,40 @@ TEST(NumberText, FollowsTheRoundingRuleOverEveryMagnitude) {
     }
 }
 
+// Two numbers of a row converted together (both below 10^8 once scaled) or,
+// when either is not, one by one: the texts of each are those of the rule,
+// whatever the other is. Around the edge of 10^8 scaled for every count of
+// decimals, halves there, signs, zeros, non-numbers and random magnitudes.
+TEST(NumberText, PairsFollowTheRuleOnBothSidesOfTheirLimit) {
+  std::vector<double> edges = {0.0, -0.0, 0.5, -0.5, 1e-300, 4.35, 0.35, 2.675, 1e16,
+                               std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()};
+  for (double base : {99999999.0, 99999999.5, 99999999.49999999, 100000000.0, 100000000.5, 9999999.5, 10000000.0})
+    for (double d : {-1.0, 0.0, 1.0}) edges.push_back(base + d);
+  Lcg rng;
+  for (int i = 0; i < 3000; ++i) {
+    const double mantissa = static_cast<double>(rng.next() % 10000000000ULL >> (rng.next() % 34));
+    edges.push_back(mantissa * std::pow(10.0, static_cast<int>(rng.next() % 12) - 9));
+    edges.push_back((static_cast<double>(rng.next() % 100000000) + 0.5) / std::pow(10.0, static_cast<int>(rng.next() % 8)));
+  }
+  for (int d = 0; d <= 7; ++d) {
+    // The edges are of the scaled value: brought back to numbers with d decimals.
+    std::vector<double> values;
+    for (double e : edges) {
+      values.push_back(e / std::pow(10.0, d));
+      values.push_back(-e / std::pow(10.0, d));
+      values.push_back(e);
+    }
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      const double a = values[i], b = values[(i * 7919 + 13) % values.size()];
+      std::string got;
+      vorn::decode::append_number_pair(got, a, b, d);
+      const std::string want = reference(a, d) + "," + reference(b, d);
+      ASSERT_EQ(got, want) << vorn::testing::all_digits(a) << " and " << vorn::testing::all_digits(b) << " with "
+                           << d << " decimals";
+    }
+  }
+}
+
 // The CSV measure columns of a frame built by hand.
 std::vector<std::string> csv_fields(const std::string& row) {
   std::vector<std::string> out(1);

@@ -504,7 +504,19 @@ std::string first_difference(const GgaRecord& got, const Expected& want) {
   d.check("end", got.end, want.end);
   if (got.end != GgaEnd::Rejected) {
     d.check("hdop", got.fields.hdop, want.hdop).check("altitude text", got.fields.altitude, want.altitude_text);
+  } else {
+    // A rejected sentence's fields are those of a new record, whatever the
+    // sentence before left.
+    const gps::GgaFields none;
+    d.check("quality character", got.fields.q, none.q)
+        .check("hh", got.fields.hh, none.hh)
+        .check("lat_hemisphere", got.fields.lat_hemisphere, none.lat_hemisphere)
+        .check("lon_hemisphere", got.fields.lon_hemisphere, none.lon_hemisphere)
+        .check("sats", got.fields.sats, none.sats)
+        .check("hdop", got.fields.hdop, none.hdop)
+        .check("altitude text", got.fields.altitude, none.altitude);
   }
+  d.check("late", got.late, false);  // replayed lines are never late
   d.check("quality", got.quality, want.quality)
       .check("time", got.time, want.time)
       .check("start_time_taken", got.start_time_taken, want.start_time_taken)
