@@ -403,7 +403,7 @@ bool read_journals(const Options& o, std::ostream& err, Decode&& decode) {
     else if (!is_stdin && ::stat(path.c_str(), &st) == 0) info.utc_day = utc_day_of(st.st_mtime);
     else info.utc_day = utc_day_of(std::time(nullptr));
     try {
-      decode(*reader, info);
+      decode(*reader, info, path);
     } catch (const vcl::EInOutError& e) {
       err << "vorn-decode: cannot read '" << name << "': " << system_message(e.error_code) << "\n";
       read_failed = true;
@@ -609,7 +609,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     start_decoder();
     int journals = 0;
     try {
-      read_failed = read_journals(o, err, [&](vcl::TextReader& reader, const JournalInfo& info) {
+      read_failed = read_journals(o, err, [&](vcl::TextReader& reader, const JournalInfo& info, const std::string&) {
         if (o.each && journals++ > 0) {
           flights.restart();
           start_decoder();
@@ -642,8 +642,11 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     }
     try {
       ParallelDecoder decoder(*chunks, po);
-      read_failed = read_journals(o, err, [&](vcl::TextReader& reader, const JournalInfo& info) {
-        decoder.decode(reader, info);
+      read_failed = read_journals(o, err, [&](vcl::TextReader& reader, const JournalInfo& info, const std::string& path) {
+        // A regular file is read by the workers, each its chunks; a pipe
+        // in order, here.
+        if (const std::unique_ptr<FileSource> file = FileSource::open_regular(path)) decoder.decode(*file, info);
+        else decoder.decode(reader, info);
       });
       decoder.finish();
       sink->finish();

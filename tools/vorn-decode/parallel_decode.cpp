@@ -63,19 +63,29 @@ ParallelDecoder::~ParallelDecoder() {
   }
 }
 
+DecodedChunk* ParallelDecoder::free_chunk() {
+  DecodedChunk* c = nullptr;
+  if (!free_.empty()) {
+    c = free_.back();
+    free_.pop_back();
+  } else if (chunks_.size() < max_in_flight_) {
+    chunks_.push_back(std::make_unique<DecodedChunk>());
+    c = chunks_.back().get();
+  }
+  return c;
+}
+
 DecodedChunk* ParallelDecoder::take_chunk() {
   std::unique_lock lock(mutex_);
   chunk_free_.wait(lock, [&] { return error_ || !free_.empty() || chunks_.size() < max_in_flight_; });
   if (error_) return nullptr;
-  if (!free_.empty()) {
-    DecodedChunk* c = free_.back();
-    free_.pop_back();
-    return c;
-  }
-  chunks_.push_back(std::make_unique<DecodedChunk>());
-  return chunks_.back().get();
+  return free_chunk();
 }
 
+bool ParallelDecoder::can_claim() const {
+  return positional_ && positional_->claimed < positional_->chunks &&
+         (!free_.empty() || chunks_.size() < max_in_flight_);
+}
 void ParallelDecoder::submit(DecodedChunk* c) {
   std::lock_guard lock(mutex_);
   c->seq = next_seq_++;
@@ -95,6 +105,7 @@ void ParallelDecoder::decode(vcl::TextReader& reader, const JournalInfo& info) {
     c->first = first;
     c->new_flight = first && options_.each;
     c->last = false;
+    c->dropped = false;
     first = false;
     ChunkBytes& b = c->bytes;
     b.assign(carry);
@@ -134,6 +145,62 @@ void ParallelDecoder::decode(vcl::TextReader& reader, const JournalInfo& info) {
   }
 }
 
+void ParallelDecoder::decode(PositionalSource& source, const JournalInfo& info) {
+  auto p = std::make_shared<PositionalJournal>(source);
+  p->info = std::make_shared<const JournalInfo>(info);
+  p->chunks = positional_chunks(source.size(), chunk_bytes_);
+  {
+    std::unique_lock lock(mutex_);
+    if (error_) return;  // the output failed: nothing more is read
+    p->first_seq = next_seq_;
+    next_seq_ += static_cast<long>(p->chunks);
+    positional_ = p;
+    work_ready_.notify_all();
+    // The chunks are claimed in order, each one when there is room for
+    // it; once the last is read, the next journal may begin.
+    journal_read_.wait(lock, [&] { return p->read.load() == p->chunks; });
+    positional_ = nullptr;
+  }
+  if (p->read_error) std::rethrow_exception(p->read_error);
+}
+
+// Reads chunk k of p into c, on a worker thread, without the mutex.
+void ParallelDecoder::read_claimed(PositionalJournal& p, std::uint64_t k, DecodedChunk& c) {
+  std::exception_ptr e;
+  if (!c.dropped) {
+    try {
+      read_chunk(p.source, chunk_bytes_, k, c.bytes);
+    } catch (const vcl::EInOutError&) {
+      e = std::current_exception();
+    } catch (...) {
+      // Not the file's fault (no memory): the run stops, as for a worker's error.
+      std::lock_guard lock(mutex_);
+      fail(std::current_exception());
+      c.dropped = true;
+    }
+  }
+  if (e) {
+    // The journal ends with this chunk's lines read whole; the chunks
+    // after it are dropped, whether read already or not.
+    std::lock_guard lock(mutex_);
+    c.last = true;
+    if (k < p.failed_at) {
+      p.failed_at = k;
+      p.read_error = e;
+      dropped_[p.first_seq + static_cast<long>(p.chunks)] = c.seq;
+    }
+  }
+  if (p.read.fetch_add(1) + 1 == p.chunks) {
+    std::lock_guard lock(mutex_);
+    journal_read_.notify_all();
+  }
+}
+
+bool ParallelDecoder::dropped(long seq) const {
+  const auto it = dropped_.upper_bound(seq);
+  return it != dropped_.end() && it->second < seq;
+}
+
 void ParallelDecoder::fail(std::exception_ptr e) {
   if (!error_) error_ = e;
   chunk_free_.notify_all();
@@ -143,19 +210,39 @@ void ParallelDecoder::work(ChunkFormatter* formatter) {
   StationState scratch;
   std::unique_lock lock(mutex_);
   for (;;) {
-    work_ready_.wait(lock, [&] { return stopping_ || !to_format_.empty() || !to_decode_.empty(); });
-    if (to_format_.empty() && to_decode_.empty()) return;
+    work_ready_.wait(lock, [&] { return stopping_ || !to_format_.empty() || !to_decode_.empty() || can_claim(); });
     // The oldest chunks first: those that are formatted come before those
     // still to decode, so that the writer is never kept waiting.
     bool formatting = !to_format_.empty();
-    std::deque<DecodedChunk*>& queue = formatting ? to_format_ : to_decode_;
-    DecodedChunk* c = queue.front();
-    queue.pop_front();
+    DecodedChunk* c = nullptr;
+    std::shared_ptr<PositionalJournal> p;
+    std::uint64_t k = 0;
+    if (formatting) {
+      c = to_format_.front();
+      to_format_.pop_front();
+    } else if (!to_decode_.empty()) {
+      c = to_decode_.front();
+      to_decode_.pop_front();
+    } else if (can_claim()) {
+      p = positional_;
+      k = p->claimed++;
+      c = free_chunk();
+      c->seq = p->first_seq + static_cast<long>(k);
+      c->journal = p->info;
+      c->first = k == 0;
+      c->new_flight = c->first && options_.each;
+      c->last = k + 1 == p->chunks;
+      c->dropped = error_ != nullptr || p->failed_at < k;
+      c->bytes.clear();
+    } else {
+      return;  // stopping
+    }
     for (;;) {
       const bool skip = error_ != nullptr;
       lock.unlock();
+      if (p) read_claimed(*p, k, *c);
       std::exception_ptr e;
-      if (!skip) {
+      if (!skip && !c->dropped) {
         try {
           if (formatting) formatter->format(*c);
           else decode_chunk(*c, scratch, options_.projection);
@@ -175,6 +262,7 @@ void ParallelDecoder::work(ChunkFormatter* formatter) {
       // its turn came in the sequencer, the thread formats it itself.
       if (!sequence(lock, c)) break;
       formatting = true;
+      p = nullptr;
     }
   }
 }
@@ -190,7 +278,9 @@ bool ParallelDecoder::sequence(std::unique_lock<std::mutex>& lock, DecodedChunk*
   for (auto it = decoded_.find(next_sequenced_); it != decoded_.end(); it = decoded_.find(next_sequenced_)) {
     DecodedChunk* c = it->second;
     decoded_.erase(it);
-    const bool skip = error_ != nullptr;
+    if (!c->dropped && dropped(c->seq)) c->dropped = true;
+    while (!dropped_.empty() && dropped_.begin()->first <= c->seq) dropped_.erase(dropped_.begin());
+    const bool skip = error_ != nullptr || c->dropped;
     lock.unlock();
     std::exception_ptr e;
     if (!skip) {
@@ -225,7 +315,7 @@ void ParallelDecoder::write_in_order(std::unique_lock<std::mutex>& lock) {
   for (auto it = formatted_.find(next_written_); it != formatted_.end(); it = formatted_.find(next_written_)) {
     DecodedChunk* c = it->second;
     formatted_.erase(it);
-    const bool skip = error_ != nullptr;
+    const bool skip = error_ != nullptr || c->dropped;
     lock.unlock();
     std::exception_ptr e;
     if (!skip) {
@@ -240,7 +330,8 @@ void ParallelDecoder::write_in_order(std::unique_lock<std::mutex>& lock) {
     ++next_written_;
     free_.push_back(c);
     chunk_free_.notify_one();
-    all_written_.notify_all();
+    if (positional_) work_ready_.notify_one();  // a worker may claim the next chunk
+    if (next_written_ == next_seq_) all_written_.notify_all();
   }
   writing_ = false;
 }

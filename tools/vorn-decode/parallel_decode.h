@@ -1,15 +1,19 @@
 #pragma once
 // Journals decoded on several threads, the output written in order.
 //
-// The calling thread reads each journal and cuts it into chunks right after a
-// CR; worker threads decode the chunks (decode_chunk), one of them at a time
+// A journal that is a regular file is read by the worker threads themselves,
+// each chunk at its offset (positional_read.h); any other (a pipe, standard
+// input) is read by the calling thread and cut into chunks right after a CR.
+// Worker threads decode the chunks (decode_chunk), one of them at a time
 // runs the sequencer over them in order, the workers format them when the
 // output can be formatted piece by piece (ChunkFormatter), and one of them at
 // a time writes them in order (ChunkOutput::write). At most a fixed number of
 // chunks are on their way at once, so the memory does not grow with the
 // journal (the reader waits).
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <exception>
 #include <map>
@@ -19,6 +23,7 @@
 #include <vector>
 
 #include "tools/vorn-decode/chunk_decode.h"
+#include "tools/vorn-decode/positional_read.h"
 
 namespace vcl {
 class TextReader;
@@ -65,6 +70,10 @@ class ParallelDecoder {
   // (vcl::EInOutError) goes up after the whole lines read so far were handed
   // on, as the journal's end.
   void decode(vcl::TextReader& reader, const JournalInfo& info);
+  // The same for a journal whose bytes the worker threads read themselves,
+  // at their chunks' offsets; returns once every chunk is read. A read error
+  // goes up the same way.
+  void decode(PositionalSource& source, const JournalInfo& info);
   // Waits until every chunk is written; raises what a worker or the output
   // raised (the first of it), after which nothing more was written.
   void finish();
@@ -72,8 +81,24 @@ class ParallelDecoder {
   std::size_t chunk_bytes() const { return chunk_bytes_; }
 
  private:
+  // The journal being read by the workers, chunk after chunk.
+  struct PositionalJournal {
+    PositionalSource& source;
+    std::shared_ptr<const JournalInfo> info;
+    long first_seq = 0;
+    std::uint64_t chunks = 0;
+    std::uint64_t claimed = 0;         // chunks taken by a worker (under the mutex)
+    std::atomic<std::uint64_t> read{0};  // chunks whose reading is over
+    std::uint64_t failed_at = UINT64_MAX;  // the first chunk whose reading failed
+    std::exception_ptr read_error;     // its error
+  };
+
   DecodedChunk* take_chunk();
+  DecodedChunk* free_chunk();  // a chunk to fill, or nothing when max_in_flight_ are on their way
+  bool can_claim() const;
   void submit(DecodedChunk* c);
+  void read_claimed(PositionalJournal& p, std::uint64_t k, DecodedChunk& c);
+  bool dropped(long seq) const;
   void work(ChunkFormatter* formatter);
   bool sequence(std::unique_lock<std::mutex>& lock, DecodedChunk* mine);
   void write_in_order(std::unique_lock<std::mutex>& lock);
@@ -85,7 +110,11 @@ class ParallelDecoder {
   std::size_t max_in_flight_;
 
   std::mutex mutex_;
-  std::condition_variable work_ready_, chunk_free_, all_written_;
+  std::condition_variable work_ready_, chunk_free_, all_written_, journal_read_;
+  std::shared_ptr<PositionalJournal> positional_;  // its chunks are being claimed
+  // The chunks past a read error: by the end of their journal's seq, the
+  // seq of the chunk that failed (the chunks after it are dropped).
+  std::map<long, long> dropped_;
   std::deque<DecodedChunk*> to_decode_, to_format_;
   std::map<long, DecodedChunk*> decoded_, formatted_;  // waiting for their turn, by seq
   std::vector<std::unique_ptr<DecodedChunk>> chunks_;  // every chunk made
