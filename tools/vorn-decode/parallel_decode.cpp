@@ -22,6 +22,16 @@ constexpr std::size_t kMaxChunk = 1u << 20;
 
 }  // namespace
 
+BriefMutex::BriefMutex() {
+  pthread_mutexattr_t a;
+  pthread_mutexattr_init(&a);
+#if defined(PTHREAD_ADAPTIVE_MUTEX_INITIALIZER_NP)
+  pthread_mutexattr_settype(&a, PTHREAD_MUTEX_ADAPTIVE_NP);
+#endif
+  pthread_mutex_init(&m_, &a);
+  pthread_mutexattr_destroy(&a);
+}
+
 ParallelDecoder::ParallelDecoder(ChunkOutput& output, ParallelOptions options)
     : output_(output), options_(options) {
   const int threads = std::clamp(options_.jobs, 1, kMaxThreads);
@@ -30,6 +40,8 @@ ParallelDecoder::ParallelDecoder(ChunkOutput& output, ParallelOptions options)
   // two more each the others go on meanwhile. And two more: one being
   // read, one being written.
   max_in_flight_ = 3 * static_cast<std::size_t>(threads) + 2;
+  decoded_.resize(max_in_flight_);
+  formatted_.resize(max_in_flight_);
   chunk_bytes_ = options_.chunk_bytes != 0
                      ? options_.chunk_bytes
                      : std::clamp(kBytesInFlight / max_in_flight_, kMinChunk, kMaxChunk);
@@ -76,7 +88,7 @@ DecodedChunk* ParallelDecoder::free_chunk() {
 }
 
 DecodedChunk* ParallelDecoder::take_chunk() {
-  std::unique_lock lock(mutex_);
+  Lock lock(mutex_);
   chunk_free_.wait(lock, [&] { return error_ || !free_.empty() || chunks_.size() < max_in_flight_; });
   if (error_) return nullptr;
   return free_chunk();
@@ -150,7 +162,7 @@ void ParallelDecoder::decode(PositionalSource& source, const JournalInfo& info) 
   p->info = std::make_shared<const JournalInfo>(info);
   p->chunks = positional_chunks(source.size(), chunk_bytes_);
   {
-    std::unique_lock lock(mutex_);
+    Lock lock(mutex_);
     if (error_) return;  // the output failed: nothing more is read
     p->first_seq = next_seq_;
     next_seq_ += static_cast<long>(p->chunks);
@@ -208,9 +220,17 @@ void ParallelDecoder::fail(std::exception_ptr e) {
 
 void ParallelDecoder::work(ChunkFormatter* formatter) {
   StationState scratch;
-  std::unique_lock lock(mutex_);
+  Lock lock(mutex_);
   for (;;) {
-    work_ready_.wait(lock, [&] { return stopping_ || !to_format_.empty() || !to_decode_.empty() || can_claim(); });
+    const auto ready = [&] { return stopping_ || !to_format_.empty() || !to_decode_.empty() || can_claim(); };
+    if (!ready()) {
+      // Nothing to do here: the wakes owed go out before this thread sleeps.
+      if (work_wakes_ != 0 || reader_wake_) {
+        unlock_and_wake(lock);
+        lock.lock();
+      }
+      work_ready_.wait(lock, ready);
+    }
     // The oldest chunks first: those that are formatted come before those
     // still to decode, so that the writer is never kept waiting.
     bool formatting = !to_format_.empty();
@@ -239,7 +259,7 @@ void ParallelDecoder::work(ChunkFormatter* formatter) {
     }
     for (;;) {
       const bool skip = error_ != nullptr;
-      lock.unlock();
+      unlock_and_wake(lock);
       if (p) read_claimed(*p, k, *c);
       std::exception_ptr e;
       if (!skip && !c->dropped) {
@@ -253,11 +273,11 @@ void ParallelDecoder::work(ChunkFormatter* formatter) {
       lock.lock();
       if (e) fail(e);
       if (formatting) {
-        formatted_.emplace(c->seq, c);
+        formatted_.put(c);
         write_in_order(lock);
         break;
       }
-      decoded_.emplace(c->seq, c);
+      decoded_.put(c);
       // A chunk this thread has just decoded is still in its caches: when
       // its turn came in the sequencer, the thread formats it itself.
       if (!sequence(lock, c)) break;
@@ -271,17 +291,15 @@ void ParallelDecoder::work(ChunkFormatter* formatter) {
 // (the others go on with their chunks meanwhile). The chunks go on to the
 // formatters (or the writer), but for `mine`, which the calling thread keeps
 // to format: returns whether it did.
-bool ParallelDecoder::sequence(std::unique_lock<std::mutex>& lock, DecodedChunk* mine) {
+bool ParallelDecoder::sequence(Lock& lock, DecodedChunk* mine) {
   if (sequencing_) return false;
   sequencing_ = true;
   bool kept = false;
-  for (auto it = decoded_.find(next_sequenced_); it != decoded_.end(); it = decoded_.find(next_sequenced_)) {
-    DecodedChunk* c = it->second;
-    decoded_.erase(it);
+  while (DecodedChunk* c = decoded_.take(next_sequenced_)) {
     if (!c->dropped && dropped(c->seq)) c->dropped = true;
     while (!dropped_.empty() && dropped_.begin()->first <= c->seq) dropped_.erase(dropped_.begin());
     const bool skip = error_ != nullptr || c->dropped;
-    lock.unlock();
+    unlock_and_wake(lock);
     std::exception_ptr e;
     if (!skip) {
       try {
@@ -299,9 +317,9 @@ bool ParallelDecoder::sequence(std::unique_lock<std::mutex>& lock, DecodedChunk*
         continue;
       }
       to_format_.push_back(c);
-      work_ready_.notify_one();
+      ++work_wakes_;
     } else {
-      formatted_.emplace(c->seq, c);
+      formatted_.put(c);
       write_in_order(lock);
     }
   }
@@ -309,14 +327,12 @@ bool ParallelDecoder::sequence(std::unique_lock<std::mutex>& lock, DecodedChunk*
   return kept;
 }
 
-void ParallelDecoder::write_in_order(std::unique_lock<std::mutex>& lock) {
+void ParallelDecoder::write_in_order(Lock& lock) {
   if (writing_) return;
   writing_ = true;
-  for (auto it = formatted_.find(next_written_); it != formatted_.end(); it = formatted_.find(next_written_)) {
-    DecodedChunk* c = it->second;
-    formatted_.erase(it);
+  while (DecodedChunk* c = formatted_.take(next_written_)) {
     const bool skip = error_ != nullptr || c->dropped;
-    lock.unlock();
+    unlock_and_wake(lock);
     std::exception_ptr e;
     if (!skip) {
       try {
@@ -329,16 +345,26 @@ void ParallelDecoder::write_in_order(std::unique_lock<std::mutex>& lock) {
     if (e) fail(e);
     ++next_written_;
     free_.push_back(c);
-    chunk_free_.notify_one();
-    if (positional_) work_ready_.notify_one();  // a worker may claim the next chunk
+    reader_wake_ = true;
+    if (positional_) ++work_wakes_;  // a worker may claim the next chunk
     if (next_written_ == next_seq_) all_written_.notify_all();
   }
   writing_ = false;
 }
 
+void ParallelDecoder::unlock_and_wake(Lock& lock) {
+  const int workers = std::exchange(work_wakes_, 0);
+  const bool reader = std::exchange(reader_wake_, false);
+  lock.unlock();
+  if (workers >= static_cast<int>(workers_.size())) work_ready_.notify_all();
+  else
+    for (int i = 0; i < workers; ++i) work_ready_.notify_one();
+  if (reader) chunk_free_.notify_one();
+}
+
 void ParallelDecoder::finish() {
   {
-    std::unique_lock lock(mutex_);
+    Lock lock(mutex_);
     all_written_.wait(lock, [&] { return next_written_ == next_seq_; });
     stopping_ = true;
     work_ready_.notify_all();
