@@ -1,5 +1,6 @@
 #include "tools/vorn-decode/cli.h"
 
+#include <sched.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -61,6 +62,11 @@ std::int64_t utc_day_of(std::time_t t) {
 }
 
 int default_jobs() {
+  // The cores this process may run on (taskset, a container's share): more
+  // threads than those only take turns on them.
+  cpu_set_t cores;
+  CPU_ZERO(&cores);
+  if (::sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) > 0) return CPU_COUNT(&cores);
   const unsigned n = std::thread::hardware_concurrency();
   return n == 0 ? 1 : static_cast<int>(n);
 }
@@ -446,7 +452,7 @@ std::string help_text() {
          "  --split DIR    the CSV by kind, without the empty columns of the other\n"
          "                 kinds: DIR/telemetry.csv, DIR/gga.csv, DIR/aprs.csv (DIR is\n"
          "                 made when missing)\n"
-         "  --jobs N       decode on N threads (default: the machine's cores); the\n"
+         "  --jobs N       decode on N threads (default: the cores it may run on); the\n"
          "                 output is the same whatever N\n"
          "  --each         each journal a flight of its own: its elapsed time, counters\n"
          "                 and (--summary) report start afresh\n"
