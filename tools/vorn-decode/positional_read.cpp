@@ -30,7 +30,9 @@ std::unique_ptr<FileSource> FileSource::open_regular(const std::string& path) {
   while (fd < 0 && errno == EINTR);
   if (fd < 0) return nullptr;
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  // A size of 0 may hide bytes (the files of /proc): read in order, an
+  // empty file gives the same.
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) {
     ::close(fd);
     return nullptr;
   }

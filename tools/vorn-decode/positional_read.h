@@ -35,7 +35,8 @@ class PositionalSource {
 class FileSource : public PositionalSource {
  public:
   // The file at `path` when it is a regular file (whose bytes can be read at
-  // any offset), else nothing: a pipe or a device is read in order.
+  // any offset) of a size other than 0, else nothing: a pipe or a device is
+  // read in order.
   static std::unique_ptr<FileSource> open_regular(const std::string& path);
   ~FileSource() override;
   FileSource(const FileSource&) = delete;

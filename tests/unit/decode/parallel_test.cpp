@@ -157,6 +157,17 @@ TEST_F(Parallel, AJournalInAPipeGivesTheSameOutputsAsInAFile) {
   }
 }
 
+// A file of /proc tells a size of 0 and holds bytes all the same: it is read
+// in order, not by offsets up to its size.
+TEST_F(Parallel, AFileWhoseSizeIsZeroIsReadAllTheSame) {
+  if (!fs::exists("/proc/version")) GTEST_SKIP() << "no /proc/version";
+  const Result one = decode({"--jobs", "1", "/proc/version"});
+  const Result many = decode({"--jobs", "3", "/proc/version"});
+  EXPECT_NE(one.err.find("1 lines read"), std::string::npos) << one.err;
+  EXPECT_EQ(many.err, one.err);
+  EXPECT_EQ(many.out, one.out);
+}
+
 TEST_F(Parallel, ACorpusJournalOnSeveralThreadsGivesTheGoldenCsv) {
   // The golden CSV names the journal as given, from its folder.
   const fs::path dir = fs::path(VORN_TEST_SOURCE_DIR) / "tests/replay";
