@@ -13,6 +13,10 @@ void decode_chunk(DecodedChunk& c, StationState& st, bool projection) {
   c.sentences.clear();
   c.aprs_positions = 0;
   c.projection = projection;
+  // Room for the lines of a chunk of short lines at once, rather than grown
+  // by steps on each thread's first chunks (a journal's lines are 40 to 80
+  // bytes); the capacity stays for the chunk's next turns.
+  c.lines.reserve(c.bytes.size() / 40 + 1);
   const char* const base = c.bytes.data();
   vcl::for_each_journal_line(c.bytes, [&](std::string_view line) {
     ChunkLine l;

@@ -54,34 +54,42 @@ inline constexpr std::uint8_t kMarkAprs = 8;
 // as the read itself, on the one thread that reads).
 class ChunkBytes {
  public:
-  const char* data() const { return data_.get(); }
+  const char* data() const { return data_.get() + begin_; }
   std::size_t size() const { return size_; }
-  operator std::string_view() const { return {data_.get(), size_}; }
+  operator std::string_view() const { return {data(), size_}; }
   void assign(std::string_view bytes) {
-    size_ = 0;
+    clear();
     // An empty chunk may have no buffer yet: memcpy wants real pointers.
     if (bytes.empty()) return;
     std::memcpy(room(bytes.size()), bytes.data(), bytes.size());
     size_ = bytes.size();
   }
+  void clear() { begin_ = size_ = 0; }
   // Room for `n` bytes after the end, for the reader to write, then count
   // with added(); the bytes before stay.
   char* room(std::size_t n) {
-    if (capacity_ - size_ < n) {
+    if (capacity_ - begin_ - size_ < n) {
       const std::size_t capacity = std::max(size_ + n, 2 * capacity_);
       std::unique_ptr<char[]> grown(new char[capacity]);
-      if (size_ != 0) std::memcpy(grown.get(), data_.get(), size_);
+      if (size_ != 0) std::memcpy(grown.get(), data(), size_);
       data_ = std::move(grown);
       capacity_ = capacity;
+      begin_ = 0;
     }
-    return data_.get() + size_;
+    return data_.get() + begin_ + size_;
   }
   void added(std::size_t n) { size_ += n; }
   void shrink(std::size_t size) { size_ = std::min(size, size_); }
+  // Drops the first `n` bytes, without moving the others.
+  void drop_front(std::size_t n) {
+    n = std::min(n, size_);
+    begin_ += n;
+    size_ -= n;
+  }
 
  private:
   std::unique_ptr<char[]> data_;
-  std::size_t size_ = 0, capacity_ = 0;
+  std::size_t begin_ = 0, size_ = 0, capacity_ = 0;
 };
 
 struct DecodedChunk {
@@ -91,6 +99,7 @@ struct DecodedChunk {
   bool first = false;   // the first chunk of its journal (the replay's resets come before it)
   bool last = false;    // the last chunk of its journal
   bool new_flight = false;  // with `first`: the station starts afresh (a journal decoded on its own)
+  bool dropped = false;     // past a read error of its journal: goes through in its turn as nothing
   ChunkBytes bytes;
 
   // decode_chunk:

@@ -1,5 +1,6 @@
 #include "tools/vorn-decode/cli.h"
 
+#include <sched.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -61,6 +62,11 @@ std::int64_t utc_day_of(std::time_t t) {
 }
 
 int default_jobs() {
+  // The cores this process may run on (taskset, a container's share): more
+  // threads than those only take turns on them.
+  cpu_set_t cores;
+  CPU_ZERO(&cores);
+  if (::sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) > 0) return CPU_COUNT(&cores);
   const unsigned n = std::thread::hardware_concurrency();
   return n == 0 ? 1 : static_cast<int>(n);
 }
@@ -403,7 +409,7 @@ bool read_journals(const Options& o, std::ostream& err, Decode&& decode) {
     else if (!is_stdin && ::stat(path.c_str(), &st) == 0) info.utc_day = utc_day_of(st.st_mtime);
     else info.utc_day = utc_day_of(std::time(nullptr));
     try {
-      decode(*reader, info);
+      decode(*reader, info, path);
     } catch (const vcl::EInOutError& e) {
       err << "vorn-decode: cannot read '" << name << "': " << system_message(e.error_code) << "\n";
       read_failed = true;
@@ -446,7 +452,7 @@ std::string help_text() {
          "  --split DIR    the CSV by kind, without the empty columns of the other\n"
          "                 kinds: DIR/telemetry.csv, DIR/gga.csv, DIR/aprs.csv (DIR is\n"
          "                 made when missing)\n"
-         "  --jobs N       decode on N threads (default: the machine's cores); the\n"
+         "  --jobs N       decode on N threads (default: the cores it may run on); the\n"
          "                 output is the same whatever N\n"
          "  --each         each journal a flight of its own: its elapsed time, counters\n"
          "                 and (--summary) report start afresh\n"
@@ -609,7 +615,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     start_decoder();
     int journals = 0;
     try {
-      read_failed = read_journals(o, err, [&](vcl::TextReader& reader, const JournalInfo& info) {
+      read_failed = read_journals(o, err, [&](vcl::TextReader& reader, const JournalInfo& info, const std::string&) {
         if (o.each && journals++ > 0) {
           flights.restart();
           start_decoder();
@@ -642,8 +648,11 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     }
     try {
       ParallelDecoder decoder(*chunks, po);
-      read_failed = read_journals(o, err, [&](vcl::TextReader& reader, const JournalInfo& info) {
-        decoder.decode(reader, info);
+      read_failed = read_journals(o, err, [&](vcl::TextReader& reader, const JournalInfo& info, const std::string& path) {
+        // A regular file is read by the workers, each its chunks; a pipe
+        // in order, here.
+        if (const std::unique_ptr<FileSource> file = FileSource::open_regular(path)) decoder.decode(*file, info);
+        else decoder.decode(reader, info);
       });
       decoder.finish();
       sink->finish();

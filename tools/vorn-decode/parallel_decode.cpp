@@ -22,6 +22,16 @@ constexpr std::size_t kMaxChunk = 1u << 20;
 
 }  // namespace
 
+BriefMutex::BriefMutex() {
+  pthread_mutexattr_t a;
+  pthread_mutexattr_init(&a);
+#if defined(PTHREAD_ADAPTIVE_MUTEX_INITIALIZER_NP)
+  pthread_mutexattr_settype(&a, PTHREAD_MUTEX_ADAPTIVE_NP);
+#endif
+  pthread_mutex_init(&m_, &a);
+  pthread_mutexattr_destroy(&a);
+}
+
 ParallelDecoder::ParallelDecoder(ChunkOutput& output, ParallelOptions options)
     : output_(output), options_(options) {
   const int threads = std::clamp(options_.jobs, 1, kMaxThreads);
@@ -30,6 +40,8 @@ ParallelDecoder::ParallelDecoder(ChunkOutput& output, ParallelOptions options)
   // two more each the others go on meanwhile. And two more: one being
   // read, one being written.
   max_in_flight_ = 3 * static_cast<std::size_t>(threads) + 2;
+  decoded_.resize(max_in_flight_);
+  formatted_.resize(max_in_flight_);
   chunk_bytes_ = options_.chunk_bytes != 0
                      ? options_.chunk_bytes
                      : std::clamp(kBytesInFlight / max_in_flight_, kMinChunk, kMaxChunk);
@@ -63,19 +75,29 @@ ParallelDecoder::~ParallelDecoder() {
   }
 }
 
-DecodedChunk* ParallelDecoder::take_chunk() {
-  std::unique_lock lock(mutex_);
-  chunk_free_.wait(lock, [&] { return error_ || !free_.empty() || chunks_.size() < max_in_flight_; });
-  if (error_) return nullptr;
+DecodedChunk* ParallelDecoder::free_chunk() {
+  DecodedChunk* c = nullptr;
   if (!free_.empty()) {
-    DecodedChunk* c = free_.back();
+    c = free_.back();
     free_.pop_back();
-    return c;
+  } else if (chunks_.size() < max_in_flight_) {
+    chunks_.push_back(std::make_unique<DecodedChunk>());
+    c = chunks_.back().get();
   }
-  chunks_.push_back(std::make_unique<DecodedChunk>());
-  return chunks_.back().get();
+  return c;
 }
 
+DecodedChunk* ParallelDecoder::take_chunk() {
+  Lock lock(mutex_);
+  chunk_free_.wait(lock, [&] { return error_ || !free_.empty() || chunks_.size() < max_in_flight_; });
+  if (error_) return nullptr;
+  return free_chunk();
+}
+
+bool ParallelDecoder::can_claim() const {
+  return positional_ && positional_->claimed < positional_->chunks &&
+         (!free_.empty() || chunks_.size() < max_in_flight_);
+}
 void ParallelDecoder::submit(DecodedChunk* c) {
   std::lock_guard lock(mutex_);
   c->seq = next_seq_++;
@@ -95,6 +117,7 @@ void ParallelDecoder::decode(vcl::TextReader& reader, const JournalInfo& info) {
     c->first = first;
     c->new_flight = first && options_.each;
     c->last = false;
+    c->dropped = false;
     first = false;
     ChunkBytes& b = c->bytes;
     b.assign(carry);
@@ -134,6 +157,62 @@ void ParallelDecoder::decode(vcl::TextReader& reader, const JournalInfo& info) {
   }
 }
 
+void ParallelDecoder::decode(PositionalSource& source, const JournalInfo& info) {
+  auto p = std::make_shared<PositionalJournal>(source);
+  p->info = std::make_shared<const JournalInfo>(info);
+  p->chunks = positional_chunks(source.size(), chunk_bytes_);
+  {
+    Lock lock(mutex_);
+    if (error_) return;  // the output failed: nothing more is read
+    p->first_seq = next_seq_;
+    next_seq_ += static_cast<long>(p->chunks);
+    positional_ = p;
+    work_ready_.notify_all();
+    // The chunks are claimed in order, each one when there is room for
+    // it; once the last is read, the next journal may begin.
+    journal_read_.wait(lock, [&] { return p->read.load() == p->chunks; });
+    positional_ = nullptr;
+  }
+  if (p->read_error) std::rethrow_exception(p->read_error);
+}
+
+// Reads chunk k of p into c, on a worker thread, without the mutex.
+void ParallelDecoder::read_claimed(PositionalJournal& p, std::uint64_t k, DecodedChunk& c) {
+  std::exception_ptr e;
+  if (!c.dropped) {
+    try {
+      read_chunk(p.source, chunk_bytes_, k, c.bytes);
+    } catch (const vcl::EInOutError&) {
+      e = std::current_exception();
+    } catch (...) {
+      // Not the file's fault (no memory): the run stops, as for a worker's error.
+      std::lock_guard lock(mutex_);
+      fail(std::current_exception());
+      c.dropped = true;
+    }
+  }
+  if (e) {
+    // The journal ends with this chunk's lines read whole; the chunks
+    // after it are dropped, whether read already or not.
+    std::lock_guard lock(mutex_);
+    c.last = true;
+    if (k < p.failed_at) {
+      p.failed_at = k;
+      p.read_error = e;
+      dropped_[p.first_seq + static_cast<long>(p.chunks)] = c.seq;
+    }
+  }
+  if (p.read.fetch_add(1) + 1 == p.chunks) {
+    std::lock_guard lock(mutex_);
+    journal_read_.notify_all();
+  }
+}
+
+bool ParallelDecoder::dropped(long seq) const {
+  const auto it = dropped_.upper_bound(seq);
+  return it != dropped_.end() && it->second < seq;
+}
+
 void ParallelDecoder::fail(std::exception_ptr e) {
   if (!error_) error_ = e;
   chunk_free_.notify_all();
@@ -141,21 +220,49 @@ void ParallelDecoder::fail(std::exception_ptr e) {
 
 void ParallelDecoder::work(ChunkFormatter* formatter) {
   StationState scratch;
-  std::unique_lock lock(mutex_);
+  Lock lock(mutex_);
   for (;;) {
-    work_ready_.wait(lock, [&] { return stopping_ || !to_format_.empty() || !to_decode_.empty(); });
-    if (to_format_.empty() && to_decode_.empty()) return;
+    const auto ready = [&] { return stopping_ || !to_format_.empty() || !to_decode_.empty() || can_claim(); };
+    if (!ready()) {
+      // Nothing to do here: the wakes owed go out before this thread sleeps.
+      if (work_wakes_ != 0 || reader_wake_) {
+        unlock_and_wake(lock);
+        lock.lock();
+      }
+      work_ready_.wait(lock, ready);
+    }
     // The oldest chunks first: those that are formatted come before those
     // still to decode, so that the writer is never kept waiting.
     bool formatting = !to_format_.empty();
-    std::deque<DecodedChunk*>& queue = formatting ? to_format_ : to_decode_;
-    DecodedChunk* c = queue.front();
-    queue.pop_front();
+    DecodedChunk* c = nullptr;
+    std::shared_ptr<PositionalJournal> p;
+    std::uint64_t k = 0;
+    if (formatting) {
+      c = to_format_.front();
+      to_format_.pop_front();
+    } else if (!to_decode_.empty()) {
+      c = to_decode_.front();
+      to_decode_.pop_front();
+    } else if (can_claim()) {
+      p = positional_;
+      k = p->claimed++;
+      c = free_chunk();
+      c->seq = p->first_seq + static_cast<long>(k);
+      c->journal = p->info;
+      c->first = k == 0;
+      c->new_flight = c->first && options_.each;
+      c->last = k + 1 == p->chunks;
+      c->dropped = error_ != nullptr || p->failed_at < k;
+      c->bytes.clear();
+    } else {
+      return;  // stopping
+    }
     for (;;) {
       const bool skip = error_ != nullptr;
-      lock.unlock();
+      unlock_and_wake(lock);
+      if (p) read_claimed(*p, k, *c);
       std::exception_ptr e;
-      if (!skip) {
+      if (!skip && !c->dropped) {
         try {
           if (formatting) formatter->format(*c);
           else decode_chunk(*c, scratch, options_.projection);
@@ -166,15 +273,16 @@ void ParallelDecoder::work(ChunkFormatter* formatter) {
       lock.lock();
       if (e) fail(e);
       if (formatting) {
-        formatted_.emplace(c->seq, c);
+        formatted_.put(c);
         write_in_order(lock);
         break;
       }
-      decoded_.emplace(c->seq, c);
+      decoded_.put(c);
       // A chunk this thread has just decoded is still in its caches: when
       // its turn came in the sequencer, the thread formats it itself.
       if (!sequence(lock, c)) break;
       formatting = true;
+      p = nullptr;
     }
   }
 }
@@ -183,15 +291,15 @@ void ParallelDecoder::work(ChunkFormatter* formatter) {
 // (the others go on with their chunks meanwhile). The chunks go on to the
 // formatters (or the writer), but for `mine`, which the calling thread keeps
 // to format: returns whether it did.
-bool ParallelDecoder::sequence(std::unique_lock<std::mutex>& lock, DecodedChunk* mine) {
+bool ParallelDecoder::sequence(Lock& lock, DecodedChunk* mine) {
   if (sequencing_) return false;
   sequencing_ = true;
   bool kept = false;
-  for (auto it = decoded_.find(next_sequenced_); it != decoded_.end(); it = decoded_.find(next_sequenced_)) {
-    DecodedChunk* c = it->second;
-    decoded_.erase(it);
-    const bool skip = error_ != nullptr;
-    lock.unlock();
+  while (DecodedChunk* c = decoded_.take(next_sequenced_)) {
+    if (!c->dropped && dropped(c->seq)) c->dropped = true;
+    while (!dropped_.empty() && dropped_.begin()->first <= c->seq) dropped_.erase(dropped_.begin());
+    const bool skip = error_ != nullptr || c->dropped;
+    unlock_and_wake(lock);
     std::exception_ptr e;
     if (!skip) {
       try {
@@ -209,9 +317,9 @@ bool ParallelDecoder::sequence(std::unique_lock<std::mutex>& lock, DecodedChunk*
         continue;
       }
       to_format_.push_back(c);
-      work_ready_.notify_one();
+      ++work_wakes_;
     } else {
-      formatted_.emplace(c->seq, c);
+      formatted_.put(c);
       write_in_order(lock);
     }
   }
@@ -219,14 +327,12 @@ bool ParallelDecoder::sequence(std::unique_lock<std::mutex>& lock, DecodedChunk*
   return kept;
 }
 
-void ParallelDecoder::write_in_order(std::unique_lock<std::mutex>& lock) {
+void ParallelDecoder::write_in_order(Lock& lock) {
   if (writing_) return;
   writing_ = true;
-  for (auto it = formatted_.find(next_written_); it != formatted_.end(); it = formatted_.find(next_written_)) {
-    DecodedChunk* c = it->second;
-    formatted_.erase(it);
-    const bool skip = error_ != nullptr;
-    lock.unlock();
+  while (DecodedChunk* c = formatted_.take(next_written_)) {
+    const bool skip = error_ != nullptr || c->dropped;
+    unlock_and_wake(lock);
     std::exception_ptr e;
     if (!skip) {
       try {
@@ -239,15 +345,26 @@ void ParallelDecoder::write_in_order(std::unique_lock<std::mutex>& lock) {
     if (e) fail(e);
     ++next_written_;
     free_.push_back(c);
-    chunk_free_.notify_one();
-    all_written_.notify_all();
+    reader_wake_ = true;
+    if (positional_) ++work_wakes_;  // a worker may claim the next chunk
+    if (next_written_ == next_seq_) all_written_.notify_all();
   }
   writing_ = false;
 }
 
+void ParallelDecoder::unlock_and_wake(Lock& lock) {
+  const int workers = std::exchange(work_wakes_, 0);
+  const bool reader = std::exchange(reader_wake_, false);
+  lock.unlock();
+  if (workers >= static_cast<int>(workers_.size())) work_ready_.notify_all();
+  else
+    for (int i = 0; i < workers; ++i) work_ready_.notify_one();
+  if (reader) chunk_free_.notify_one();
+}
+
 void ParallelDecoder::finish() {
   {
-    std::unique_lock lock(mutex_);
+    Lock lock(mutex_);
     all_written_.wait(lock, [&] { return next_written_ == next_seq_; });
     stopping_ = true;
     work_ready_.notify_all();

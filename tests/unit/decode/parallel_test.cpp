@@ -3,12 +3,14 @@
 // size, on the golden corpus and on random journals cut at every awkward
 // place; --each; the options' errors.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "decode_run_fixture.h"
@@ -121,6 +123,49 @@ TEST_F(Parallel, RandomJournalsCutAtEveryAwkwardPlaceGiveTheSameOutputs) {
       expect_same(args, "round " + std::to_string(round));
     }
   }
+}
+
+// A regular file is read by the workers at their chunks' offsets; a pipe is
+// read in order by one thread and cut as it comes: both give the same.
+TEST_F(Parallel, AJournalInAPipeGivesTheSameOutputsAsInAFile) {
+  std::mt19937 rng(99);
+  const std::string bytes = awkward_journal(rng) + awkward_journal(rng);
+  // The same name in two folders: the outputs name the journal as given.
+  fs::create_directories(dir_ / "file");
+  fs::create_directories(dir_ / "pipe");
+  file("file/j.1", bytes);
+  ASSERT_EQ(::mkfifo((dir_ / "pipe/j.1").c_str(), 0600), 0);
+  const fs::path here = fs::current_path();
+  for (const auto& format : {std::vector<std::string>{}, std::vector<std::string>{"--format", "kml", "--date", "2026-12-22"}}) {
+    std::vector<std::string> args = format;
+    args.insert(args.begin(), {"--jobs", "1"});
+    args.push_back("j.1");
+    fs::current_path(dir_ / "file");
+    const Result reference = decode(args);
+    fs::current_path(dir_ / "pipe");
+    for (const char* chunk : {"1", "7", "61", "4096"}) {
+      std::thread writer([&] { std::ofstream(dir_ / "pipe/j.1", std::ios::binary) << bytes; });
+      std::vector<std::string> many = format;
+      many.insert(many.begin(), {"--jobs", "3", "--chunk-bytes", chunk});
+      many.push_back("j.1");
+      const Result r = decode(many);
+      writer.join();
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_TRUE(r.out == reference.out) << "chunks of " << chunk << ": the output differs";
+    }
+    fs::current_path(here);
+  }
+}
+
+// A file of /proc tells a size of 0 and holds bytes all the same: it is read
+// in order, not by offsets up to its size.
+TEST_F(Parallel, AFileWhoseSizeIsZeroIsReadAllTheSame) {
+  if (!fs::exists("/proc/version")) GTEST_SKIP() << "no /proc/version";
+  const Result one = decode({"--jobs", "1", "/proc/version"});
+  const Result many = decode({"--jobs", "3", "/proc/version"});
+  EXPECT_NE(one.err.find("1 lines read"), std::string::npos) << one.err;
+  EXPECT_EQ(many.err, one.err);
+  EXPECT_EQ(many.out, one.out);
 }
 
 TEST_F(Parallel, ACorpusJournalOnSeveralThreadsGivesTheGoldenCsv) {
