@@ -75,7 +75,7 @@ enum class GgaEnd {
 struct GgaRecord {
   const LineRecord& line;
   GgaEnd end = GgaEnd::Rejected;
-  gps::GgaFields fields;  // views into the line; meaningful unless end is Rejected
+  gps::GgaFields fields{};  // views into the line; meaningful unless end is Rejected
   // From NoFix on:
   int quality = 0;  // the Series3 point
   // From AltitudeNotANumber on:
@@ -88,12 +88,12 @@ struct GgaRecord {
   // Complete only:
   double altitude = 0;           // metres: the Series20 point
   double vitesse_verticale = 0;  // metres per second: the Series19 point
-  gps::UtmPoint utm;             // the projection stored in long_UTM, lat_UTM, lettre_UTM
+  gps::UtmPoint utm{};           // the projection stored in long_UTM, lat_UTM, lettre_UTM
   bool start_point = false;      // the fix became the UTM start point
   double distance_du_point_de_depart = 0;  // metres
   double distance_point_precedent = 0;     // metres
   // The fix group after this sentence (counters, start time and point, total distance).
-  gps::FixGroup fix;
+  gps::FixGroup fix{};
   // A fix of the merged stream of a receiving network whose UTC time is not
   // after that of a fix already taken (another station's queue drained
   // late): it counts for the track, but its vitesse_verticale is 0 and the

@@ -119,7 +119,9 @@ TEST(PositionalRead, AReadErrorEndsTheChunkAfterItsWholeLines) {
           EXPECT_EQ(e.error_code, 5);
           // The chunk's first lines, each whole.
           const std::vector<std::string> kept = lines_of(b);
-          if (b.size() != 0) EXPECT_EQ(std::string_view(b).back(), '\r') << what << ": whole lines only";
+          if (b.size() != 0) {
+            EXPECT_EQ(std::string_view(b).back(), '\r') << what << ": whole lines only";
+          }
           ASSERT_LE(kept.size(), expected.size()) << what;
           EXPECT_TRUE(std::equal(kept.begin(), kept.end(), expected.begin())) << what << ", chunk " << k;
           lines += kept.size();
