@@ -368,13 +368,20 @@ char* put_commas(char* p, int n) {
 
 // True when a text needs no escaping in either format: ASCII, no quote,
 // comma, backslash or control character.
+[[gnu::always_inline]] constexpr bool plain_byte(unsigned char c) {
+  return !(c >= 0x80 || c < 0x20 || c == ',' || c == '"' || c == '\\');
+}
 [[gnu::always_inline]] inline bool plain_text(std::string_view s) {
-  for (char ch : s) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c >= 0x80 || c < 0x20 || c == ',' || c == '"' || c == '\\') return false;
-  }
+  for (char ch : s)
+    if (!plain_byte(static_cast<unsigned char>(ch))) return false;
   return true;
 }
+// plain_byte of every byte.
+constexpr std::array<bool, 256> kPlainByte = [] {
+  std::array<bool, 256> t{};
+  for (int c = 0; c < 256; ++c) t[static_cast<std::size_t>(c)] = plain_byte(static_cast<unsigned char>(c));
+  return t;
+}();
 
 // A text through its escaper (at most six bytes out for one in, plus the
 // quotes); the common text that needs no escaping is copied, in quotes for
@@ -453,10 +460,7 @@ class FrameTexts {
   [[gnu::always_inline]] void start_frame(const TelemetryFrame& f) {
     if (tables_ == nullptr) [[unlikely]]
       tables_ = &tables();
-    unsigned any = 0;
-#pragma GCC unroll 8
-    for (std::size_t i = 0; i < kTelemetryMeasures; ++i) any |= static_cast<unsigned>(f.raw[i]);
-    kept_ = any < static_cast<unsigned>(kRawValues) && tables_->all_kept && decoder_values(f);
+    kept_ = tables_->all_kept && decoder_frame(f);
     if (!kept_) [[unlikely]]
       return;
 #pragma GCC unroll 8
@@ -501,16 +505,22 @@ class FrameTexts {
     char text[8] = {};  // ",4095"
   };
 
-  // Whether each value of f is measure_value of its raw value, bit for bit.
-  [[gnu::always_inline]] static bool decoder_values(const TelemetryFrame& f) {
+  // Whether every raw value of f has three digits and each value is
+  // measure_value of its raw value, bit for bit.
+  [[gnu::always_inline]] static bool decoder_frame(const TelemetryFrame& f) {
 #if defined(__SSE2__)
-    // Two measures at a time, with the very operations of measure_value in
-    // its order, as the decoder makes them; the doubles compared as bits.
+    // Four raw values in a block, then two measures at a time, with the very
+    // operations of measure_value in its order, as the decoder makes them;
+    // the doubles compared as bits.
     using telemetry_detail::kConversions;
-    int same = 0xFFFF;
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f.raw.data()));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f.raw.data() + 4));
+    const __m128i beyond = _mm_and_si128(_mm_or_si128(low, high), _mm_set1_epi32(~(kRawValues - 1)));
+    int same = _mm_movemask_epi8(_mm_cmpeq_epi32(beyond, _mm_setzero_si128()));
 #pragma GCC unroll 4
     for (std::size_t k = 0; k < kTelemetryMeasures; k += 2) {
-      const __m128i r = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(f.raw.data() + k));
+      const __m128i four = k < 4 ? low : high;
+      const __m128i r = k % 4 == 0 ? four : _mm_unpackhi_epi64(four, four);
       const __m128d counts = _mm_mul_pd(_mm_cvtepi32_pd(r), _mm_set1_pd(telemetry_detail::kCountsFactor));
       const __m128d scaled = _mm_mul_pd(counts, _mm_set_pd(kConversions[k + 1].factor, kConversions[k].factor));
       const __m128d want = _mm_add_pd(scaled, _mm_set_pd(kConversions[k + 1].constant, kConversions[k].constant));
@@ -521,6 +531,7 @@ class FrameTexts {
 #else
     for (int i = 1; i <= kTelemetryMeasures; ++i) {
       const auto k = static_cast<std::size_t>(i - 1);
+      if (static_cast<unsigned>(f.raw[k]) >= static_cast<unsigned>(kRawValues)) return false;
       if (std::bit_cast<std::uint64_t>(measure_value(i, f.raw[k])) != std::bit_cast<std::uint64_t>(f.value[k]))
         return false;
     }
@@ -666,6 +677,15 @@ class Buffered : public FrameSink {
     end_row(p);
   }
   char* put_csv(char* p, std::string_view s) { return put_text(p, s, false, scratch_); }
+  // A frame's status, mostly two characters that need no escaping.
+  [[gnu::always_inline]] char* put_status(char* p, std::string_view s) {
+    if (s.size() == 2 && kPlainByte[static_cast<unsigned char>(s[0])] && kPlainByte[static_cast<unsigned char>(s[1])])
+        [[likely]] {
+      std::memcpy(p, s.data(), 2);
+      return p + 2;
+    }
+    return put_csv(p, s);
+  }
   char* put_json(char* p, std::string_view s) { return put_text(p, s, true, scratch_); }
 
   std::ostream& out_;
@@ -733,7 +753,7 @@ class CsvSink : public Buffered {
     p = texts_.raws(p, f);
     p = texts_.values(p, f);
     *p++ = ',';
-    p = put_csv(p, f.status());
+    p = put_status(p, f.status());
     p = other_kinds(p, kGgaColumns + kAprsColumns);
     end(p);
   }
