@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -612,22 +613,31 @@ class FrameTexts {
 };
 
 // The text of the line numbers of the rows, which mostly go up by one: the
-// last text is kept and counted up digit by digit, like an odometer, and
-// written afresh only when the number does something else.
+// text of the number that comes next is made ahead, counted up digit by
+// digit from the last one like an odometer, and written afresh only when the
+// number does something else. Made ahead, its bytes have reached the cache
+// by the time the next row reads them as one block; read at once after the
+// stores of single digits, the block would wait for them.
 class LineNumberText {
  public:
   [[gnu::always_inline]] char* put(char* p, long n) {
-    if (n != value_) {
-      if (n == value_ + 1 && value_ >= 0) count_up();
-      else size_ = static_cast<std::size_t>(write_int(text_, n) - text_);
-      value_ = n;
-    }
+    if (n != next_) [[unlikely]]
+      write(n);
     std::memcpy(p, text_, 16);  // the bytes past the text are overwritten by what follows
-    if (size_ > 16) std::memcpy(p + 16, text_ + 16, size_ - 16);
-    return p + size_;
+    const std::size_t size = size_;
+    if (size > 16) std::memcpy(p + 16, text_ + 16, size - 16);
+    if (n >= 0 && n < std::numeric_limits<long>::max()) [[likely]] {
+      count_up();
+      next_ = n + 1;
+    }
+    return p + size;
   }
 
  private:
+  [[gnu::noinline]] void write(long n) {
+    size_ = static_cast<std::size_t>(write_int(text_, n) - text_);
+    next_ = n;
+  }
   void count_up() {
     std::size_t i = size_;
     while (i > 0 && text_[i - 1] == '9') text_[--i] = '0';
@@ -640,9 +650,10 @@ class LineNumberText {
     }
   }
 
-  long value_ = -1;
-  std::size_t size_ = 0;
-  char text_[40] = {};  // a number of up to 20 characters, and the 8 bytes a writer may store past it
+  // text_ holds the text of next_, size_ bytes.
+  long next_ = 0;
+  std::size_t size_ = 1;
+  char text_[40] = {'0'};  // a number of up to 20 characters, and the 8 bytes a writer may store past it
 };
 
 // Writes rows into a buffer handed to the stream in large pieces. Each row
