@@ -44,41 +44,65 @@ using RawValues = std::array<int, kTelemetryMeasures>;
 }
 
 #if defined(__SSE2__)
-// The 38 bytes from offset 5 to offset 42 in three blocks of sixteen (the
-// last overlapping the second, so as not to read past offset 42): every byte
-// checked against '0'-'9' and 'A'-'F' at once (a byte from 0x80 on is
-// negative to the signed compares, so no digit) and turned into its value,
-// then each measure's three values put together.
+// The frame's 24 digits (offsets 5 to 42) in three blocks of sixteen bytes,
+// each holding whole measures: offsets 5 to 20 (measures 1 to 3), 20 to 35
+// (4 to 6) and 27 to 42 (7 and 8, so as not to read past offset 42). In a
+// block, every byte is checked against '0'-'9' and 'A'-'F' at once and
+// turned into its value v; then every position j of the block gets, in a 16-bit
+// lane, v[j] x 256 + v[j + 1] x 16 + v[j + 2], of which the lanes where a
+// measure starts are its raw value. Everything stays in registers: values
+// stored as blocks and read back as words at other places would wait for
+// the stores.
+struct Block {
+  std::size_t at;         // offset of the block in the frame
+  unsigned digits;        // the digit positions of the block's measures
+};
+inline constexpr Block kBlocks[3] = {{5, 0b0001110011100111}, {20, 0b0001110011100111}, {27, 0b1110011100000000}};
+
+// The block's byte values, and whether its measures' positions all hold
+// upper-case hexadecimal digits.
+template <std::size_t B>
+[[gnu::always_inline]] inline __m128i block_values(const char* frame, bool& ok) {
+  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(frame + kBlocks[B].at));
+  // A range in one signed compare: the range's first byte moved to -128,
+  // so that its bytes, and only they, fall below -128 + its size.
+  const auto in_range = [x](char first, int size) {
+    const __m128i moved = _mm_add_epi8(x, _mm_set1_epi8(static_cast<char>(0x80 - first)));
+    return _mm_cmplt_epi8(moved, _mm_set1_epi8(static_cast<char>(-128 + size)));
+  };
+  const __m128i digit = in_range('0', 10);
+  const __m128i letter = in_range('A', 6);
+  const auto hex = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(digit, letter)));
+  ok &= (hex & kBlocks[B].digits) == kBlocks[B].digits;
+  return _mm_add_epi8(_mm_and_si128(x, _mm_set1_epi8(0x0F)), _mm_and_si128(letter, _mm_set1_epi8(9)));
+}
+
+// The three-digit numbers starting at positions 0 to 7 (low) and 8 to 15
+// (high) of a block of digit values (below 16: shifting a 16-bit lane by 4
+// shifts each of its bytes), one in each 16-bit lane. Lanes of positions
+// that hold no measure, or that reach past the block, carry what they may.
+struct Numbers {
+  __m128i low, high;
+};
+[[gnu::always_inline]] inline Numbers block_numbers(__m128i v) {
+  const __m128i two = _mm_or_si128(_mm_slli_epi16(v, 4), _mm_srli_si128(v, 1));  // v[j] x 16 + v[j + 1]
+  const __m128i after = _mm_srli_si128(two, 1);                                     // v[j + 1] x 16 + v[j + 2]
+  return {_mm_unpacklo_epi8(after, v), _mm_unpackhi_epi8(after, v)};
+}
+
 bool raw_values_in_blocks(const char* frame, RawValues& raw) {
-  static constexpr std::size_t kAt[3] = {5, 21, 27};
-  // The digit positions of each block: offsets 5-7, 10-12, 15-17, 20;
-  // 21-22, 25-27, 30-32, 35-36; 27, 30-32, 35-37, 40-42.
-  static constexpr unsigned kDigits[3] = {0b1001110011100111, 0b1100111001110011, 0b1110011100111001};
-  alignas(16) unsigned char value[48];  // value[k]: the value of the byte at offset 5 + k
   bool ok = true;
-#pragma GCC unroll 3
-  for (std::size_t b = 0; b < 3; ++b) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(frame + kAt[b]));
-    const __m128i digit =
-        _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(x, _mm_set1_epi8('9' + 1)));
-    const __m128i letter =
-        _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8('A' - 1)), _mm_cmplt_epi8(x, _mm_set1_epi8('F' + 1)));
-    const auto hex = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(digit, letter)));
-    ok &= (hex & kDigits[b]) == kDigits[b];
-    const __m128i v = _mm_add_epi8(_mm_and_si128(x, _mm_set1_epi8(0x0F)), _mm_and_si128(letter, _mm_set1_epi8(9)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(value + (kAt[b] - 5)), v);
-  }
-  // A measure's three values a, b, c (below 16) in the low bytes of a word,
-  // a + b x 2^8 + c x 2^16, times 1 + 2^12 + 2^24: a x 2^24 + b x 2^20 +
-  // c x 2^16 among the other products, none of them overlapping, so that
-  // bits 16 to 27 hold a x 2^8 + b x 2^4 + c.
-#pragma GCC unroll 8
-  for (std::size_t i = 1; i <= kTelemetryMeasures; ++i) {
-    std::uint32_t w;
-    std::memcpy(&w, value + 5 * i - 5, 4);
-    const std::uint64_t abc = w & 0x00FFFFFFu;
-    raw[i - 1] = static_cast<int>((abc * 0x1001001u) >> 16 & 0xFFF);
-  }
+  const Numbers a = block_numbers(block_values<0>(frame, ok));  // measures 1-3 at 0, 5, 10
+  const Numbers b = block_numbers(block_values<1>(frame, ok));  // measures 4-6 at 0, 5, 10
+  const Numbers c = block_numbers(block_values<2>(frame, ok));  // measures 7-8 at 8, 13
+  raw[0] = _mm_extract_epi16(a.low, 0);
+  raw[1] = _mm_extract_epi16(a.low, 5);
+  raw[2] = _mm_extract_epi16(a.high, 2);
+  raw[3] = _mm_extract_epi16(b.low, 0);
+  raw[4] = _mm_extract_epi16(b.low, 5);
+  raw[5] = _mm_extract_epi16(b.high, 2);
+  raw[6] = _mm_extract_epi16(c.high, 0);
+  raw[7] = _mm_extract_epi16(c.high, 5);
   return ok;
 }
 #endif
@@ -125,9 +149,9 @@ bool decode_telemetry(std::string_view trame, int debut_TLM, TelemetryFrame& f) 
 #endif
   // The status characters that the line reaches.
   const std::size_t after = frame.size() - kStatusOffset;  // frame.size() > kLastDigitOffset
-  f.status_length = frame.size() <= kStatusOffset ? 0 : after >= 2 ? 2 : 1;
-  f.status_chars = {};
-  for (std::size_t k = 0; k < static_cast<std::size_t>(f.status_length); ++k) f.status_chars[k] = frame[kStatusOffset + k];
+  const int status_length = frame.size() <= kStatusOffset ? 0 : after >= 2 ? 2 : 1;
+  f.status_length = status_length;
+  f.status_chars = {status_length >= 1 ? frame[kStatusOffset] : '\0', status_length == 2 ? frame[kStatusOffset + 1] : '\0'};
   measure_values(f);
   return true;
 }

@@ -41,24 +41,36 @@ void classify_frame(StationState& s, std::string_view t) noexcept {
   std::size_t i = 0;
 #if defined(__SSE2__)
   // Sixteen bytes at a time: the positions of the three marker bytes in the
-  // block as a bit mask, then each of them in order.
+  // block as a bit mask, then each of them in order. '!' and '$' (0x21 and
+  // 0x24) are found together as the bytes 0x21 to 0x24, in one compare (the
+  // range moved to the lowest signed bytes); mark() tells '"' and '#' apart.
   const __m128i brace = _mm_set1_epi8('{');
-  const __m128i bang = _mm_set1_epi8('!');
-  const __m128i dollar = _mm_set1_epi8('$');
-  const auto hits_at = [&](std::size_t at) {
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
-    const __m128i hits =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b, brace), _mm_cmpeq_epi8(b, bang)), _mm_cmpeq_epi8(b, dollar));
-    return static_cast<unsigned>(_mm_movemask_epi8(hits));
+  const __m128i to_lowest = _mm_set1_epi8(static_cast<char>(0x80 - '!'));
+  const __m128i range_end = _mm_set1_epi8(static_cast<char>(-128 + ('$' - '!' + 1)));
+  const auto hits_in = [&](__m128i b) {
+    return _mm_or_si128(_mm_cmpeq_epi8(b, brace), _mm_cmplt_epi8(_mm_add_epi8(b, to_lowest), range_end));
   };
-  for (; i + 16 <= n; i += 16)
-    for (unsigned m = hits_at(i); m != 0; m &= m - 1) mark(s, p, n, i + static_cast<std::size_t>(__builtin_ctz(m)));
+  const auto load = [p](std::size_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at)); };
+  // Two blocks a step while they last (one test for both).
+  for (; i + 32 <= n; i += 32) {
+    const __m128i a = hits_in(load(i)), b = hits_in(load(i + 16));
+    if (_mm_movemask_epi8(_mm_or_si128(a, b)) == 0) continue;
+    const unsigned both =
+        static_cast<unsigned>(_mm_movemask_epi8(a)) | static_cast<unsigned>(_mm_movemask_epi8(b)) << 16;
+    for (unsigned m = both; m != 0; m &= m - 1) mark(s, p, n, i + static_cast<std::size_t>(__builtin_ctz(m)));
+  }
+  if (i + 16 <= n) {
+    for (unsigned m = static_cast<unsigned>(_mm_movemask_epi8(hits_in(load(i)))); m != 0; m &= m - 1)
+      mark(s, p, n, i + static_cast<std::size_t>(__builtin_ctz(m)));
+    i += 16;
+  }
   if (i < n && n >= 16) {
     // The last bytes in one block that ends with the line and overlaps the
     // block before: the bytes already seen are masked off, so that each
     // marker is still marked once and in order.
     const std::size_t at = n - 16;
-    for (unsigned m = hits_at(at) >> (i - at) << (i - at); m != 0; m &= m - 1)
+    for (unsigned m = static_cast<unsigned>(_mm_movemask_epi8(hits_in(load(at)))) >> (i - at) << (i - at); m != 0;
+         m &= m - 1)
       mark(s, p, n, at + static_cast<std::size_t>(__builtin_ctz(m)));
     i = n;
   }

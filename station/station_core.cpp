@@ -13,15 +13,42 @@ namespace {
 
 bool digit(char c) { return c >= '0' && c <= '9'; }
 
-int digits_value(std::string_view s) {
+// The number written by the N bytes at s, digit by digit (N known, so
+// without a loop).
+template <std::size_t N>
+[[gnu::always_inline]] inline int digits_value(const char* s) {
   int v = 0;
-  for (char c : s) v = v * 10 + (c - '0');
+  for (std::size_t i = 0; i < N; ++i) v = v * 10 + (s[i] - '0');
   return v;
 }
 
-// Degrees from "dd", "mm" and "mm" (whole minutes, hundredths).
-double degrees(std::string_view deg, std::string_view min, std::string_view hundredths) {
-  return digits_value(deg) + (digits_value(min) + digits_value(hundredths) * 0.01) / 60.0;
+// Degrees from D digits of degrees, then 2 of whole minutes and 2 of
+// hundredths at `minutes`.
+template <std::size_t D>
+[[gnu::always_inline]] inline double degrees(const char* deg, const char* minutes, const char* hundredths) {
+  return digits_value<D>(deg) + (digits_value<2>(minutes) + digits_value<2>(hundredths) * 0.01) / 60.0;
+}
+
+// journal_time_of, inline for the replay's every line.
+[[gnu::always_inline]] inline std::string_view time_stamp_of(std::string_view line) {
+  if (line.size() < 9 || line[8] != ' ') return {};
+  if constexpr (std::endian::native == std::endian::little) {
+    // The eight bytes in one word, the first in the lowest byte: XOR with
+    // "00:00:00" leaves 0 to 9 in a digit's place and 0 in a colon's; a byte
+    // below 0x80 plus 0x76 (a digit's place) or 0x7F (a colon's) reaches
+    // 0x80 beyond that, without a carry into the next byte.
+    std::uint64_t w;
+    std::memcpy(&w, line.data(), 8);
+    const std::uint64_t x = w ^ 0x30303A30303A3030ULL;
+    const std::uint64_t t = x & 0x7F7F7F7F7F7F7F7FULL;
+    if (((t + 0x76767F76767F7676ULL) | x) & 0x8080808080808080ULL) return {};
+  } else {
+    if (line[2] != ':' || line[5] != ':') return {};
+    if (!digit(line[0]) || !digit(line[1]) || !digit(line[3]) || !digit(line[4]) || !digit(line[6]) ||
+        !digit(line[7]))
+      return {};
+  }
+  return line.substr(0, 8);
 }
 
 }  // namespace
@@ -85,6 +112,20 @@ void StationCore::decode_arrived(std::string& line, std::string_view time_of_day
   dispatch();
 }
 
+// The rest of a replayed line's steps, once it is classified.
+inline void StationCore::replayed(std::string_view line) {
+  ++session_lines_;
+  line_.line = line;
+  line_.journal_time = time_stamp_of(line);
+  line_.received = replay_start_;
+  line_.source = LineSource::Replay;
+  line_.number = ++lines_;
+  line_.session_line = session_lines_;
+  for (Consumer* c : consumers_) c->on_line(line_);
+  dispatch(line);
+  etat.clear_flags();
+}
+
 void StationCore::line_replayed(std::string_view line) {
   etat.trame.assign(line);
   trame_replayed();
@@ -98,20 +139,6 @@ void StationCore::trame_replayed() {
 void StationCore::view_replayed(std::string_view line) {
   classify_frame(etat, line);
   replayed(line);
-}
-
-// The rest of a replayed line's steps, once it is classified.
-void StationCore::replayed(std::string_view line) {
-  ++session_lines_;
-  line_.line = line;
-  line_.journal_time = journal_time_of(line);
-  line_.received = replay_start_;
-  line_.source = LineSource::Replay;
-  line_.number = ++lines_;
-  line_.session_line = session_lines_;
-  for (Consumer* c : consumers_) c->on_line(line_);
-  dispatch(line);
-  etat.clear_flags();
 }
 
 void StationCore::classify() { classify_frame(etat); }
@@ -218,30 +245,11 @@ void StationCore::aprs(std::string_view line) {
   for (Consumer* c : consumers_) c->on_aprs(r);
 }
 
-std::string_view journal_time_of(std::string_view line) {
-  if (line.size() < 9 || line[8] != ' ') return {};
-  if constexpr (std::endian::native == std::endian::little) {
-    // The eight bytes in one word, the first in the lowest byte: XOR with
-    // "00:00:00" leaves 0 to 9 in a digit's place and 0 in a colon's; a byte
-    // below 0x80 plus 0x76 (a digit's place) or 0x7F (a colon's) reaches
-    // 0x80 beyond that, without a carry into the next byte.
-    std::uint64_t w;
-    std::memcpy(&w, line.data(), 8);
-    const std::uint64_t x = w ^ 0x30303A30303A3030ULL;
-    const std::uint64_t t = x & 0x7F7F7F7F7F7F7F7FULL;
-    if (((t + 0x76767F76767F7676ULL) | x) & 0x8080808080808080ULL) return {};
-  } else {
-    if (line[2] != ':' || line[5] != ':') return {};
-    if (!digit(line[0]) || !digit(line[1]) || !digit(line[3]) || !digit(line[4]) || !digit(line[6]) ||
-        !digit(line[7]))
-      return {};
-  }
-  return line.substr(0, 8);
-}
+std::string_view journal_time_of(std::string_view line) { return time_stamp_of(line); }
 
 std::optional<double> aprs_latitude(const AprsReport& r) {
   const std::string_view t = r.latitude();  // dd H mm . mm
-  const double v = degrees(t.substr(0, 2), t.substr(3, 2), t.substr(6, 2));
+  const double v = degrees<2>(t.data(), t.data() + 3, t.data() + 6);
   if (t[2] == 'N') return v;
   if (t[2] == 'S') return -v;
   return std::nullopt;
@@ -249,7 +257,7 @@ std::optional<double> aprs_latitude(const AprsReport& r) {
 
 std::optional<double> aprs_longitude(const AprsReport& r) {
   const std::string_view t = r.longitude();  // ddd H mm . mm
-  const double v = degrees(t.substr(0, 3), t.substr(4, 2), t.substr(7, 2));
+  const double v = degrees<3>(t.data(), t.data() + 4, t.data() + 7);
   if (t[3] == 'E') return v;
   if (t[3] == 'W') return -v;
   return std::nullopt;

@@ -7,11 +7,52 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vcl {
 namespace {
 
 constexpr std::size_t kChunk = 64 * 1024;
 constexpr int kEndOfFileByte = 26;
+
+// The first CR among the n bytes at p, or (when Byte26 is set) the first
+// byte 26 if it comes before: nullptr when there is neither. A journal line
+// is some sixty bytes, for which a call to memchr and its set-up cost more
+// than the scan itself: 32 bytes at a time here (two blocks of sixteen, one
+// test for both), never past the n bytes (the last block of a scan that has
+// more than sixteen overlaps the one before it).
+template <bool Byte26>
+[[gnu::always_inline]] inline const char* first_line_end(const char* p, std::size_t n) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const auto ends = [](const char* at) {
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i cr = _mm_cmpeq_epi8(b, _mm_set1_epi8('\r'));
+    if constexpr (!Byte26) return cr;
+    return _mm_or_si128(cr, _mm_cmpeq_epi8(b, _mm_set1_epi8(static_cast<char>(kEndOfFileByte))));
+  };
+  for (; i + 32 <= n; i += 32) {
+    const __m128i a = ends(p + i), b = ends(p + i + 16);
+    if (_mm_movemask_epi8(_mm_or_si128(a, b)) != 0) {
+      const auto m = static_cast<unsigned>(_mm_movemask_epi8(a)) | static_cast<unsigned>(_mm_movemask_epi8(b)) << 16;
+      return p + i + __builtin_ctz(m);
+    }
+  }
+  for (; i + 16 <= n; i += 16)
+    if (const auto m = static_cast<unsigned>(_mm_movemask_epi8(ends(p + i)))) return p + i + __builtin_ctz(m);
+  if (i < n && n >= 16) {
+    const std::size_t at = n - 16;
+    if (const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(ends(p + at))) >> (i - at))
+      return p + i + __builtin_ctz(m);
+    return nullptr;
+  }
+#endif
+  for (; i < n; ++i)
+    if (p[i] == '\r' || (Byte26 && p[i] == kEndOfFileByte)) return p + i;
+  return nullptr;
+}
 
 std::string io_message(const std::string& what, const std::string& path, int err) {
   return what + " \"" + path + "\": " + std::strerror(err);
@@ -213,7 +254,7 @@ void TextReader::read_line(std::string& out) {
   skip_line_end();
 }
 
-const char* TextReader::buffered_line(std::size_t& len) {
+inline const char* TextReader::buffered_line(std::size_t& len) {
   // The line's end, a CR, and the byte after it must lie in the buffer, and
   // the line be free of bounds to check; everything else goes the long way.
   // Bytes of code 32 or less at the start go through advance(), as in
@@ -227,12 +268,13 @@ const char* TextReader::buffered_line(std::size_t& len) {
   const std::size_t start = pos_;
   const char* const from = buffer_.data() + start;
   const std::size_t left = buffer_.size() - start;
-  if (left == 0) return nullptr;
-  const void* cr = std::memchr(from, '\r', left);
-  if (cr == nullptr) return nullptr;
-  len = static_cast<std::size_t>(static_cast<const char*>(cr) - from);
-  const bool byte26 = rules_.byte26_ends_file && std::memchr(from, kEndOfFileByte, len) != nullptr;
-  if (byte26 || start + len + 1 >= buffer_.size()) return nullptr;
+  // A byte 26 before the CR (under the classic rules) ends the file there:
+  // the long way.
+  const char* const end =
+      rules_.byte26_ends_file ? first_line_end<true>(from, left) : first_line_end<false>(from, left);
+  if (end == nullptr || *end != '\r') return nullptr;
+  len = static_cast<std::size_t>(end - from);
+  if (start + len + 1 >= buffer_.size()) return nullptr;
   pos_ = start + len + 1;  // past the CR
   column_ = 0;
   after_cr_ = true;
@@ -258,6 +300,28 @@ bool TextReader::read_next_line(std::string& out) {
 }
 
 bool TextReader::next_line_view(std::string_view& out) {
+  // The common line first, in local variables: one that starts at once
+  // (with a byte above 32) and whose CR and the byte after it lie in the
+  // buffer. Anything else takes the general way below, from where this left
+  // it (nothing moved).
+  if (rules_.max_line_bytes == 0 && !at_end_) [[likely]] {
+    const char* const data = buffer_.data();
+    const std::size_t size = buffer_.size();
+    const std::size_t start = pos_;
+    if (start < size && static_cast<unsigned char>(data[start]) > 32) [[likely]] {
+      const char* const from = data + start;
+      const char* const end = rules_.byte26_ends_file ? first_line_end<true>(from, size - start)
+                                                      : first_line_end<false>(from, size - start);
+      if (end != nullptr && *end == '\r' && end + 1 < data + size) [[likely]] {
+        const bool lf = end[1] == '\n';
+        pos_ = static_cast<std::size_t>(end + 1 - data) + (lf ? 1 : 0);
+        column_ = 0;
+        after_cr_ = !lf;
+        out = std::string_view(from, static_cast<std::size_t>(end - from));
+        return true;
+      }
+    }
+  }
   std::size_t len;
   if (const char* from = buffered_line(len)) {
     out = std::string_view(from, len);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -448,13 +449,20 @@ char* put_commas(char* p, int n) {
 
 // True when a text needs no escaping in either format: ASCII, no quote,
 // comma, backslash or control character.
+[[gnu::always_inline]] constexpr bool plain_byte(unsigned char c) {
+  return !(c >= 0x80 || c < 0x20 || c == ',' || c == '"' || c == '\\');
+}
 [[gnu::always_inline]] inline bool plain_text(std::string_view s) {
-  for (char ch : s) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c >= 0x80 || c < 0x20 || c == ',' || c == '"' || c == '\\') return false;
-  }
+  for (char ch : s)
+    if (!plain_byte(static_cast<unsigned char>(ch))) return false;
   return true;
 }
+// plain_byte of every byte.
+constexpr std::array<bool, 256> kPlainByte = [] {
+  std::array<bool, 256> t{};
+  for (int c = 0; c < 256; ++c) t[static_cast<std::size_t>(c)] = plain_byte(static_cast<unsigned char>(c));
+  return t;
+}();
 
 // A text through its escaper (at most six bytes out for one in, plus the
 // quotes); the common text that needs no escaping is copied, in quotes for
@@ -508,38 +516,38 @@ char* put_utc_time(char* p, const gps::GgaFields& f) {
 // A measure's value is a function of its raw value, a number of three
 // hexadecimal digits: there are at most 8 x 4096 different values, and
 // writing them again at every frame is most of the time of a telemetry row.
-// The tables hold, for every measure and raw value, the text of the raw
-// value, the decoder's value (measure_value) and its text as the number
-// writer writes it, side by side so that a measure reads one entry of 32
-// bytes. A kept text serves a value only when it is, bit for bit, the
-// entry's value, so the text is always the one the number writer gives for
-// that very double; any other value is written afresh. Measures whose values
-// are the same for every raw value share a table, which keeps the tables
-// small. The tables are made at the first frame of the program (a run
-// without telemetry spares their time and memory) and read by every writer,
-// each thread of vorn-decode's included.
+// The tables hold, for every measure and raw value, the text of the
+// decoder's value (measure_value) as the number writer writes it, in an
+// entry of 16 bytes; the texts of the raw values, the same for every
+// measure, are in one table of their own. Measures whose values are the same
+// for every raw value share a table. All of them stay within a processor's
+// nearest caches but one (some 420 KB): the entries of a frame are spread
+// over them at random, and wider entries cost more in misses than they
+// spare. A kept text serves a frame only when each of its values is, bit for
+// bit, measure_value of its raw value (as the tables' were made), so the
+// text is always the one the number writer gives for that very double; a
+// frame with any other value is written afresh. The tables are made at the
+// first frame of the program (a run without telemetry spares their time and
+// memory) and read by every writer, each thread of vorn-decode's included.
 class FrameTexts {
  public:
   static constexpr int kRawValues = 4096;  // three hexadecimal digits
 
   // Called before a frame's texts are written: finds the tables (the first
   // time) and the entries of the frame's raw values, and asks for them ahead
-  // of their use, since they are spread over tables larger than the nearest
-  // caches. A raw value beyond three digits (a frame not from the decoder)
-  // has no entry: its frame's texts are all written afresh.
+  // of their use. A raw value beyond three digits or a value that is not
+  // measure_value of its raw value (a frame not from the decoder) has no
+  // entry: its frame's texts are all written afresh.
   [[gnu::always_inline]] void start_frame(const TelemetryFrame& f) {
     if (tables_ == nullptr) [[unlikely]]
       tables_ = &tables();
-    unsigned any = 0;
-#pragma GCC unroll 8
-    for (std::size_t i = 0; i < kTelemetryMeasures; ++i) any |= static_cast<unsigned>(f.raw[i]);
-    kept_ = any < static_cast<unsigned>(kRawValues) && tables_->all_kept;
+    kept_ = tables_->all_kept && decoder_frame(f);
     if (!kept_) [[unlikely]]
       return;
 #pragma GCC unroll 8
     for (std::size_t i = 0; i < kTelemetryMeasures; ++i) {
-      entry_[i] = tables_->table[i] + f.raw[i];
-      __builtin_prefetch(entry_[i]);
+      value_[i] = tables_->table[i] + f.raw[i];
+      __builtin_prefetch(value_[i]);
     }
   }
 
@@ -547,10 +555,12 @@ class FrameTexts {
   [[gnu::always_inline]] char* raws(char* p, const TelemetryFrame& f) const {
     if (!kept_) [[unlikely]]
       return raws_written(p, f);
+    const RawText* const raw = tables_->raws.data();
 #pragma GCC unroll 8
-    for (const Entry* e : entry_) {
-      std::memcpy(p, e->raw, 8);
-      p += e->raw_size;
+    for (const int r : f.raw) {
+      const RawText& t = raw[r];
+      std::memcpy(p, t.text, 8);
+      p += t.text[7];
     }
     return p;
   }
@@ -560,27 +570,55 @@ class FrameTexts {
     if (!kept_) [[unlikely]]
       return values_written(p, f);
 #pragma GCC unroll 8
-    for (std::size_t i = 0; i < kTelemetryMeasures; ++i) {
-      const Entry* e = entry_[i];
-      if (e->bits != std::bit_cast<std::uint64_t>(f.value[i])) [[unlikely]] {
-        p = value_written(p, f.value[i]);
-        continue;
-      }
-      std::memcpy(p, e->value, 16);
-      p += e->value_size;
+    for (const ValueText* t : value_) {
+      std::memcpy(p, t->text, 16);
+      p += t->text[15];
     }
     return p;
   }
 
  private:
-  struct Entry {
-    std::uint64_t bits = 0;  // the decoder's value
-    char value[15] = {};     // ",-229.995117", ",112771.946424"
-    std::uint8_t value_size = 0;
-    char raw[7] = {};        // ",4095"
-    std::uint8_t raw_size = 0;
+  // A text and, in its last byte, its size.
+  struct ValueText {
+    char text[16] = {};  // ",-229.995117", ",112771.946424"
   };
-  static_assert(sizeof(Entry) == 32);
+  struct RawText {
+    char text[8] = {};  // ",4095"
+  };
+
+  // Whether every raw value of f has three digits and each value is
+  // measure_value of its raw value, bit for bit.
+  [[gnu::always_inline]] static bool decoder_frame(const TelemetryFrame& f) {
+#if defined(__SSE2__)
+    // Four raw values in a block, then two measures at a time, with the very
+    // operations of measure_value in its order, as the decoder makes them;
+    // the doubles compared as bits.
+    using telemetry_detail::kConversions;
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f.raw.data()));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f.raw.data() + 4));
+    const __m128i beyond = _mm_and_si128(_mm_or_si128(low, high), _mm_set1_epi32(~(kRawValues - 1)));
+    int same = _mm_movemask_epi8(_mm_cmpeq_epi32(beyond, _mm_setzero_si128()));
+#pragma GCC unroll 4
+    for (std::size_t k = 0; k < kTelemetryMeasures; k += 2) {
+      const __m128i four = k < 4 ? low : high;
+      const __m128i r = k % 4 == 0 ? four : _mm_unpackhi_epi64(four, four);
+      const __m128d counts = _mm_mul_pd(_mm_cvtepi32_pd(r), _mm_set1_pd(telemetry_detail::kCountsFactor));
+      const __m128d scaled = _mm_mul_pd(counts, _mm_set_pd(kConversions[k + 1].factor, kConversions[k].factor));
+      const __m128d want = _mm_add_pd(scaled, _mm_set_pd(kConversions[k + 1].constant, kConversions[k].constant));
+      const __m128i got = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f.value.data() + k));
+      same &= _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_castpd_si128(want), got));
+    }
+    return same == 0xFFFF;
+#else
+    for (int i = 1; i <= kTelemetryMeasures; ++i) {
+      const auto k = static_cast<std::size_t>(i - 1);
+      if (static_cast<unsigned>(f.raw[k]) >= static_cast<unsigned>(kRawValues)) return false;
+      if (std::bit_cast<std::uint64_t>(measure_value(i, f.raw[k])) != std::bit_cast<std::uint64_t>(f.value[k]))
+        return false;
+    }
+    return true;
+#endif
+  }
 
   [[gnu::noinline]] static char* raws_written(char* p, const TelemetryFrame& f) {
     for (int r : f.raw) {
@@ -589,12 +627,11 @@ class FrameTexts {
     }
     return p;
   }
-  [[gnu::noinline]] static char* value_written(char* p, double v) {
-    *p++ = ',';
-    return write_fixed<kValueDecimals>(p, v);
-  }
   [[gnu::noinline]] static char* values_written(char* p, const TelemetryFrame& f) {
-    for (double v : f.value) p = value_written(p, v);
+    for (double v : f.value) {
+      *p++ = ',';
+      p = write_fixed<kValueDecimals>(p, v);
+    }
     return p;
   }
 
@@ -606,10 +643,11 @@ class FrameTexts {
   }
 
   struct Tables {
-    std::vector<Entry> entries;  // the tables, kRawValues entries each
-    std::array<const Entry*, kTelemetryMeasures> table{};  // each measure's
+    std::vector<ValueText> values;  // the measures' tables, kRawValues entries each
+    std::array<const ValueText*, kTelemetryMeasures> table{};  // each measure's
+    std::vector<RawText> raws;      // kRawValues entries
     bool all_kept = true;  // every value's text fits its entry
-    Tables() {
+    Tables() : raws(kRawValues) {
       // A measure takes the table of the first measure before it whose values
       // are the same as its own for every raw value, or a table of its own.
       std::array<std::size_t, kTelemetryMeasures> table_of{};
@@ -624,23 +662,24 @@ class FrameTexts {
         if (t != tables) continue;
         ++tables;
         for (int r = 0; r < kRawValues; ++r) {
-          Entry e;
-          const double v = measure_value(m + 1, r);
-          e.bits = std::bit_cast<std::uint64_t>(v);
-          auto size = static_cast<std::size_t>(write_fixed<kValueDecimals>(buf + 1, v) - buf);
-          if (size <= sizeof e.value) {
-            std::memcpy(e.value, buf, size);
-            e.value_size = static_cast<std::uint8_t>(size);
+          ValueText e;
+          const auto size = static_cast<std::size_t>(write_fixed<kValueDecimals>(buf + 1, measure_value(m + 1, r)) - buf);
+          if (size < sizeof e.text) {
+            std::memcpy(e.text, buf, size);
+            e.text[15] = static_cast<char>(size);
           } else {
             all_kept = false;  // never for the measures' formulas: their texts have at most 14 bytes
           }
-          size = static_cast<std::size_t>(write_uint(buf + 1, static_cast<unsigned>(r)) - buf);
-          std::memcpy(e.raw, buf, size);  // at most 5 bytes
-          e.raw_size = static_cast<std::uint8_t>(size);
-          entries.push_back(e);
+          values.push_back(e);
         }
       }
-      for (std::size_t m = 0; m < table_of.size(); ++m) table[m] = entries.data() + table_of[m] * kRawValues;
+      for (std::size_t m = 0; m < table_of.size(); ++m) table[m] = values.data() + table_of[m] * kRawValues;
+      for (int r = 0; r < kRawValues; ++r) {
+        RawText& e = raws[static_cast<std::size_t>(r)];
+        const auto size = static_cast<std::size_t>(write_uint(buf + 1, static_cast<unsigned>(r)) - buf);
+        std::memcpy(e.text, buf, size);  // at most 5 bytes
+        e.text[7] = static_cast<char>(size);
+      }
     }
   };
   static const Tables& tables() {
@@ -650,26 +689,35 @@ class FrameTexts {
 
   const Tables* tables_ = nullptr;
   bool kept_ = false;  // the frame's texts are in the tables
-  std::array<const Entry*, kTelemetryMeasures> entry_{};  // the frame's, by measure
+  std::array<const ValueText*, kTelemetryMeasures> value_{};  // the frame's, by measure
 };
 
 // The text of the line numbers of the rows, which mostly go up by one: the
-// last text is kept and counted up digit by digit, like an odometer, and
-// written afresh only when the number does something else.
+// text of the number that comes next is made ahead, counted up digit by
+// digit from the last one like an odometer, and written afresh only when the
+// number does something else. Made ahead, its bytes have reached the cache
+// by the time the next row reads them as one block; read at once after the
+// stores of single digits, the block would wait for them.
 class LineNumberText {
  public:
   [[gnu::always_inline]] char* put(char* p, long n) {
-    if (n != value_) {
-      if (n == value_ + 1 && value_ >= 0) count_up();
-      else size_ = static_cast<std::size_t>(write_int(text_, n) - text_);
-      value_ = n;
-    }
+    if (n != next_) [[unlikely]]
+      write(n);
     std::memcpy(p, text_, 16);  // the bytes past the text are overwritten by what follows
-    if (size_ > 16) std::memcpy(p + 16, text_ + 16, size_ - 16);
-    return p + size_;
+    const std::size_t size = size_;
+    if (size > 16) std::memcpy(p + 16, text_ + 16, size - 16);
+    if (n >= 0 && n < std::numeric_limits<long>::max()) [[likely]] {
+      count_up();
+      next_ = n + 1;
+    }
+    return p + size;
   }
 
  private:
+  [[gnu::noinline]] void write(long n) {
+    size_ = static_cast<std::size_t>(write_int(text_, n) - text_);
+    next_ = n;
+  }
   void count_up() {
     std::size_t i = size_;
     while (i > 0 && text_[i - 1] == '9') text_[--i] = '0';
@@ -682,9 +730,10 @@ class LineNumberText {
     }
   }
 
-  long value_ = -1;
-  std::size_t size_ = 0;
-  char text_[40] = {};  // a number of up to 20 characters, and the 8 bytes a writer may store past it
+  // text_ holds the text of next_, size_ bytes.
+  long next_ = 0;
+  std::size_t size_ = 1;
+  char text_[40] = {'0'};  // a number of up to 20 characters, and the 8 bytes a writer may store past it
 };
 
 // Writes rows into a buffer handed to the stream in large pieces. Each row
@@ -719,6 +768,15 @@ class Buffered : public FrameSink {
     end_row(p);
   }
   char* put_csv(char* p, std::string_view s) { return put_text(p, s, false, scratch_); }
+  // A frame's status, mostly two characters that need no escaping.
+  [[gnu::always_inline]] char* put_status(char* p, std::string_view s) {
+    if (s.size() == 2 && kPlainByte[static_cast<unsigned char>(s[0])] && kPlainByte[static_cast<unsigned char>(s[1])])
+        [[likely]] {
+      std::memcpy(p, s.data(), 2);
+      return p + 2;
+    }
+    return put_csv(p, s);
+  }
   char* put_json(char* p, std::string_view s) { return put_text(p, s, true, scratch_); }
 
   std::ostream& out_;
@@ -786,7 +844,7 @@ class CsvSink : public Buffered {
     p = texts_.raws(p, f);
     p = texts_.values(p, f);
     *p++ = ',';
-    p = put_csv(p, f.status());
+    p = put_status(p, f.status());
     p = other_kinds(p, kGgaColumns + kAprsColumns);
     end(p);
   }

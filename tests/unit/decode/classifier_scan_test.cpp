@@ -44,10 +44,14 @@ std::string describe(const Marks& m) {
 }
 
 TEST(ClassifierScan, SameAsByteByByteWhereverTheMarkersFall) {
-  const std::vector<std::string> pieces = {"{{", "{", "!", "$GPGGA", "$GPGG", "$", "$$GPGGA", "{{{", "$gpgga"};
+  // '"' and '#' lie between '!' and '$' in the code table: no markers.
+  const std::vector<std::string> pieces = {"{{",      "{",   "!",      "$GPGGA", "$GPGG", "$",
+                                           "$$GPGGA", "{{{", "$gpgga", "\"",     "#",     "\"!#$GPGGA"};
   std::vector<std::string> lines;
-  // One piece at every position of lines of every length up to three blocks.
-  for (std::size_t length = 0; length <= 50; ++length)
+  // One piece at every position of lines of every length up to past four
+  // steps of 32 bytes (two blocks a step, then one block, then a last block
+  // that overlaps the one before).
+  for (std::size_t length = 0; length <= 150; ++length)
     for (const std::string& piece : pieces)
       for (std::size_t at = 0; at <= length; ++at) {
         std::string line(length, 'x');
@@ -57,7 +61,8 @@ TEST(ClassifierScan, SameAsByteByByteWhereverTheMarkersFall) {
   // Two pieces apart, so that the last one wins across blocks.
   for (const std::string& a : pieces)
     for (const std::string& b : pieces)
-      for (std::size_t gap : {0, 1, 9, 14, 15, 16, 17, 31}) lines.push_back("ab" + a + std::string(gap, '\xff') + b);
+      for (std::size_t gap : {0, 1, 9, 14, 15, 16, 17, 31, 32, 33, 47, 48, 63, 64, 65, 127})
+        lines.push_back("ab" + a + std::string(gap, '\xff') + b);
   // Bytes that are no markers but sit next to them in the code table.
   lines.push_back(std::string("\0{z|}\"#%$GPGGA \x7b\x7b", 18));
   for (const std::string& line : lines) {

@@ -226,6 +226,49 @@ TEST(TelemetryRows, MeasureTextsFollowTheValueWhateverCameBefore) {
   }
 }
 
+// The status column of the CSV: the common two plain characters copied, any
+// other status through the escaper (quotes, Latin-1 as UTF-8), whatever its
+// size.
+TEST(TelemetryRows, StatusColumnAsTheEscaperWritesIt) {
+  struct Case {
+    std::string status, csv;
+  };
+  const std::vector<Case> cases = {
+      {"OK", "OK"},         {"", ""},           {"O", "O"},          {"K,", "\"K,\""},
+      {"\"x", "\"\"\"x\""}, {"\xE9K", "\xC3\xA9K"}, {"K\xE9", "K\xC3\xA9"}, {"\x01K", "\x01K"},
+      {"\\K", "\\K"},     {"\r\n", "\"\r\n\""},
+  };
+  std::ostringstream csv;
+  {
+    auto c = vorn::decode::make_sink(vorn::decode::Format::Csv, csv);
+    c->begin_journal({0, "j", 0});
+    long line = 0;
+    for (const Case& k : cases) {
+      vorn::station::LineRecord info;
+      info.line = "11:15:30 {{";
+      info.journal_time = "11:15:30";
+      info.number = info.session_line = ++line;
+      vorn::TelemetryFrame f = frame(5, vorn::measure_value(1, 5));
+      f.status_length = static_cast<int>(k.status.size());
+      for (std::size_t i = 0; i < k.status.size(); ++i) f.status_chars[i] = k.status[i];
+      c->telemetry(vorn::station::TelemetryRecord{info, f, static_cast<int>(line)});
+    }
+    c->finish();
+  }
+  const std::string out = csv.str();
+  std::size_t at = out.find("\r\n") + 2;  // past the header
+  for (const Case& k : cases) {
+    SCOPED_TRACE("status \"" + k.status + "\"");
+    const std::string end = "," + k.csv + std::string(24, ',') + "\r\n";
+    const std::size_t row_end = out.find(std::string(24, ',') + "\r\n", at);
+    ASSERT_NE(row_end, std::string::npos);
+    const std::size_t next = row_end + 26;
+    ASSERT_GE(next - at, end.size());
+    EXPECT_EQ(out.substr(next - end.size(), end.size()), end);
+    at = next;
+  }
+}
+
 // The line numbers of the rows, counted up from the last one where they go
 // up by one: every carry (9 to 10, 999999 to 1000000), the same line twice (a
 // line with two frames), jumps either way, 0 and numbers beyond 32 bits.

@@ -275,31 +275,34 @@ TEST(TextReader, ReadNextLineReadsAsSeekEofThenReadLine) {
       EXPECT_EQ(lines_by_one_call(vcl::TextReader(path, rules)), want) << "from a file";
       EXPECT_EQ(lines_by_views(vcl::TextReader::from_bytes(bytes, rules)), want) << "views, from memory";
       EXPECT_EQ(lines_by_views(vcl::TextReader(path, rules)), want) << "views, from a file";
-      int fds[2];
-      ASSERT_EQ(::pipe(fds), 0);
-      std::thread writer([&bytes, fd = fds[1], seed] {
-        // Under the classic rules the reader stops at a byte 26 and closes
-        // the pipe: the write then fails instead of raising SIGPIPE.
-        sigset_t pipe_signal;
-        sigemptyset(&pipe_signal);
-        sigaddset(&pipe_signal, SIGPIPE);
-        pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
-        unsigned x = seed;
-        for (std::size_t done = 0; done < bytes.size();) {
-          x = x * 1103515245u + 12345u;
-          const std::size_t n = std::min<std::size_t>(bytes.size() - done, 1 + (x >> 16) % 300);
-          const ssize_t w = ::write(fd, bytes.data() + done, n);
-          if (w <= 0) break;
-          done += static_cast<std::size_t>(w);
-        }
-        ::close(fd);
-      });
-      vcl::TextRules piped = rules;
-      piped.kinds = vcl::FileKinds::Any;
-      EXPECT_EQ(lines_by_one_call(vcl::TextReader("/dev/fd/" + std::to_string(fds[0]), piped)), want)
-          << "from a pipe";
-      ::close(fds[0]);
-      writer.join();
+      // Short reads from a pipe leave line ends at every place of the buffer.
+      for (auto* lines_of : {&lines_by_one_call, &lines_by_views}) {
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        std::thread writer([&bytes, fd = fds[1], seed] {
+          // Under the classic rules the reader stops at a byte 26 and closes
+          // the pipe: the write then fails instead of raising SIGPIPE.
+          sigset_t pipe_signal;
+          sigemptyset(&pipe_signal);
+          sigaddset(&pipe_signal, SIGPIPE);
+          pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
+          unsigned x = seed;
+          for (std::size_t done = 0; done < bytes.size();) {
+            x = x * 1103515245u + 12345u;
+            const std::size_t n = std::min<std::size_t>(bytes.size() - done, 1 + (x >> 16) % 300);
+            const ssize_t w = ::write(fd, bytes.data() + done, n);
+            if (w <= 0) break;
+            done += static_cast<std::size_t>(w);
+          }
+          ::close(fd);
+        });
+        vcl::TextRules piped = rules;
+        piped.kinds = vcl::FileKinds::Any;
+        EXPECT_EQ(lines_of(vcl::TextReader("/dev/fd/" + std::to_string(fds[0]), piped)), want)
+            << (lines_of == lines_by_views ? "views, from a pipe" : "from a pipe");
+        ::close(fds[0]);
+        writer.join();
+      }
     }
   }
   std::filesystem::remove_all(tmpl);
