@@ -22,22 +22,21 @@ void decode_chunk(DecodedChunk& c, StationState& st, bool projection) {
     ChunkLine l;
     l.begin = static_cast<std::uint32_t>(line.data() - base);
     l.size = static_cast<std::uint32_t>(line.size());
-    // As the core replays a line: its flags cleared, then classified.
-    st.trame.assign(line);
+    // As the core replays a line: its flags cleared, then classified, where
+    // the chunk holds it.
     st.clear_flags();
-    classify_frame(st);
+    classify_frame(st, line);
     if (st.flag_TLM == 1) {
       l.marks |= kMarkTelemetry;
-      if (const std::optional<TelemetryFrame> f = decode_telemetry(line, st.debut_TLM)) {
-        l.marks |= kMarkTelemetryDecoded;
-        c.frames.push_back(*f);
-      }
+      // Decoded into its place in the list, taken back when it is no frame.
+      if (decode_telemetry(line, st.debut_TLM, c.frames.emplace_back())) l.marks |= kMarkTelemetryDecoded;
+      else c.frames.pop_back();
     }
     if (st.flag_GPGGA == 1) {
       l.marks |= kMarkGga;
-      station::GgaSentence g = station::parse_gga(line, st.debut_GPGGA);  // views into c.bytes
+      // Views into c.bytes.
+      station::GgaSentence& g = c.sentences.emplace_back(station::parse_gga(line, st.debut_GPGGA));
       if (projection) station::project_gga(g);
-      c.sentences.push_back(g);
     }
     if (st.flag_APRS == 1) {
       l.marks |= kMarkAprs;
