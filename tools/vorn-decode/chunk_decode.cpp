@@ -1,5 +1,7 @@
 #include "tools/vorn-decode/chunk_decode.h"
 
+#include <algorithm>
+
 #include "station/frame_classifier.h"
 #include "station/station_core.h"
 #include "text/journal_lines.h"
@@ -8,7 +10,7 @@ namespace vorn::decode {
 
 void decode_chunk(DecodedChunk& c, StationState& st, bool projection) {
   c.lines.clear();
-  c.frames.clear();
+  c.frame_count = 0;
   c.reports.clear();
   c.sentences.clear();
   c.aprs_positions = 0;
@@ -28,9 +30,11 @@ void decode_chunk(DecodedChunk& c, StationState& st, bool projection) {
     classify_frame(st, line);
     if (st.flag_TLM == 1) {
       l.marks |= kMarkTelemetry;
-      // Decoded into its place in the list, taken back when it is no frame.
-      if (decode_telemetry(line, st.debut_TLM, c.frames.emplace_back())) l.marks |= kMarkTelemetryDecoded;
-      else c.frames.pop_back();
+      if (c.frame_count == c.frames.size()) c.frames.resize(std::max<std::size_t>(64, 2 * c.frames.size()));
+      if (decode_telemetry(line, st.debut_TLM, c.frames[c.frame_count])) {
+        l.marks |= kMarkTelemetryDecoded;
+        ++c.frame_count;
+      }
     }
     if (st.flag_GPGGA == 1) {
       l.marks |= kMarkGga;
@@ -64,7 +68,7 @@ void ChunkSequencer::step(DecodedChunk& c) {
   c.aprs_before = nb_trames_APRS_;
   lines_ += static_cast<long>(c.lines.size());
   session_lines_ += static_cast<long>(c.lines.size());
-  nb_trames_TLM_ += static_cast<int>(c.frames.size());
+  nb_trames_TLM_ += static_cast<int>(c.frame_count);
   nb_trames_APRS_ += c.aprs_positions;
 
   c.fix_before = fix_;

@@ -104,7 +104,11 @@ struct DecodedChunk {
 
   // decode_chunk:
   std::vector<ChunkLine> lines;
-  std::vector<TelemetryFrame> frames;      // the decoded frames, in line order
+  // The decoded frames, in line order: frames[0, frame_count). The list only
+  // grows from one turn of the chunk to the next, so that a frame is decoded
+  // into its place without being filled with zeros first.
+  std::vector<TelemetryFrame> frames;
+  std::size_t frame_count = 0;
   std::vector<AprsReport> reports;         // one for each APRS marker, NotAReport included
   std::vector<station::GgaSentence> sentences;  // one for each GGA marker
   int aprs_positions = 0;
