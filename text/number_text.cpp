@@ -261,10 +261,11 @@ char* write_scaled(char* p, double v, int decimals) {
   const u128 n = static_cast<u128>(m) * kPow10[decimals];
   std::uint64_t q = 0;
   if (k < 128) {  // else n < 2^83 is far below one half
-    q = static_cast<std::uint64_t>(n >> k);  // at most 10^19
-    const u128 rest = n & ((u128(1) << k) - 1);
-    const u128 half = u128(1) << (k - 1);
-    if (rest > half || (rest == half && (q & 1) != 0)) ++q;
+    // n / 2^k rounded, ties to even: n + 2^(k-1) - 1 carries past the k
+    // bits when the rest is above one half, and adding the last bit of the
+    // truncated quotient carries a tie exactly when that quotient is odd.
+    const auto odd = static_cast<std::uint64_t>(n >> k) & 1;
+    q = static_cast<std::uint64_t>((n + ((u128(1) << (k - 1)) - 1) + odd) >> k);  // at most 10^19
   }
   switch (decimals) {
     case 0: return write_scaled_digits<0>(p, q);
