@@ -1,5 +1,7 @@
 #include "number_text.h"
 
+#include "digit_writer.h"
+
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -210,21 +212,48 @@ std::string significant_fixed_text(double v, int significant, int decimals, char
   return fixed_text(r, decimals, 0, sep);
 }
 
-void append_fixed_nearest(std::string& out, double v, int decimals) {
+namespace {
+
+// The values that write_scaled takes: the others go through std::to_chars.
+bool integer_path(double v, int decimals) { return decimals >= 0 && decimals <= 9 && std::fabs(v) < 1e10; }
+
+// The text of q / 10^D with D decimals (q < 10^19): the divisions are by a
+// constant.
+template <int D>
+char* write_scaled_digits(char* p, std::uint64_t q) {
+  constexpr std::uint64_t unit = [] {
+    std::uint64_t u = 1;
+    for (int i = 0; i < D; ++i) u *= 10;
+    return u;
+  }();
+  const std::uint64_t whole = q / unit;
+  p = write_uint(p, whole);
+  if constexpr (D == 0) {
+    return p;
+  } else {
+    const auto frac = static_cast<std::uint32_t>(q - whole * unit);  // below 10^D, zero-filled
+    *p++ = '.';
+    if constexpr (D == 9) {
+      *p++ = static_cast<char>('0' + frac / 100000000);
+      return store(p, digits_word<8>(frac % 100000000), 8);
+    } else {
+      return store(p, digits_word<D>(frac), D);
+    }
+  }
+}
+
+// v (integer_path) rounded to `decimals` decimals, ties to even, written at
+// p with a '-' when v's sign bit is set. Up to 8 bytes past the end are
+// overwritten.
+char* write_scaled(char* p, double v, int decimals) {
   static constexpr std::uint64_t kPow10[] = {1,      10,      100,      1000,      10000,
                                              100000, 1000000, 10000000, 100000000, 1000000000};
-  const double a = std::fabs(v);
-  if (decimals < 0 || decimals > 9 || !(a < 1e10)) {  // no number, or beyond the integer path
-    const int d = decimals < 0 ? 0 : decimals;
-    std::string buf(static_cast<std::size_t>(d) + 330, '\0');  // 309 digits before the point at most
-    const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::fixed, d);
-    out.append(buf.data(), r.ptr);
-    return;
-  }
-  if (std::signbit(v)) out.push_back('-');
-  // a = m * 2^-k exactly, k >= 19 since a < 10^10 < 2^34; then a * 10^d is
-  // n * 2^-k with n = m * 10^d < 2^83, and the rounding of n / 2^k is exact.
-  const std::uint64_t bits = std::bit_cast<std::uint64_t>(a);
+  *p = '-';
+  p += std::signbit(v) ? 1 : 0;
+  // |v| = m * 2^-k exactly, k >= 19 since |v| < 10^10 < 2^34; then
+  // |v| * 10^d is n * 2^-k with n = m * 10^d < 2^83, and the rounding of
+  // n / 2^k is exact.
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(std::fabs(v));
   const auto biased = static_cast<int>(bits >> 52);
   const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
   const std::uint64_t m = biased == 0 ? fraction : fraction | (std::uint64_t{1} << 52);
@@ -232,23 +261,43 @@ void append_fixed_nearest(std::string& out, double v, int decimals) {
   const u128 n = static_cast<u128>(m) * kPow10[decimals];
   std::uint64_t q = 0;
   if (k < 128) {  // else n < 2^83 is far below one half
-    q = static_cast<std::uint64_t>(n >> k);  // below 10^19
-    const u128 rest = n & ((u128(1) << k) - 1);
-    const u128 half = u128(1) << (k - 1);
-    if (rest > half || (rest == half && (q & 1) != 0)) ++q;
+    // n / 2^k rounded, ties to even: n + 2^(k-1) - 1 carries past the k
+    // bits when the rest is above one half, and adding the last bit of the
+    // truncated quotient carries a tie exactly when that quotient is odd.
+    const auto odd = static_cast<std::uint64_t>(n >> k) & 1;
+    q = static_cast<std::uint64_t>((n + ((u128(1) << (k - 1)) - 1) + odd) >> k);  // at most 10^19
   }
-  char digits[24];
-  const auto count = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, q).ptr - digits);
-  const auto d = static_cast<std::size_t>(decimals);
-  if (count > d) {
-    out.append(digits, count - d);
-  } else {
-    out.push_back('0');
+  switch (decimals) {
+    case 0: return write_scaled_digits<0>(p, q);
+    case 1: return write_scaled_digits<1>(p, q);
+    case 2: return write_scaled_digits<2>(p, q);
+    case 3: return write_scaled_digits<3>(p, q);
+    case 4: return write_scaled_digits<4>(p, q);
+    case 5: return write_scaled_digits<5>(p, q);
+    case 6: return write_scaled_digits<6>(p, q);
+    case 7: return write_scaled_digits<7>(p, q);
+    case 8: return write_scaled_digits<8>(p, q);
+    default: return write_scaled_digits<9>(p, q);
   }
-  if (d == 0) return;
-  out.push_back('.');
-  if (count < d) out.append(d - count, '0');
-  out.append(count > d ? digits + (count - d) : digits, count > d ? d : count);
+}
+
+}  // namespace
+
+char* write_fixed_nearest(char* p, double v, int decimals) {
+  if (integer_path(v, decimals)) return write_scaled(p, v, decimals);
+  const int d = decimals < 0 ? 0 : decimals;
+  return std::to_chars(p, p + fixed_nearest_room(d), v, std::chars_format::fixed, d).ptr;
+}
+
+void append_fixed_nearest(std::string& out, double v, int decimals) {
+  if (integer_path(v, decimals)) {
+    char buf[40];  // 1 + 10 + 1 + 9 characters, and 8 bytes past them
+    out.append(buf, write_scaled(buf, v, decimals));
+    return;
+  }
+  const int d = decimals < 0 ? 0 : decimals;
+  std::string buf(fixed_nearest_room(d), '\0');
+  out.append(buf.data(), write_fixed_nearest(buf.data(), v, decimals));
 }
 
 std::string int_text(long long v) { return std::to_string(v); }

@@ -5,6 +5,7 @@
 // decimals" means half away from zero (0.25 -> 0.3, -0.25 -> -0.3), whereas
 // printf-style formatting rounds exact ties to even. Only the UTM decimetre
 // rounding is ties-to-even, and asks for it.
+#include <cstddef>
 #include <string>
 
 namespace vcl {
@@ -46,6 +47,18 @@ std::string significant_fixed_text(double v, int significant, int decimals, char
 // to `out`. The values a track holds (below 10^10, up to 9 decimals) are
 // written by integer arithmetic, others through std::to_chars.
 void append_fixed_nearest(std::string& out, double v, int decimals);
+
+// The room that write_fixed_nearest needs at its pointer: the longest text
+// with `decimals` decimals (309 digits before the point at most), and the 8
+// bytes past the text that it may overwrite.
+constexpr std::size_t fixed_nearest_room(int decimals) {
+  return 340 + static_cast<std::size_t>(decimals > 0 ? decimals : 0);
+}
+
+// The text of append_fixed_nearest written at p, which has
+// fixed_nearest_room(decimals) bytes of room; returns the end of the text.
+// Up to 8 bytes past the end may be overwritten.
+char* write_fixed_nearest(char* p, double v, int decimals);
 
 // The decimal text of an integer.
 std::string int_text(long long v);

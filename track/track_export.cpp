@@ -3,9 +3,11 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
+#include "text/digit_writer.h"
 #include "text/number_text.h"
 
 namespace track {
@@ -22,11 +24,6 @@ void civil_from_days(std::int64_t z, std::int64_t& y, unsigned& m, unsigned& d) 
   d = doy - (153 * mp + 2) / 5 + 1;
   m = mp < 10 ? mp + 3 : mp - 9;
   y = static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2 ? 1 : 0);
-}
-
-void two_digits(std::string& out, unsigned v) {
-  out.push_back(static_cast<char>('0' + v / 10 % 10));
-  out.push_back(static_cast<char>('0' + v % 10));
 }
 
 // Fixed-point numbers, correctly rounded (the texts of std::to_chars).
@@ -64,8 +61,29 @@ std::string kml_placemark(const Placemark& p) {
   return s;
 }
 
-// The text of iso8601_utc, appended to out.
-void append_iso8601_utc(std::string& out, double seconds_since_epoch) {
+// The "YYYY-MM-DDT" of a day (years before 1000 zero-filled to four digits,
+// negative years with their '-'), at most 20 characters.
+void set_day_text(IsoDay& day, long long days) {
+  std::int64_t y;
+  unsigned m, d;
+  civil_from_days(days, y, m, d);
+  char* p = day.text;
+  if (y >= 0 && y < 1000) {
+    for (std::int64_t scale = 1000; scale > y && scale > 1; scale /= 10) *p++ = '0';
+  }
+  p = std::to_chars(p, day.text + sizeof day.text, y).ptr;
+  *p++ = '-';
+  p = vcl::store(p, vcl::pair_word(m), 2);
+  *p++ = '-';
+  p = vcl::store(p, vcl::pair_word(d), 2);
+  *p++ = 'T';
+  day.size = static_cast<unsigned char>(p - day.text);
+  day.day = days;
+}
+
+// The text of iso8601_utc written at p; `day` keeps the date part of the
+// day before. Up to 24 bytes past the end may be overwritten.
+char* write_iso8601_utc(char* p, double seconds_since_epoch, IsoDay& day) {
   const long long centis = std::llround(seconds_since_epoch * 100.0);
   long long days = centis / 8640000;
   long long rest = centis % 8640000;
@@ -73,40 +91,36 @@ void append_iso8601_utc(std::string& out, double seconds_since_epoch) {
     rest += 8640000;
     days -= 1;
   }
-  std::int64_t y;
-  unsigned m, d;
-  civil_from_days(days, y, m, d);
-  char ybuf[24];
-  auto r = std::to_chars(ybuf, ybuf + sizeof ybuf, y);
-  std::string year(ybuf, r.ptr);
-  if (y >= 0 && year.size() < 4) year.insert(0, 4 - year.size(), '0');
-  out += year;
-  out.push_back('-');
-  two_digits(out, m);
-  out.push_back('-');
-  two_digits(out, d);
-  out.push_back('T');
-  const unsigned secs = static_cast<unsigned>(rest / 100);
-  const unsigned cs = static_cast<unsigned>(rest % 100);
-  two_digits(out, secs / 3600);
-  out.push_back(':');
-  two_digits(out, secs / 60 % 60);
-  out.push_back(':');
-  two_digits(out, secs % 60);
-  if (cs != 0) {
-    out.push_back('.');
-    two_digits(out, cs);
+  if (!day.known || day.day != days) {
+    set_day_text(day, days);
+    day.known = true;
   }
-  out.push_back('Z');
+  std::memcpy(p, day.text, sizeof day.text);
+  p += day.size;
+  const auto secs = static_cast<std::uint32_t>(rest / 100);
+  const auto cs = static_cast<std::uint32_t>(rest % 100);
+  // "hh:mm:ss" as one word, then ".cc" when the hundredths are not 0, and 'Z'.
+  const std::uint64_t hms = vcl::pair_word(secs / 3600) | std::uint64_t{':'} << 16 |
+                            vcl::pair_word(secs / 60 % 60) << 24 | std::uint64_t{':'} << 40 |
+                            vcl::pair_word(secs % 60) << 48;
+  p = vcl::store(p, hms, 8);
+  if (cs != 0) return vcl::store(p, '.' | vcl::pair_word(cs) << 8 | std::uint64_t{'Z'} << 24, 4);
+  *p++ = 'Z';
+  return p;
+}
+
+// Fixed texts through the pointer.
+char* put(char* p, std::string_view s) {
+  std::memcpy(p, s.data(), s.size());
+  return p + s.size();
 }
 
 }  // namespace
 
 std::string iso8601_utc(double seconds_since_epoch) {
-  std::string out;
-  out.reserve(24);
-  append_iso8601_utc(out, seconds_since_epoch);
-  return out;
+  char buf[64];
+  IsoDay day;
+  return std::string(buf, write_iso8601_utc(buf, seconds_since_epoch, day));
 }
 
 std::string xml_text(std::string_view latin1) {
@@ -160,39 +174,45 @@ namespace {
 class HeldOut {
  public:
   HeldOut(std::FILE* file, std::string& memory) : file_(file), memory_(memory) {}
-  void write(const std::string& s) {
-    if (file_ != nullptr && std::fwrite(s.data(), 1, s.size(), file_) == s.size()) return;
-    memory_ += s;
+  void write(const char* s, std::size_t size) {
+    if (file_ != nullptr && std::fwrite(s, 1, size, file_) == size) return;
+    memory_.append(s, size);
   }
+  void write(const std::string& s) { write(s.data(), s.size()); }
 
  private:
   std::FILE* file_;
   std::string& memory_;
 };
 
-// A track or route point's element, appended whole to s.
-void append_gpx_point(std::string& s, const TrackPoint& p, std::string_view element, std::string_view indent) {
-  s += indent;
-  s += '<';
-  s += element;
-  s += " lat=\"";
-  append_coordinate(s, p.latitude);
-  s += "\" lon=\"";
-  append_coordinate(s, p.longitude);
-  s += "\">";
-  if (p.altitude) {
-    s += "<ele>";
-    append_altitude(s, *p.altitude);
-    s += "</ele>";
+// The room of a point's element (with the segment's opening before it): the
+// room of its numbers' texts, and 192 bytes for the markup (about 80), the
+// time (at most 32) and the bytes that the writers overwrite past the end.
+constexpr std::size_t kPointRoom = 2 * vcl::fixed_nearest_room(8) + vcl::fixed_nearest_room(2) + 192;
+
+// A track or route point's element, written whole at p.
+char* put_gpx_point(char* p, const TrackPoint& pt, std::string_view element, std::string_view indent, IsoDay& day) {
+  p = put(p, indent);
+  *p++ = '<';
+  p = put(p, element);
+  p = put(p, " lat=\"");
+  p = vcl::write_fixed_nearest(p, pt.latitude, 8);
+  p = put(p, "\" lon=\"");
+  p = vcl::write_fixed_nearest(p, pt.longitude, 8);
+  p = put(p, "\">");
+  if (pt.altitude) {
+    p = put(p, "<ele>");
+    p = vcl::write_fixed_nearest(p, *pt.altitude, 2);
+    p = put(p, "</ele>");
   }
-  if (p.time) {
-    s += "<time>";
-    append_iso8601_utc(s, *p.time);
-    s += "</time>";
+  if (pt.time) {
+    p = put(p, "<time>");
+    p = write_iso8601_utc(p, *pt.time, day);
+    p = put(p, "</time>");
   }
-  s += "</";
-  s += element;
-  s += ">\n";
+  p = put(p, "</");
+  p = put(p, element);
+  return put(p, ">\n");
 }
 
 }  // namespace
@@ -216,16 +236,17 @@ void GpxWriter::end_segment() {
 void GpxWriter::point(const TrackPoint& p) {
   if (finished_) return;
   open_track();
-  std::string& s = text_;  // kept for its capacity
-  s.clear();
+  // The element built whole, then handed to the stream in one piece.
+  char buf[kPointRoom];
+  char* end = buf;
   if (!in_segment_) {
-    s = "    <trkseg>\n";
+    end = put(end, "    <trkseg>\n");
     in_segment_ = true;
   }
-  // The element built whole, then handed to the stream in one piece.
-  append_gpx_point(s, p, "trkpt", "      ");
-  if (hold_) HeldOut(held_, held_memory_).write(s);
-  else out_.write(s.data(), static_cast<std::streamsize>(s.size()));
+  end = put_gpx_point(end, p, "trkpt", "      ", day_);
+  const auto size = static_cast<std::size_t>(end - buf);
+  if (hold_) HeldOut(held_, held_memory_).write(buf, size);
+  else out_.write(buf, static_cast<std::streamsize>(size));
 }
 
 void GpxWriter::waypoint(const Placemark& p) {
@@ -244,7 +265,11 @@ void GpxWriter::route(std::string_view name, const std::vector<TrackPoint>& poin
   if (finished_) return;
   if (track_open_ && !hold_) throw std::logic_error("GpxWriter: a route after the track's first point");
   routes_ += "  <rte>\n    <name>" + xml_text(name) + "</name>\n";
-  for (const TrackPoint& p : points) append_gpx_point(routes_, p, "rtept", "    ");
+  IsoDay day;
+  for (const TrackPoint& p : points) {
+    char buf[kPointRoom];
+    routes_.append(buf, put_gpx_point(buf, p, "rtept", "    ", day));
+  }
   routes_ += "  </rte>\n";
 }
 
@@ -311,17 +336,18 @@ void KmlWriter::point(const TrackPoint& p) {
          << "        <altitudeMode>absolute</altitudeMode>\n        <coordinates>\n";
     in_line_ = true;
   }
-  std::string& s = text_;
-  s.assign("          ");
-  append_coordinate(s, p.longitude);
-  s += ',';
-  append_coordinate(s, p.latitude);
+  // The coordinates' line built whole, then handed to the stream in one piece.
+  char buf[kPointRoom];
+  char* end = put(buf, "          ");
+  end = vcl::write_fixed_nearest(end, p.longitude, 8);
+  *end++ = ',';
+  end = vcl::write_fixed_nearest(end, p.latitude, 8);
   if (p.altitude) {
-    s += ',';
-    append_altitude(s, *p.altitude);
+    *end++ = ',';
+    end = vcl::write_fixed_nearest(end, *p.altitude, 2);
   }
-  s += '\n';
-  out_.write(s.data(), static_cast<std::streamsize>(s.size()));
+  *end++ = '\n';
+  out_.write(buf, static_cast<std::streamsize>(end - buf));
 }
 
 void KmlWriter::placemark(const Placemark& p) {

@@ -43,6 +43,15 @@ std::string xml_text(std::string_view latin1);
 // Coordinates are written with 8 decimals (about a millimetre), altitudes
 // with 2, times as above.
 
+// The date part of the ISO 8601 time of the last day written ("2026-12-21T"),
+// kept from point to point: a track's points are mostly of one day.
+struct IsoDay {
+  bool known = false;
+  long long day = 0;  // days since 1970-01-01
+  char text[24] = {};
+  unsigned char size = 0;
+};
+
 class GpxWriter {
  public:
   // Writes the document's opening; the track's opening comes with its first
@@ -80,7 +89,7 @@ class GpxWriter {
   std::FILE* held_ = nullptr;     // the held track
   std::string held_memory_;       // when no temporary file can be made
   std::string routes_;            // written after the waypoints, before the track
-  std::string text_;  // the point being written, kept for its capacity
+  IsoDay day_;                    // the date of the last point's time
 };
 
 class KmlWriter {
@@ -109,7 +118,6 @@ class KmlWriter {
   std::string next_line_name_;
   bool in_line_ = false;
   bool finished_ = false;
-  std::string text_;  // the point being written, kept for its capacity
   std::FILE* aside_ = nullptr;  // placemarks waiting for the end of the lines
   std::string aside_memory_;    // used only when no temporary file can be made
 };

@@ -1,11 +1,14 @@
 // The GPX and KML writers: the texts they escape, the times they write, and
 // the files read back by an independent reader (gpsbabel) with every point.
 #include "track/track_export.h"
+#include "tests/support/case_print.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <array>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -26,6 +29,72 @@ TEST(Iso8601, DatesAndTimesOfDay) {
       {-1, "1969-12-31T23:59:59Z"},
   };
   for (const auto& [t, text] : cases) EXPECT_EQ(track::iso8601_utc(t), text) << t;
+}
+
+// The time's text as it was first written: the civil date of the day count,
+// the year through std::to_chars, every field by division.
+std::string iso8601_reference(double seconds) {
+  const long long centis = std::llround(seconds * 100.0);
+  long long days = centis / 8640000;
+  long long rest = centis % 8640000;
+  if (rest < 0) {
+    rest += 8640000;
+    days -= 1;
+  }
+  const long long z = days + 719468;
+  const long long era = (z >= 0 ? z : z - 146096) / 146097;
+  const auto doe = static_cast<unsigned>(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  const unsigned d = doy - (153 * mp + 2) / 5 + 1;
+  const unsigned m = mp < 10 ? mp + 3 : mp - 9;
+  const long long y = static_cast<long long>(yoe) + era * 400 + (m <= 2 ? 1 : 0);
+  std::string year = std::to_string(y);
+  if (y >= 0 && year.size() < 4) year.insert(0, 4 - year.size(), '0');
+  char tail[32];
+  const auto secs = static_cast<unsigned>(rest / 100);
+  const auto cs = static_cast<unsigned>(rest % 100);
+  std::snprintf(tail, sizeof tail, "-%02u-%02uT%02u:%02u:%02u", m, d, secs / 3600, secs / 60 % 60, secs % 60);
+  std::string text = year + tail;
+  if (cs != 0) {
+    std::snprintf(tail, sizeof tail, ".%02u", cs);
+    text += tail;
+  }
+  return text + "Z";
+}
+
+// Times at the edges of days, months, years and leap days (2000 and 2024 are
+// leap years, 2100 is not), before 1970, before the year 1000 and year 0, and
+// where the hundredths round into the next second, minute or day: alone, and
+// as a track's points, where the date is kept from the point before (a date
+// kept too long would show when the day changes, back and forth).
+TEST(Iso8601, SameTextAsTheCivilDateFormulaAtEveryEdge) {
+  std::vector<double> times;
+  const double days[] = {0, -1, 1, 10956, 11015, 11016, 11017, 19781, 19782, 19783, 20088, 20454, 47540, 47541,
+                         -719528, -719529, -719162, -354285, -365, 2932896, -25567, 106751991};
+  for (double day : days)
+    for (double s : {0.0, 0.004, 0.005, 0.006, 0.25, 59.995, 99.995, 3599.994, 3599.995, 43200.0, 86399.99,
+                     86399.994, 86399.995, 86399.999, -0.004, -0.005, -0.006, -0.995, -1.0})
+      times.push_back(day * 86400 + s);
+  std::uint64_t r = 0x9E3779B97F4A7C15ULL;
+  for (int i = 0; i < 20000; ++i) {
+    r = r * 6364136223846793005ULL + 1442695040888963407ULL;
+    times.push_back(static_cast<double>(static_cast<std::int64_t>(r >> 20) % 400000000000LL - 100000000000LL) / 100.0);
+  }
+  std::vector<track::TrackPoint> track;
+  std::string expected;
+  for (double t : times) {
+    ASSERT_EQ(track::iso8601_utc(t), iso8601_reference(t)) << vorn::testing::all_digits(t);
+    track.push_back(track::TrackPoint{1.5, -2.5, std::nullopt, t});
+    expected += "      <trkpt lat=\"1.50000000\" lon=\"-2.50000000\"><time>" + iso8601_reference(t) +
+                "</time></trkpt>\n";
+  }
+  std::ostringstream out;
+  track::write_gpx(out, track);
+  const std::string s = out.str();
+  const std::size_t from = s.find("<trkseg>\n") + 9;
+  EXPECT_EQ(s.substr(from, s.find("    </trkseg>") - from), expected);
 }
 
 TEST(XmlText, EscapesAndConvertsLatin1) {

@@ -190,3 +190,43 @@ TEST(AppendFixedNearest, SameTextAsToCharsFixed) {
   for (double v : {std::numeric_limits<double>::max(), -1e300, 1.5, std::numeric_limits<double>::denorm_min()})
     EXPECT_EQ(nearest(v, 40), to_chars_fixed(v, 40)) << "more decimals than the integer path takes";
 }
+
+// The pointer writer of the tracks gives the same texts, and keeps within the
+// room it asks for: the digits of the whole part at every width (1 to 10
+// digits, where the digit writer changes words), decimals with leading zeros,
+// ties, negatives and -0, and the values of the std::to_chars fallback.
+TEST(WriteFixedNearest, SameTextAsToCharsWithinItsRoom) {
+  std::vector<double> values = {0.0, -0.0, -1e-12, 0.5, -0.5, 2.5, 1.000000001, -1.0000000005, 0.0000000015,
+                                9.5, 99.5, 999.995, 9999.125, 99999.5, 999999.5, 9999999.5, 99999999.5,
+                                100000000.0, 123456789.125, 999999999.5, 1234567890.0625, 9999999999.999998,
+                                1e10, -1e10, 1e19, 1e300, -std::numeric_limits<double>::max(),
+                                std::numeric_limits<double>::denorm_min(),
+                                std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()};
+  std::uint64_t s = 0x2545F4914F6CDD1DULL;
+  auto next = [&s] {
+    s ^= s << 13;
+    s ^= s >> 7;
+    s ^= s << 17;
+    return s;
+  };
+  for (int i = 0; i < 50000; ++i) {
+    const double unit = static_cast<double>(next() >> 11) / 9007199254740992.0;  // [0, 1)
+    values.push_back((unit - 0.5) * std::pow(10.0, static_cast<int>(next() % 12)));  // every width of the whole part
+    values.push_back(static_cast<double>(static_cast<std::int64_t>(next() % 20001) - 10000) /
+                     static_cast<double>(std::uint64_t{1} << (next() % 30)));  // exact ties
+    values.push_back(std::bit_cast<double>(next()));
+  }
+  constexpr char kUntouched = '\x7F';
+  std::vector<char> buf;
+  for (double v : values)
+    for (int d : {-1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 12}) {
+      const std::size_t room = vcl::fixed_nearest_room(d);
+      buf.assign(room + 16, kUntouched);
+      char* end = vcl::write_fixed_nearest(buf.data(), v, d);
+      ASSERT_EQ(std::string(buf.data(), static_cast<std::size_t>(end - buf.data())), to_chars_fixed(v, d < 0 ? 0 : d))
+          << vorn::testing::all_digits(v) << " with " << d << " decimals";
+      for (std::size_t i = room; i < buf.size(); ++i)
+        ASSERT_EQ(buf[i], kUntouched) << "written past its room: " << vorn::testing::all_digits(v) << ", " << d;
+    }
+}
+
