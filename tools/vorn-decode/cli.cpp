@@ -636,6 +636,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     RecordChunks* records = nullptr;
     if (kinds) {
       chunks = std::make_unique<KindChunks>(*kinds, *target, summary);
+      po.slow_writer = kinds->prepares();  // SQLite's inserts
     } else if (!flight_only && (o.format == Format::Csv || o.format == Format::Jsonl)) {
       sink->finish();  // the CSV header, before the rows of the threads
       chunks = std::make_unique<StreamChunks>(o.format, *target, summary);

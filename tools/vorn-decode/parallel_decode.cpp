@@ -38,13 +38,15 @@ ParallelDecoder::ParallelDecoder(ChunkOutput& output, ParallelOptions options)
   // Three chunks a thread: the chunks are written in order, so a thread
   // that the machine holds back keeps its chunk's successors waiting; with
   // two more each the others go on meanwhile. And two more: one being
-  // read, one being written.
-  max_in_flight_ = 3 * static_cast<std::size_t>(threads) + 2;
+  // read, one being written. Behind a slow writer the threads are ahead
+  // anyway: two a thread, in half the bytes.
+  max_in_flight_ = (options_.slow_writer ? 2 : 3) * static_cast<std::size_t>(threads) + 2;
+  const std::size_t bytes_in_flight = options_.slow_writer ? kBytesInFlight / 2 : kBytesInFlight;
   decoded_.resize(max_in_flight_);
   formatted_.resize(max_in_flight_);
   chunk_bytes_ = options_.chunk_bytes != 0
                      ? options_.chunk_bytes
-                     : std::clamp(kBytesInFlight / max_in_flight_, kMinChunk, kMaxChunk);
+                     : std::clamp(bytes_in_flight / max_in_flight_, kMinChunk, kMaxChunk);
   // Each thread makes its own formatter (its tables fill its own memory,
   // all at once rather than one after the other here); the first one made
   // here tells whether the output has formatters at all.
