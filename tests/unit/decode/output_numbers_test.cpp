@@ -155,6 +155,16 @@ vorn::TelemetryFrame frame(int raw, double value) {
   return f;
 }
 
+// The line of the n-th frame row of a replay.
+vorn::station::LineRecord frame_line(long n) {
+  vorn::station::LineRecord info;
+  info.line = "11:15:30 {{";
+  info.journal_time = "11:15:30";
+  info.source = vorn::station::LineSource::Replay;
+  info.number = info.session_line = n;
+  return info;
+}
+
 // Rows of frames handed to the CSV and JSON sinks one after the other: the
 // measure texts are those of the values as given, whatever raw value they
 // come with and whatever was written before for that raw value.
@@ -188,11 +198,7 @@ TEST(TelemetryRows, MeasureTextsFollowTheValueWhateverCameBefore) {
     j->begin_journal({0, "j", 0});
     long line = 0;
     for (const Case& k : cases) {
-      vorn::station::LineRecord info;
-      info.line = "11:15:30 {{";
-      info.journal_time = "11:15:30";
-      info.source = vorn::station::LineSource::Replay;
-      info.number = info.session_line = ++line;
+      const vorn::station::LineRecord info = frame_line(++line);
       const vorn::station::TelemetryRecord r{info, frame(k.raw, k.value), static_cast<int>(line)};
       c->telemetry(r);
       j->telemetry(r);
@@ -244,10 +250,7 @@ TEST(TelemetryRows, StatusColumnAsTheEscaperWritesIt) {
     c->begin_journal({0, "j", 0});
     long line = 0;
     for (const Case& k : cases) {
-      vorn::station::LineRecord info;
-      info.line = "11:15:30 {{";
-      info.journal_time = "11:15:30";
-      info.number = info.session_line = ++line;
+      const vorn::station::LineRecord info = frame_line(++line);
       vorn::TelemetryFrame f = frame(5, vorn::measure_value(1, 5));
       f.status_length = static_cast<int>(k.status.size());
       for (std::size_t i = 0; i < k.status.size(); ++i) f.status_chars[i] = k.status[i];
