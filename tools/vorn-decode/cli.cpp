@@ -257,6 +257,18 @@ class Flights {
   std::vector<station::Consumer*> consumers_;
 };
 
+// A chunk's records through a thread's sink of rows (writing wherever the
+// caller pointed it), the chunk's summary with them.
+void format_rows(FrameSink& sink, SinkFeed& feed, DecodedChunk& c) {
+  feed.summary() = Summary{};
+  sink.begin_journal(*c.journal);
+  station::Consumer* const consumers[] = {&feed};
+  deliver(c, consumers);
+  if (c.last) sink.end_journal();
+  sink.finish();
+  c.summary = feed.summary();
+}
+
 // CSV or JSON lines made by the threads, each chunk's rows written in order.
 class StreamChunks : public ChunkOutput {
  public:
@@ -278,14 +290,8 @@ class StreamChunks : public ChunkOutput {
     void format(DecodedChunk& c, std::string& out) {
       out.clear();
       buffer_.to = &out;
-      feed_.summary() = Summary{};
-      sink_->begin_journal(*c.journal);
-      station::Consumer* const consumers[] = {&feed_};
-      deliver(c, consumers);
-      if (c.last) sink_->end_journal();
-      sink_->finish();
+      format_rows(*sink_, feed_, c);
       buffer_.to = nullptr;
-      c.summary = feed_.summary();
     }
 
    private:
@@ -323,14 +329,8 @@ class KindChunks : public StreamChunks {
         c.kind_output[k].clear();  // its capacity is kept from the chunk's earlier turns
         buffers_[k].to = &c.kind_output[k];
       }
-      feed_.summary() = Summary{};
-      sink_->begin_journal(*c.journal);
-      station::Consumer* const consumers[] = {&feed_};
-      deliver(c, consumers);
-      if (c.last) sink_->end_journal();
-      sink_->finish();
+      format_rows(*sink_, feed_, c);
       for (StringBuffer& b : buffers_) b.to = nullptr;
-      c.summary = feed_.summary();
       if (!writer_.prepares()) return;
       for (int k = 0; k < kRowKinds; ++k) {
         writer_.prepare(RowKind(k), c.kind_output[k], prepared_);
