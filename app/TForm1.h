@@ -16,8 +16,7 @@
 #include "app/alarm_sound.h"
 #include "app/events_file.h"
 #include "app/journal.h"
-#include "app/link_settings.h"
-#include "kiss/kiss.h"
+#include "app/kiss_link.h"
 #include "app/station_network.h"
 #include "app/vol_view.h"
 #include "track/prediction_export.h"
@@ -340,13 +339,11 @@ class TForm1 : public QMainWindow {
   void bip();
   std::function<void()> OnBip;
 
-  // ---- The link's mode ([link] of the settings file, form_link_kiss.cpp):
-  // text lines as specified, or KISS frames from the serial port or TCP, each
+  // ---- The link's mode ([link] of the settings file, kiss_link.h): text
+  // lines as specified, or KISS frames from the serial port or TCP, each
   // turned into one line of the receive path; the uplink then sends UI frames.
-  static constexpr int kPanneauLien = 6;      // the mode, the frames and the bad ones by cause
-  static constexpr int kPanneauEmission = 7;  // what the uplink did in KISS mode
-  const ReglagesLien& reglages_lien() const { return lien_; }  // the current connection's
-  const kiss::KissCounters* compteurs_kiss() const;  // nothing in text mode
+  LienKiss& lien() { return *lien_; }
+  const LienKiss& lien() const { return *lien_; }
   // OnReceiveData: the bytes of the open port, as text or as KISS frames.
   void recevoir_lien(comport::TCommPortDriver* Sender, const char* DataPtr, int DataSize);
 
@@ -378,7 +375,6 @@ class TForm1 : public QMainWindow {
   void Button_envoie_servo1Click();
   void Button_envoie_servo2Click();
   void envoie_commande(const std::string& texte);
-  void envoie_commande_kiss(const std::string& texte);  // one UI frame
 
   // The journal of the current connection.
   Journal journal;
@@ -450,14 +446,10 @@ class TForm1 : public QMainWindow {
   bool alarme_a_acquitter_ = false;
   void debut_session_vol(station::SessionStart s);
 
-  // The link's mode and its KISS deframer (form_link_kiss.cpp).
+  // The link's mode and its KISS deframer.
   bool regler_lien();  // reads [link] at the click; false (and the port closed) on a bad value
-  void recevoir_kiss(const char* data, int size);
   void recevoir_lignes(const char* data, int size);  // the receive path after the byte count
-  void afficher_lien();                             // panel kPanneauLien
-  ReglagesLien lien_;
-  std::unique_ptr<kiss::KissDeframer> kiss_;
-  std::string lignes_kiss_;  // the lines of one receive event, each ended by CR
+  std::unique_ptr<LienKiss> lien_;
 
   std::vector<std::unique_ptr<vcl::TControl>> owned_;
   QTimer reouverture_;  // opens a lost device, or one not there at the click, again
