@@ -62,8 +62,9 @@ void TForm1::brancher_flux() {
   affichage_ = std::make_unique<Affichage>(*this);
   core.subscribe(*enregistrement_);
   core.subscribe(*affichage_);
-  brancher_fusion();
-  brancher_resume_udp();
+  reseau_ = std::make_unique<ReseauStation>(core, [this] { return journal.name(); }, this);
+  reseau_->apres_journal = [this] { suite_journal_fusionne(); };
+  reseau_->demarrer();
   courbes_vol_ = std::make_unique<CourbesVol>(*this);
   flux_fusionne().subscribe(*courbes_vol_);
   brancher_suivis_vol();

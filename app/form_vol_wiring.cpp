@@ -145,7 +145,7 @@ void TForm1::brancher_suivis_vol() {
   flux_fusionne().subscribe(suivis_->alarmes);
   flux_fusionne().subscribe(suivis_->phase);
   flux_fusionne().subscribe(suivis_->distance);
-  if (fusion_) Boite_vol_stations->setVisible(true);
+  if (reseau_->fusion()) Boite_vol_stations->setVisible(true);
 
   if (reglages.position.source == station::OwnPositionSource::Gpsd) {
     gpsd_ = new gpsd::TGpsdClient(this);
@@ -212,26 +212,7 @@ void TForm1::copier_suivis_vol() {
   v.needs_acknowledge = age.alarm || alarm_waiting;
   sonner_alarme_valeur();
   copier_vers_carte(age, vol.summary, suivis_->position);
-  copier_stations_vol();
-}
-
-void TForm1::copier_stations_vol() {
-  if (!fusion_) return;
-  const network::Merger& m = fusion_->fusion;
-  const std::int64_t now_ms = maintenant_utc_ms();
-  VueVol& v = vue_vol_;
-  v.stations.clear();
-  v.frames_total = m.frames_total();
-  for (const network::StationShare& s : m.shares()) {
-    VueStation row;
-    row.name = s.station;
-    row.own = s.station == m.own_station();
-    // The merger's clock is this station's arrival clock: the same as now_ms.
-    if (s.last_heard_ms != 0) row.age_s = double(now_ms - s.last_heard_ms) / 1000.0;
-    row.frames = s.frames;
-    row.only_it = s.only_it;
-    v.stations.push_back(std::move(row));
-  }
+  reseau_->copier_stations(vue_vol_);
 }
 
 void TForm1::sonner_alarme_valeur() {
