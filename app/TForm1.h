@@ -8,7 +8,6 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,12 +18,12 @@
 #include "app/journal.h"
 #include "app/link_settings.h"
 #include "kiss/kiss.h"
-#include "app/merged_stream.h"
-#include "app/udp_summary.h"
 #include "app/page_carte.h"
 #include "app/page_vol.h"
+#include "app/station_network.h"
 #include "track/track_export.h"
 #include "station/line_cutter.h"
+#include "station/replay_queue.h"
 #include "station/station_core.h"
 #include "platform/vcl/widgets/controls.h"
 #include "platform/vcl/widgets/memo.h"
@@ -45,11 +44,6 @@ class QShortcut;
 class TXYChart;
 
 namespace vorn {
-namespace network {
-class NetworkNode;
-class LinePublisher;
-struct NetLine;
-}  // namespace network
 
 class AnnoncesVocales;
 
@@ -66,20 +60,14 @@ class TForm1 : public QMainWindow {
   station::StationCore core;
   StationState& etat = core.etat;
 
-  // ---- The receiving network (form_network.cpp)
+  // ---- The receiving network (station_network.h): the merged stream, the
+  // broker, the UDP summaries.
+  ReseauStation& reseau() { return *reseau_; }
+  const ReseauStation& reseau() const { return *reseau_; }
   // The merged stream, which the page "Vol", the data age and what follows
   // the whole flight subscribe to: this station's lines and those only other
   // stations heard, each frame once; without a network, `core` itself.
-  station::StationCore& flux_fusionne() { return fusion_ ? fusion_->coeur : core; }
-  // A line another station of the flight published (the network's subscriber
-  // calls it): merged, journalled in the merged journal, decoded there.
-  void ligne_reseau(const network::NetLine& l);
-  // The merger and the merged journal; null without a network.
-  const FluxFusionne* fusion() const { return fusion_.get(); }
-  // The chase-map tools' UDP summaries of the merged stream's fixes; null
-  // without [network] udp_summary.
-  const EnvoiResumeUdp* resume_udp() const { return resume_udp_.get(); }
-  long lignes_reseau_ignorees() const { return lignes_reseau_ignorees_; }
+  station::StationCore& flux_fusionne() { return reseau_->flux_fusionne(); }
 
   // ---- Controls outside the pages
   vcl::TGroupBox* GroupBox_mesures = nullptr;
@@ -301,13 +289,6 @@ class TForm1 : public QMainWindow {
   void envoie_commande(const std::string& texte);
   void envoie_commande_kiss(const std::string& texte);  // one UI frame
 
-  // ---- The receiving network (form_network.cpp): with a broker in the
-  // settings' [network] group, the first click of "Port serie" joins it.
-  void rejoindre_reseau();
-  // (ligne_reseau above takes the lines the other stations heard.)
-  long lignes_reseau_recues() const { return lignes_reseau_recues_; }
-  const network::NetworkNode* reseau() const { return reseau_.get(); }
-
   // The journal of the current connection.
   Journal journal;
   void journaliser(std::string_view heure, std::string_view ligne);
@@ -325,12 +306,7 @@ class TForm1 : public QMainWindow {
   void build_pages_vol_carte();  // the two pages and what joins them to the window
   void regler_vol();  // the sound, the voice and their settings, at start-up
   void connect_handlers();
-  void brancher_fusion();  // the merged stream, when the settings name this station
-  static std::int64_t maintenant_utc_ms();
-  std::unique_ptr<FluxFusionne> fusion_;
-  void brancher_resume_udp();
-  std::unique_ptr<EnvoiResumeUdp> resume_udp_;
-  long lignes_reseau_ignorees_ = 0;
+  std::unique_ptr<ReseauStation> reseau_;
   void brancher_flux();  // subscribes the journal writer and the display to the core
   vcl::TLabel* add_label(QWidget* parent, std::string name, std::string caption);
   vcl::TLabel* own_label(QWidget* parent, std::string name);  // a label the dump does not list
@@ -353,10 +329,6 @@ class TForm1 : public QMainWindow {
   ReglagesLien lien_;
   std::unique_ptr<kiss::KissDeframer> kiss_;
   std::string lignes_kiss_;  // the lines of one receive event, each ended by CR
-  std::shared_ptr<network::NetworkNode> reseau_;
-  std::shared_ptr<network::LinePublisher> publication_reseau_;  // subscribed to the core while it lives
-  QTimer entretien_reseau_;  // the queue's file, once a second
-  long lignes_reseau_recues_ = 0;
 
   std::vector<std::unique_ptr<vcl::TControl>> owned_;
   QTimer reouverture_;  // opens a lost device, or one not there at the click, again
@@ -395,17 +367,9 @@ class TForm1 : public QMainWindow {
 
   // ---- Lines received while a replay runs: journalled at once, decoded
   // after it, in order.
-  struct LigneEnAttente {
-    std::string heure;  // the time stamp of its reception, as journalled
-    std::string ligne;
-    long numero;        // its line record's number in the core's stream
-  };
   void recevoir_pendant_rejoue(const char* data, int size);
-  void mettre_en_attente(std::string heure, std::string ligne, long numero);
   void decoder_lignes_en_attente();
-  std::deque<LigneEnAttente> lignes_en_attente_;
-  std::size_t octets_en_attente_ = 0;
-  long long lignes_ecartees_ = 0;      // dropped from a full queue (they are in the journal)
+  station::ReplayQueue lignes_en_attente_;
   bool recu_pendant_rejoue_ = false;  // some byte arrived: an event follows the replay
 };
 

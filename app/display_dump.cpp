@@ -119,7 +119,7 @@ void write_display_dump(const TForm1& f, JsonStream& out) {
                                 {"Memo_vol_evenements", [&](JsonStream& m) { rows(m, *f.page_vol().Memo_vol_evenements); }}};
                             // The stations of a receiving network: only with one, so that a
                             // station alone dumps what it always did.
-                            if (f.fusion() != nullptr)
+                            if (f.reseau().fusion() != nullptr)
                               memos.emplace_back("Memo_vol_stations",
                                                  [&](JsonStream& m) { rows(m, *f.page_vol().Memo_vol_stations); });
                             write_members(o, std::move(memos));

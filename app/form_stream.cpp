@@ -32,11 +32,13 @@ void TForm1::brancher_flux() {
   affichage_ = std::make_unique<Affichage>(*this);
   core.subscribe(*enregistrement_);
   core.subscribe(*affichage_);
-  brancher_fusion();
-  brancher_resume_udp();
+  reseau_ = std::make_unique<ReseauStation>(core, [this] { return journal.name(); }, this);
+  reseau_->apres_journal = [this] { suite_journal_fusionne(); };
+  reseau_->demarrer();
   // The pages follow the merged stream: the page "Vol"'s charts and
   // trackers, the map's track, then the landing predictor.
-  vol_->brancher_suivis(flux_fusionne(), fusion_ ? &fusion_->fusion : nullptr, &TForm1::maintenant_utc_ms);
+  vol_->brancher_suivis(flux_fusionne(), reseau_->fusion() != nullptr);
+  vol_->OnStations = [this](VueVol& v) { reseau_->copier_stations(v); };
   flux_fusionne().subscribe(*carte_);
   vol_->brancher_prevision(flux_fusionne());
 }

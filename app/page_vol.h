@@ -40,10 +40,6 @@ struct DataAgeSnapshot;
 struct FlightSummary;
 class OwnPosition;
 }  // namespace station
-namespace network {
-class Merger;
-}
-
 class UtcChart;
 
 class PageVol : public QObject {
@@ -107,10 +103,9 @@ class PageVol : public QObject {
 
   // ---- The feed
   // The charts and the trackers onto `flux`, the merged stream (the local
-  // core without a network), in that order; `merger` counts the stations of
-  // a receiving network (null without one), `now_utc_ms` is its arrival clock.
-  void brancher_suivis(station::StationCore& flux, const network::Merger* merger,
-                       std::function<std::int64_t()> now_utc_ms);
+  // core without a network), in that order; with a receiving network
+  // (`reseau`) the box of its stations shows.
+  void brancher_suivis(station::StationCore& flux, bool reseau);
   // The predictor and its [prediction] settings onto `flux`.
   void brancher_prevision(station::StationCore& flux);
   // The predictor on or off the stream (on from the start; the benchmarks
@@ -161,6 +156,8 @@ class PageVol : public QObject {
       OnSuivis;
   // The operator acknowledged (the window's sound stops).
   std::function<void()> OnAcquitter;
+  // The once-a-second refresh: the receiving network's stations into the view model.
+  std::function<void(VueVol&)> OnStations;
   // A new outlook of the predictor.
   std::function<void(const station::LandingOutlook&)> OnPrevision;
 
@@ -184,7 +181,6 @@ class PageVol : public QObject {
   vcl::TMemo* own_memo(QWidget* parent, std::string name);
   void debut_session(station::SessionStart s);
   void copier_suivis();    // the trackers' snapshots into vue_
-  void copier_stations();  // the merger's counts per station into vue_
   void sonner_alarme_valeur();
   void acquitter_suivis();
   void fix_pour_prevision();  // an accepted fix: predict now, or within 100 ms
@@ -197,8 +193,6 @@ class PageVol : public QObject {
   std::unique_ptr<station::Consumer> courbes_;
   std::unique_ptr<station::EventSink> puits_;
   std::unique_ptr<Suivis, SuppressionSuivis> suivis_;
-  const network::Merger* merger_ = nullptr;
-  std::function<std::int64_t()> now_utc_ms_;
   QTimer rafraichissement_;
 
   std::unique_ptr<Prevision, SuppressionPrevision> prevision_vol_;

@@ -13,7 +13,6 @@
 #include <QTime>
 
 #include "app/page_vol.h"
-#include "network/merger.h"
 #include "station/station_core.h"
 #include "platform/comport/station_settings.h"
 #include "platform/gpsd/gpsd_client.h"
@@ -146,19 +145,16 @@ void PageVol::acquitter_suivis() {
   suivis_->alarmes.acknowledge();
 }
 
-void PageVol::brancher_suivis(station::StationCore& flux, const network::Merger* merger,
-                              std::function<std::int64_t()> now_utc_ms) {
+void PageVol::brancher_suivis(station::StationCore& flux, bool reseau) {
   const ReglagesVol reglages = lire_reglages_vol();
   suivis_.reset(new Suivis(evenements(), reglages));
-  merger_ = merger;
-  now_utc_ms_ = std::move(now_utc_ms);
   // The page follows the merged stream (the local core itself without a network).
   flux.subscribe(*courbes_);
   flux.subscribe(suivis_->age);
   flux.subscribe(suivis_->alarmes);
   flux.subscribe(suivis_->phase);
   flux.subscribe(suivis_->distance);
-  if (merger_) Boite_vol_stations->setVisible(true);
+  if (reseau) Boite_vol_stations->setVisible(true);
 
   if (reglages.position.source == station::OwnPositionSource::Gpsd) {
     Suivis& s = *suivis_;
@@ -221,26 +217,7 @@ void PageVol::copier_suivis() {
   v.needs_acknowledge = age.alarm || alarm_waiting;
   sonner_alarme_valeur();
   if (OnSuivis) OnSuivis(age, vol.summary, suivis_->position);
-  copier_stations();
-}
-
-void PageVol::copier_stations() {
-  if (!merger_) return;
-  const network::Merger& m = *merger_;
-  const std::int64_t now_ms = now_utc_ms_();
-  VueVol& v = vue_;
-  v.stations.clear();
-  v.frames_total = m.frames_total();
-  for (const network::StationShare& s : m.shares()) {
-    VueStation row;
-    row.name = s.station;
-    row.own = s.station == m.own_station();
-    // The merger's clock is this station's arrival clock: the same as now_ms.
-    if (s.last_heard_ms != 0) row.age_s = double(now_ms - s.last_heard_ms) / 1000.0;
-    row.frames = s.frames;
-    row.only_it = s.only_it;
-    v.stations.push_back(std::move(row));
-  }
+  if (OnStations) OnStations(v);
 }
 
 void PageVol::sonner_alarme_valeur() {
