@@ -204,7 +204,7 @@ void TForm1::recevoir_lien(comport::TCommPortDriver* Sender, const char* DataPtr
   }
   // Every byte keeps the link from being silent, also those of a frame that
   // is not complete yet.
-  if (DataSize > 0) octets_recus_vol(std::size_t(DataSize));
+  if (DataSize > 0) vol_->octets_recus(std::size_t(DataSize));
   lien_->recevoir(DataPtr, DataSize, [this](const char* lignes, int n) { recevoir_lignes(lignes, n); });
 }
 
