@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "app/alarm_sound.h"
+#include "app/flight_alarm.h"
+#include "app/flight_voice.h"
 #include "app/events_file.h"
 #include "app/journal.h"
 #include "app/kiss_link.h"
@@ -177,20 +178,12 @@ class TForm1 : public QMainWindow {
   vcl::TTabSheet* TabSheet25 = nullptr;  // "Vol"
   PageVol& page_vol() { return *vol_; }
   const PageVol& page_vol() const { return *vol_; }
-  // The page's sound, voice and events file: the trackers' events reach them
-  // through the page (evenement_vol), each loss and each alarm sounds at once
-  // and again every minute until the page's acknowledge.
+  // The page's sound (flight_alarm.h), voice (flight_voice.h) and events
+  // file: the trackers' events reach them through the page (evenement_vol).
   void evenement_vol(const station::FlightEvent& e);
-  void jouer_alarme();
-  // A read-out of the altitude and vertical speed (or of their loss), at the
-  // interval of the settings.
-  void annoncer_vol();
-  std::string texte_annonce() const;  // UTF-8
-  SonAlarme son_alarme;
-  AnnoncesVocales* voix = nullptr;
+  AlarmeVol& alarme() { return *alarme_; }
+  AnnoncesVol& annonces() { return *annonces_; }
   FichierEvenements fichier_evenements;
-  QTimer repetition_alarme;  // every minute while an alarm waits for its acknowledge
-  QTimer annonces;           // the voice read-outs
 
   // ---- Page "Carte": the track, the markers and the prediction on a map (app/page_carte.h)
   vcl::TTabSheet* TabSheet_carte = nullptr;  // "Carte"
@@ -300,7 +293,6 @@ class TForm1 : public QMainWindow {
   void build_command_page();
   void build_xy_page();
   void build_pages_vol_carte();  // the two pages and what joins them to the window
-  void regler_vol();  // the sound, the voice and their settings, at start-up
   void connect_handlers();
   std::unique_ptr<ReseauStation> reseau_;
   void brancher_flux();  // subscribes the journal writer and the display to the core
@@ -314,6 +306,8 @@ class TForm1 : public QMainWindow {
   std::unique_ptr<station::Consumer> affichage_;
   std::unique_ptr<station::Consumer> enregistrement_;
   std::unique_ptr<PageVol> vol_;
+  std::unique_ptr<AlarmeVol> alarme_;
+  std::unique_ptr<AnnoncesVol> annonces_;
   std::unique_ptr<PageCarte> carte_;
   bool session_rejoue_ = false;  // the last session began with a replay: no events file
 

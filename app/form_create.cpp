@@ -31,7 +31,8 @@ TForm1::TForm1(comport::BytePortFactory ports, QWidget* parent) : QMainWindow(pa
   build_layout();
   lien_ = std::make_unique<LienKiss>(*StatusBar);
   connect_handlers();
-  regler_vol();
+  annonces_->regler();
+  vol_->afficher(vol_->vue());
   brancher_flux();
   prendre_ecran();
   vcl::guarded([this] { FormCreate(); });
