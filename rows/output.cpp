@@ -1,4 +1,4 @@
-#include "tools/vorn-decode/output.h"
+#include "rows/output.h"
 
 #include <array>
 #include <bit>
