@@ -54,7 +54,7 @@ void TForm1::decoder_trame() { core.dispatch(); }
 
 void TForm1::CommPortDriverReceiveData(comport::TCommPortDriver* /*Sender*/, const char* DataPtr, int DataSize) {
   // The bytes keep the link from being silent (a replay's tracker ignores them).
-  octets_recus_vol(std::size_t(DataSize > 0 ? DataSize : 0));
+  vol_->octets_recus(std::size_t(DataSize > 0 ? DataSize : 0));
   recevoir_lignes(DataPtr, DataSize);
 }
 

@@ -150,9 +150,9 @@ void TForm1::fin_rejoue() {
   // The live link shown again: its data's age starts on a connection's clock
   // (during the replay it left the link's lines out); the replay's page stays
   // until then.
-  if (CommPortDriver->Connected()) lien_montre_vol();
+  if (CommPortDriver->Connected()) vol_->lien_montre();
   vcl::guarded([this] { decoder_lignes_en_attente(); });
-  mettre_a_jour_vol();  // the page "Vol" as the replay left it, without waiting for its second
+  vol_->mettre_a_jour();  // the page "Vol" as the replay left it, without waiting for its second
 }
 
 void TForm1::annuler_rejoue() {

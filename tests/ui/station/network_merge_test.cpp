@@ -145,7 +145,7 @@ bool starts_ends(const std::string& s, const std::string& head, const std::strin
 TEST_F(NetworkMergeTest, ThePageVolShowsEachStationsAgeAndShareOfFramesOnlyItHeard) {
   write_file("vorn-station.ini", "[network]\nstation=ici\n");
   TForm1& f = open_link();
-  EXPECT_FALSE(f.Boite_vol_stations->isHidden());
+  EXPECT_FALSE(f.page_vol().Boite_vol_stations->isHidden());
   const std::string l0 = gga_line("100000.00", 45.5, 5.1, "1000.0");
   const std::string l1 = gga_line("100010.00", 45.5, 5.1, "1100.0");
   const std::string l2 = gga_line("100020.00", 45.5, 5.1, "1200.0");
@@ -155,9 +155,9 @@ TEST_F(NetworkMergeTest, ThePageVolShowsEachStationsAgeAndShareOfFramesOnlyItHea
   f.reseau().ligne_reseau(from("voiture", 1, l2));  // heard here too: only ici's l0 and l1 are its own
   f.reseau().ligne_reseau(from("voiture", 2, f3));
   f.reseau().ligne_reseau(from("colline", 1, f4));
-  f.mettre_a_jour_vol();
+  f.page_vol().mettre_a_jour();
 
-  const std::vector<std::string> rows = f.Memo_vol_stations->Lines();
+  const std::vector<std::string> rows = f.page_vol().Memo_vol_stations->Lines();
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_TRUE(starts_ends(rows[0], "ici (ici): il y a ", " s, seule 40 % (2/5)")) << rows[0];
   EXPECT_TRUE(starts_ends(rows[1], "colline: il y a ", " s, seule 20 % (1/5)")) << rows[1];
@@ -225,8 +225,8 @@ TEST_F(NetworkMergeTest, WithoutANetworkTheMergedStreamIsTheLocalOne) {
   EXPECT_EQ(f.reseau().lignes_ignorees(), 1);
   EXPECT_EQ(f.core.etat.nb_trames_GPGGA_valides, 0);
   EXPECT_FALSE(std::filesystem::exists(f.etat.nom_fichier_TLM + ".merged"));
-  f.mettre_a_jour_vol();
-  EXPECT_TRUE(f.Boite_vol_stations->isHidden());
+  f.page_vol().mettre_a_jour();
+  EXPECT_TRUE(f.page_vol().Boite_vol_stations->isHidden());
   EXPECT_FALSE(dump_memos(f).contains(QStringLiteral("Memo_vol_stations"))) << "a station alone dumps what it did";
 }
 
