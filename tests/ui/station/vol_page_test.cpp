@@ -67,8 +67,7 @@ TEST_P(VolStateTest, TheGpsTileTheFixAndThePanelFollowTheState) {
   gps.rejected = 1;
   v.altitude_m = 12345.4;
   v.vertical_speed_m_s = 5.42;
-  v.phase_known = true;
-  v.phase = FlightPhase::Ascent;
+  v.phase = station::FlightPhase::Ascent;
   f.page_vol().vue() = v;
   f.page_vol().afficher(f.page_vol().vue());
   vcl::flush_all();

@@ -31,9 +31,8 @@ std::string stamp(int t) {
   return s;
 }
 
-std::string phase_caption(FlightPhase p) {
+std::string phase_caption(station::FlightPhase p) {
   VueVol v;
-  v.phase_known = true;
   v.phase = p;
   return texte_phase(v);
 }
@@ -71,7 +70,7 @@ TEST_F(VolWiringTest, AHoleInTheFixesTurnsTheGpsStaleThenLostWhileThePhaseFollow
     write_file("trou.1", journal(c.hole));
     replay("trou.1");
     EXPECT_EQ(gps_tile(f), c.tile);
-    EXPECT_EQ(f.page_vol().Label_vol_phase->Caption(), phase_caption(FlightPhase::Ascent)) << "launched after 20 s of climb";
+    EXPECT_EQ(f.page_vol().Label_vol_phase->Caption(), phase_caption(station::FlightPhase::Ascent)) << "launched after 20 s of climb";
     EXPECT_NE(f.page_vol().Label_vol_lancement->Caption(), vcl::ansi(u8"Lâcher: -- UTC"));
     const bool lost = c.hole > 30;
     EXPECT_EQ(sounds > 0, lost) << "only a loss sounds";
