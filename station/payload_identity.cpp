@@ -154,7 +154,10 @@ bool PayloadIdentity::is_payload(std::string_view source, double journal_s, doub
   h.last_s = journal_s;
   h.last_altitude = altitude;
   ++h.reports;
+  // Decided once every source heard lately was heard long enough to judge:
+  // a second balloon may be one report behind the first.
   int balloons = 0;
+  bool undecided = false;
   std::string_view balloon;
   for (auto i = heard_.begin(); i != heard_.end();) {
     if (since(journal_s, i->second.last_s) > kForgetSeconds) {
@@ -164,11 +167,13 @@ bool PayloadIdentity::is_payload(std::string_view source, double journal_s, doub
     if (moves_like_a_balloon(i->second)) {
       ++balloons;
       balloon = i->first;
+    } else if (i->second.reports < kBalloonReports || since(i->second.last_s, i->second.first_s) < kBalloonSpan) {
+      undecided = true;
     }
     ++i;
   }
   if (balloons > 1) known_ = PayloadKnown::Ambiguous;
-  if (balloons != 1) return false;
+  if (balloons != 1 || undecided) return false;
   known_ = PayloadKnown::Moving;
   callsign_ = std::string(balloon);
   heard_.clear();

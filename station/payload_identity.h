@@ -8,7 +8,8 @@
 // first APRS position that agrees with the accepted GGA track (within 1 km of
 // a fix taken less than 60 s from it); with no GGA track, the one source whose
 // reports move like a balloon (a climb or fall of a balloon sustained over a
-// minute), none while several could be it. Every other source is someone
+// minute), taken once every source heard in the last ten minutes was heard
+// long enough to judge, none while several could be it. Every other source is someone
 // else's (another balloon, a chase car, a digipeater). Plain C++, no Qt.
 #include <deque>
 #include <map>
