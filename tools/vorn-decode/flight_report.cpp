@@ -1,7 +1,7 @@
 #include "tools/vorn-decode/flight_report.h"
 
+#include "rows/output.h"
 #include "tools/vorn-decode/event_lines.h"
-#include "tools/vorn-decode/output.h"
 
 namespace vorn::decode {
 
