@@ -5,6 +5,7 @@
 // end of a replay predicts at once); the outlook goes to the page "Vol", the
 // map and the exports.
 #include "app/page_vol.h"
+#include "app/payload_setting.h"
 #include "app/prevision_texts.h"
 #include "station/landing_predictor.h"
 #include "station/prediction_settings.h"
@@ -45,6 +46,7 @@ void PageVol::brancher_prevision(station::StationCore& flux) {
   flux_prevision_ = &flux;
   station::LandingPredictor& p = prevision_vol_->predicteur;
   p.set_predict_each_fix(false);
+  p.set_payload(lire_charge_utile());
   p.set_listener([this](const station::PredictorFix&, station::FlightPhase, const station::LandingOutlook*) {
     fix_pour_prevision();
   });
@@ -105,16 +107,8 @@ void PageVol::afficher_prevision() {
 }
 
 track::PredictionExport PageVol::prevision_pour_export(std::optional<double> day_start) const {
-  std::optional<track::Placemark> last, landing;
-  if (prevision_vol_) {
-    const station::LandingPredictor& p = prevision_vol_->predicteur;
-    if (const auto& f = p.last_fix())
-      last = track::Placemark{track::last_position_name(), f->journal_time, f->latitude, f->longitude, f->altitude};
-    for (const station::FlightEvent& e : p.phase_tracker().events())
-      if (e.kind == station::EventKind::Landing && e.latitude && e.longitude)
-        landing = track::Placemark{track::landing_name(), e.journal_time, *e.latitude, *e.longitude, e.altitude_m};
-  }
-  return track::prediction_export(prevision_, last, landing, day_start);
+  if (!prevision_vol_) return track::prediction_export(prevision_, std::nullopt, std::nullopt, day_start);
+  return track::prediction_export(prevision_, prevision_vol_->predicteur, day_start);
 }
 
 }  // namespace vorn
