@@ -5,6 +5,7 @@
 // end of a replay predicts at once); the outlook goes to the page "Vol", the
 // map and the exports.
 #include "app/page_vol.h"
+#include "app/payload_setting.h"
 #include "app/prevision_texts.h"
 #include "station/landing_predictor.h"
 #include "station/prediction_settings.h"
@@ -43,6 +44,7 @@ void PageVol::brancher_prevision(station::StationCore& flux) {
   flux_prevision_ = &flux;
   station::LandingPredictor& p = prevision_vol_->predicteur;
   p.set_predict_each_fix(false);
+  p.set_payload(lire_charge_utile());
   p.set_listener([this](const station::PredictorFix&, station::FlightPhase, const station::LandingOutlook*) {
     fix_pour_prevision();
   });
