@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/alarm_sound.h"
-#include "app/events_file.h"
+#include "station/events_file.h"
 #include "app/journal.h"
 #include "app/link_settings.h"
 #include "kiss/kiss.h"

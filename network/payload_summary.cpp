@@ -4,7 +4,8 @@
 #include <cmath>
 
 #include "geo/geodesy.h"
-#include "network/flat_json.h"
+#include "text/ansi.h"
+#include "text/json_string.h"
 
 namespace vorn::network {
 namespace {
@@ -29,22 +30,8 @@ void number(std::string& out, double v, int decimals) {
 
 void member(std::string& out, const char* key) {
   if (out.size() > 1) out += ", ";
-  append_json_string(out, key);
+  vcl::append_json_string(out, key);
   out += ": ";
-}
-
-// Latin-1 bytes (a line as received) to UTF-8.
-std::string latin1_to_utf8(std::string_view bytes) {
-  std::string out;
-  for (unsigned char c : bytes) {
-    if (c < 0x80) {
-      out += char(c);
-    } else {
-      out += char(0xC0 | (c >> 6));
-      out += char(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
 }
 
 // The source of a TNC's monitor line "F4ABC-11>APRS,WIDE2-1:!...": up to
@@ -65,7 +52,7 @@ std::string aprs_comment(std::string_view line) {
   std::string_view c = line.substr(bang + 36);
   while (!c.empty() && (c.front() == ' ' || c.front() == '\t')) c.remove_prefix(1);
   while (!c.empty() && (c.back() == ' ' || c.back() == '\t' || c.back() == '\n')) c.remove_suffix(1);
-  return latin1_to_utf8(c);
+  return std::string(c);
 }
 
 std::optional<int> two_digits(std::string_view s) {
@@ -78,9 +65,9 @@ std::optional<int> two_digits(std::string_view s) {
 std::string payload_summary_json(const PayloadSummary& s) {
   std::string out = "{";
   member(out, "type");
-  append_json_string(out, "PAYLOAD_SUMMARY");
+  vcl::append_json_string(out, "PAYLOAD_SUMMARY");
   member(out, "callsign");
-  append_json_string(out, s.callsign);
+  vcl::append_json_string(out, s.callsign);
   member(out, "latitude");
   number(out, s.latitude, 6);
   member(out, "longitude");
@@ -92,9 +79,9 @@ std::string payload_summary_json(const PayloadSummary& s) {
   member(out, "heading");
   number(out, s.heading, 1);
   member(out, "time");
-  append_json_string(out, s.time);
+  vcl::append_json_string(out, s.time);
   member(out, "comment");
-  append_json_string(out, s.comment);
+  vcl::append_json_string(out, s.comment);
   member(out, "temp");
   number(out, s.temp, 1);
   member(out, "sats");
@@ -148,7 +135,8 @@ std::optional<SummaryTarget> parse_summary_target(std::string_view text, std::st
 }
 
 PayloadSummaries::PayloadSummaries(std::string callsign, std::function<void(const std::string&)> send)
-    : callsign_setting_(std::move(callsign)), send_(std::move(send)) {}
+    : callsign_setting_(vcl::ansi(std::u8string_view(reinterpret_cast<const char8_t*>(callsign.data()), callsign.size()))),
+      send_(std::move(send)) {}
 
 void PayloadSummaries::on_session(station::SessionStart) { previous_.reset(); }
 

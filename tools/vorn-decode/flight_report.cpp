@@ -1,6 +1,7 @@
 #include "tools/vorn-decode/flight_report.h"
 
-#include "tools/vorn-decode/event_lines.h"
+#include "station/event_line.h"
+#include "text/json_string.h"
 #include "tools/vorn-decode/output.h"
 
 namespace vorn::decode {
@@ -24,7 +25,7 @@ std::string flight_report_json(const station::FlightSnapshot& snap) {
     s += std::to_string(v);
   };
   key("phase");
-  append_json_text(s, station::phase_name(snap.phase));
+  vcl::append_json_string(s, station::phase_name(snap.phase));
   number("launch_utc", m.launch_utc, 2);
   number("launch_altitude_m", m.launch_altitude_m, 1);
   number("launch_latitude", m.launch_latitude, 7);
@@ -54,12 +55,12 @@ std::string flight_report_json(const station::FlightSnapshot& snap) {
   count("rejected_jump", m.rejected_jump);
   key("missing");
   if (snap.missing.empty()) s += "null";
-  else append_json_text(s, snap.missing);
+  else vcl::append_json_string(s, snap.missing);
   key("events");
   s += '[';
   for (std::size_t i = 0; i < snap.events.size(); ++i) {
     if (i > 0) s += ',';
-    s += event_json(snap.events[i]);
+    s += station::event_line(snap.events[i]);
   }
   s += "]}";
   return s;

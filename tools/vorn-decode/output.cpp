@@ -15,6 +15,7 @@
 
 #include "text/ansi.h"
 #include "text/digit_writer.h"
+#include "text/json_string.h"
 #include "track/track_export.h"
 
 namespace vorn::decode {
@@ -63,26 +64,6 @@ void append_csv_text(std::string& out, std::string_view s) {
   }
   out.push_back('"');
 }
-
-void append_json_string(std::string& out, std::string_view s) {
-  out.push_back('"');
-  for (char ch : s) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c == '"' || c == '\\') {
-      out.push_back('\\');
-      out.push_back(ch);
-    } else if (c < 0x20) {
-      static const char hex[] = "0123456789abcdef";
-      out += "\\u00";
-      out.push_back(hex[c >> 4]);
-      out.push_back(hex[c & 15]);
-    } else {
-      append_latin1(out, std::string_view(&ch, 1));
-    }
-  }
-  out.push_back('"');
-}
-
 
 // Number texts. Every writer may store up to 16 bytes past the text it
 // writes (the rows make room for that); what follows overwrites them.
@@ -386,7 +367,7 @@ constexpr std::array<bool, 256> kPlainByte = [] {
 // JSON.
 [[gnu::noinline]] char* put_escaped(char* p, std::string_view s, bool json, std::string& scratch) {
   scratch.clear();
-  if (json) append_json_string(scratch, s);
+  if (json) vcl::append_json_string(scratch, s);
   else append_csv_text(scratch, s);
   return put(p, scratch);
 }
@@ -881,7 +862,7 @@ class JsonlSink : public Buffered {
   explicit JsonlSink(std::ostream& out) : Buffered(out) {}
   void begin_journal(const JournalInfo& info) override {
     journal_.clear();
-    append_json_string(journal_, info.name);
+    vcl::append_json_string(journal_, info.name);
     set_prefix("{\"journal\":" + journal_ + ",\"line\":");
   }
   void telemetry(const station::TelemetryRecord& t) override {
