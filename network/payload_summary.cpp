@@ -6,6 +6,7 @@
 #include "geo/geodesy.h"
 #include "text/ansi.h"
 #include "text/json_string.h"
+#include "station/time_of_day.h"
 
 namespace vorn::network {
 namespace {
@@ -165,8 +166,7 @@ void PayloadSummaries::on_gga(const station::GgaRecord& r) {
   if (batt_) s.batt_voltage = *batt_;
   if (const std::optional<int> n = two_digits(r.fields.sats)) s.sats = *n;
   if (previous_) {
-    double dt = r.time - previous_->time;
-    if (dt < -43200) dt += 86400;  // past midnight
+    const double dt = station::time_of_day_step(previous_->time, r.time);
     const std::optional<geo::Geodesic> g =
         geo::geodesic_inverse(previous_->latitude, previous_->longitude, r.signed_latitude, r.signed_longitude);
     if (g && dt > 0 && dt <= kSpeedGapMaxS) {

@@ -9,6 +9,7 @@
 #include "station/journal_clock.h"
 #include "station/nmea_checksum.h"
 #include "text/ansi.h"
+#include "station/time_of_day.h"
 
 namespace vorn::station {
 namespace {
@@ -166,12 +167,7 @@ bool LandingPredictor::fix(const Fix& f, bool from_aprs) {
   if (phase_.accepted_fixes() == before) return false;
 
   // Times of day carried on past midnight, as the phase tracker does.
-  double offset = day_offset_;
-  if (last_) {
-    const double t = f.utc + offset;
-    if (t < last_->t - kDay / 2) offset += kDay;
-    else if (t > last_->t + kDay / 2) offset -= kDay;
-  }
+  const double offset = last_ ? midnight_offset(f.utc, last_->t) : day_offset_;
   day_offset_ = offset;
   PredictorFix p;
   p.utc = f.utc;

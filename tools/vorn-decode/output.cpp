@@ -17,6 +17,7 @@
 #include "text/digit_writer.h"
 #include "text/json_string.h"
 #include "track/track_export.h"
+#include "station/time_of_day.h"
 
 namespace vorn::decode {
 namespace {
@@ -972,24 +973,23 @@ class JsonlSink : public Buffered {
 
 // ---------------------------------------------------------------- tracks
 
-// The UTC time of each fix: the journal's date plus the time of day, a day
-// later each time the time of day falls back by more than half a day
-// (midnight UTC passed).
+// The UTC time of each fix: the journal's date plus the time of day of its
+// first fix, then each carried past midnight from the one before.
 class FixClock {
  public:
   void start(std::int64_t utc_day) {
-    day_ = utc_day;
+    day_ = static_cast<double>(utc_day) * station::kSecondsPerDay;
     previous_.reset();
   }
   double time_of(double seconds_of_day) {
-    if (previous_ && seconds_of_day < *previous_ - 43200) ++day_;
-    previous_ = seconds_of_day;
-    return static_cast<double>(day_) * 86400.0 + seconds_of_day;
+    if (previous_) day_ = station::midnight_offset(seconds_of_day, *previous_);
+    previous_ = day_ + seconds_of_day;
+    return *previous_;
   }
-  double day_start() const { return static_cast<double>(day_) * 86400.0; }
+  double day_start() const { return day_; }
 
  private:
-  std::int64_t day_ = 0;
+  double day_ = 0;  // seconds since 1970 at the start of the last fix's day
   std::optional<double> previous_;
 };
 
