@@ -51,7 +51,7 @@ void TForm1::envoie_commande(const std::string& texte) {
   // needed (a closed port writes nothing).
   CommPortDriver->SendData(row.data(), static_cast<int>(row.size()));
   CommPortDriver->SendData("\r", 1);
-  if (publication_reseau_) publication_reseau_->command_sent(row);  // its echo stays home
+  reseau_->commande_envoyee(row);  // its echo stays home
 }
 
 // A KISS TNC takes nothing but frames: the command goes out as one UI frame

@@ -88,11 +88,11 @@ void TForm1::Button_ouverture_port_serieClick() {
   Label_heure_debut->SetCaption(vcl::ansi(u8"heure début:  ") + etat.heure_trame);
   Label_temps_ecoule->SetCaption(vcl::ansi(u8"Temps ecoulé: 0 secondes"));
   core.connection_opened();
-  if (fusion_) fusion_->connexion(journal.name(), kJournalHeader);
+  reseau_->connexion(journal.name(), kJournalHeader);
   RAZ_courbes();
   // [link]: text lines or KISS frames; a bad value ends the click here.
   if (!regler_lien()) return;
-  rejoindre_reseau();
+  reseau_->rejoindre();
   if (reglages_lien().mode == ModeLien::kiss && reglages_lien().tcp()) {
     // KISS over TCP: no serial settings, RS232.cfg is not read.
     StatusBar->SetText(2, texte_reglages());

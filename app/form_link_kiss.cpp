@@ -82,7 +82,7 @@ void TForm1::recevoir_kiss(const char* data, int size) {
   if (size <= 0) return;
   // Every byte keeps the link from being silent, also those of a frame that
   // is not complete yet.
-  octets_recus_vol(std::size_t(size));
+  vol_->octets_recus(std::size_t(size));
   lignes_kiss_.clear();
   kiss_->feed(data, std::size_t(size), [this](std::string_view ligne) {
     lignes_kiss_.append(ligne);

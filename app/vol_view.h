@@ -1,6 +1,6 @@
 #pragma once
 // What the page "Vol" shows, as plain values: the trackers' snapshots are
-// copied into it, and TForm1::afficher_vol writes the controls from it. The
+// copied into it, and PageVol::afficher writes the controls from it. The
 // fields follow what each tracker tells (data age per source, flight phase and
 // summary, range and bearing, alarms on values), so the copy is one field for
 // one field. No Qt here.

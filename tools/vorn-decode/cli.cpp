@@ -12,23 +12,23 @@
 #include <optional>
 #include <thread>
 
+#include "rows/kind_rows.h"
+#include "rows/output.h"
 #include "station/data_age.h"
 #include "station/flight_phase.h"
 #include "station/landing_predictor.h"
 #include "station/prediction_settings.h"
 #include "station/value_alarms.h"
-#include "text/replaced_file.h"
 #include "text/ansi.h"
+#include "text/replaced_file.h"
 #include "text/text_file.h"
 #include "tools/vorn-decode/chunk_decode.h"
 #include "tools/vorn-decode/decoder.h"
 #include "tools/vorn-decode/events_output.h"
 #include "tools/vorn-decode/flight_report.h"
-#include "tools/vorn-decode/kind_rows.h"
-#include "tools/vorn-decode/output.h"
 #include "tools/vorn-decode/parallel_decode.h"
-#include "tools/vorn-decode/sqlite_output.h"
 #include "tools/vorn-decode/prediction_output.h"
+#include "tools/vorn-decode/sqlite_output.h"
 
 namespace vorn::decode {
 namespace {

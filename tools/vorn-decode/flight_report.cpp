@@ -1,8 +1,8 @@
 #include "tools/vorn-decode/flight_report.h"
 
+#include "rows/output.h"
 #include "station/event_line.h"
 #include "text/json_string.h"
-#include "tools/vorn-decode/output.h"
 
 namespace vorn::decode {
 

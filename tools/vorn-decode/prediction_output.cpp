@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "tools/vorn-decode/output.h"
+#include "rows/output.h"
 
 namespace vorn::decode {
 namespace {

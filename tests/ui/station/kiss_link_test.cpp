@@ -125,7 +125,7 @@ TEST_F(KissLinkTest, AKissJournalReplaysToTheSameDisplays) {
   settings("");
   TForm1& f = open_link();
   deliver(mixed_stream(), 5);
-  f.mettre_a_jour_vol();  // the page's once-a-second refresh
+  f.page_vol().mettre_a_jour();  // the page's once-a-second refresh
   const std::string journal = f.etat.nom_fichier_TLM;
   const QJsonObject live_state = comparable_dump(f).value(QStringLiteral("state")).toObject();
   const QJsonObject live_labels = comparable_dump(f).value(QStringLiteral("labels")).toObject();

@@ -52,7 +52,7 @@ class UdpSummaryTest : public LinkedStationTest {
 TEST_F(UdpSummaryTest, EveryAcceptedFixIsOneDatagramWithEveryField) {
   write_file("vorn-station.ini", settings());
   TForm1& f = open_link();
-  ASSERT_NE(f.resume_udp(), nullptr);
+  ASSERT_NE(f.reseau().resume_udp(), nullptr);
   Gga first;  // 10:15:30, 48°51.2345' N 2°21.5678' E, 7 satellites, 135.6 m
   Gga second = first;
   second.time = "101531.25";
@@ -94,7 +94,7 @@ TEST_F(UdpSummaryTest, EveryAcceptedFixIsOneDatagramWithEveryField) {
 
   QTest::qWait(100);
   EXPECT_FALSE(listener.hasPendingDatagrams()) << "the fix at 0,0 is not sent";
-  EXPECT_EQ(f.resume_udp()->envoyes(), 2);
+  EXPECT_EQ(f.reseau().resume_udp()->envoyes(), 2);
 }
 
 // With a network, the fixes only another station heard are sent too, once.
@@ -113,7 +113,7 @@ TEST_F(UdpSummaryTest, TheMergedStreamsFixesAreSentOnce) {
   for (const std::string& bytes : {here.sentence(), there.sentence()}) {
     l.bytes = bytes;
     ++l.sequence;
-    f.ligne_reseau(l);
+    f.reseau().ligne_reseau(l);
   }
   const std::vector<QJsonObject> got = receive_datagrams(2);
   ASSERT_EQ(got.size(), 2u);
@@ -126,7 +126,7 @@ TEST_F(UdpSummaryTest, TheMergedStreamsFixesAreSentOnce) {
 
 TEST_F(UdpSummaryTest, OffWithoutTheKey) {
   TForm1& f = open_link();
-  EXPECT_EQ(f.resume_udp(), nullptr);
+  EXPECT_EQ(f.reseau().resume_udp(), nullptr);
   receive(Gga().sentence() + "\r");
   QTest::qWait(100);
   EXPECT_FALSE(listener.hasPendingDatagrams());
@@ -135,7 +135,7 @@ TEST_F(UdpSummaryTest, OffWithoutTheKey) {
 TEST_F(UdpSummaryTest, AnAddressThatIsNotOneIsToldAndLeavesThemOff) {
   write_file("vorn-station.ini", "[network]\nudp_summary=chase.local:55672\n");
   TForm1& f = form();
-  EXPECT_EQ(f.resume_udp(), nullptr);
+  EXPECT_EQ(f.reseau().resume_udp(), nullptr);
   bool told = false;
   for (const auto& m : dialogs->messages) told = told || m.text.find("udp_summary=chase.local:55672") != std::string::npos;
   EXPECT_TRUE(told);

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "decoders/telemetry.h"
-#include "tools/vorn-decode/decoder.h"
-#include "tools/vorn-decode/output.h"
+#include "rows/output.h"
 #include "tests/support/case_print.h"
 #include "text/number_text.h"
+#include "tools/vorn-decode/decoder.h"
 
 namespace {
 
