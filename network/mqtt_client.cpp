@@ -1,5 +1,6 @@
 #include "network/mqtt_client.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -50,6 +51,10 @@ struct MqttClient::Shared {
 namespace {
 
 std::once_flag library_ready;
+
+// A PUBLISH packet's bytes beyond its payload: fixed header, topic (at most
+// a few hundred bytes for the station's topics), packet id, properties.
+constexpr std::size_t kPacketHeadRoom = 1024;
 
 // The client thread's own state; libmosquitto's callbacks reach it as their
 // user data.
@@ -132,6 +137,12 @@ void on_message(mosquitto*, void* user, const mosquitto_message* msg) {
     c.report([](MqttEvents& e) { ++e.oversize; });
     return;
   }
+  if (c.shared.options.on_message) {
+    c.shared.options.on_message(
+        msg->topic ? std::string_view(msg->topic) : std::string_view(),
+        std::string_view(static_cast<const char*>(msg->payload), static_cast<std::size_t>(msg->payloadlen)));
+    return;
+  }
   c.messages.push_back(MqttIncoming{
       msg->topic ? msg->topic : "",
       std::string(static_cast<const char*>(msg->payload), static_cast<std::size_t>(msg->payloadlen))});
@@ -164,6 +175,12 @@ mosquitto* new_connection(Connection& c, std::string& error) {
     // for it meanwhile waits at the broker (when the broker keeps sessions).
     mosquitto_property* props = nullptr;
     if (!o.client_id.empty()) mosquitto_property_add_int32(&props, MQTT_PROP_SESSION_EXPIRY_INTERVAL, 3600);
+    // The broker sends nothing larger: a peer's oversize message never
+    // reaches this station's memory.
+    if (o.max_incoming > 0)
+      mosquitto_property_add_int32(&props, MQTT_PROP_MAXIMUM_PACKET_SIZE,
+                                   static_cast<std::uint32_t>(std::min<std::size_t>(o.max_incoming + kPacketHeadRoom,
+                                                                                    UINT32_MAX)));
     rc = mosquitto_connect_bind_v5(mosq, o.host.c_str(), o.port, o.keepalive_s, nullptr, props);
     mosquitto_property_free_all(&props);
   }

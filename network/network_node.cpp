@@ -45,6 +45,7 @@ void NetworkNode::start() {
   o.password = settings_.password;
   o.subscription = flight_lines_filter(settings_.flight);
   o.max_incoming = kMaxLineMessageBytes;
+  o.on_message = [this](std::string_view topic, std::string_view payload) { take_message(topic, payload); };
   // The lines (and the records) that wait together go out as one message,
   // one a line: on a busy link a message carries many lines instead of one.
   o.batch_bytes = kMaxLineMessageBytes / 2;
@@ -99,32 +100,61 @@ void NetworkNode::poll() {
     queue_.acknowledge_up_to(e.acknowledged_up_to);
     counters_.acknowledged_up_to = e.acknowledged_up_to;
   }
-  std::string why;
-  for (const MqttIncoming& m : e.messages) {
-    const auto topic_station = station_of_lines_topic(m.topic, settings_.flight);
-    // A message holds one line or several, one a line.
-    std::string_view rest = m.payload;
-    do {
-      const std::size_t end = rest.find('\n');
-      const std::string_view payload = rest.substr(0, end);
-      rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-      if (!topic_station) {
-        ++counters_.dropped_malformed;
-        continue;
-      }
-      std::optional<NetLine> line = decode_net_line(payload, kMaxLineMessageBytes, why);
-      if (!line || line->station != *topic_station) {
-        ++counters_.dropped_malformed;
-        continue;
-      }
-      if (line->station == settings_.station) {
-        ++counters_.dropped_own_name;
-        continue;
-      }
-      ++counters_.received;
-      if (on_remote_line) on_remote_line(*line);
-    } while (!rest.empty());
+  {
+    std::lock_guard lock(incoming_.m);
+    taken_.swap(incoming_.lines);
+    counters_.received = incoming_.received;
+    counters_.dropped_malformed = incoming_.malformed;
+    counters_.dropped_own_name = incoming_.own_name;
+    counters_.dropped_overflow = incoming_.overflow;
   }
+  for (const NetLine& line : taken_)
+    if (on_remote_line) on_remote_line(line);
+  taken_.clear();
+}
+
+void NetworkNode::take_message(std::string_view topic, std::string_view message) {
+  const auto topic_station = station_of_lines_topic(topic, settings_.flight);
+  std::uint64_t malformed = 0, own_name = 0;
+  std::vector<NetLine> good;
+  std::string why;
+  // A message holds one line or several, one a line.
+  std::string_view rest = message;
+  do {
+    const std::size_t end = rest.find('\n');
+    const std::string_view payload = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    if (!topic_station) {
+      ++malformed;
+      continue;
+    }
+    std::optional<NetLine> line = decode_net_line(payload, kMaxLineMessageBytes, why);
+    if (!line || line->station != *topic_station) {
+      ++malformed;
+      continue;
+    }
+    if (line->station == settings_.station) {
+      ++own_name;
+      continue;
+    }
+    good.push_back(std::move(*line));
+  } while (!rest.empty());
+  bool wake = false;
+  {
+    std::lock_guard lock(incoming_.m);
+    incoming_.malformed += malformed;
+    incoming_.own_name += own_name;
+    for (NetLine& l : good) {
+      if (incoming_.lines.size() >= kMaxWaitingRemoteLines) {
+        ++incoming_.overflow;
+        continue;
+      }
+      ++incoming_.received;
+      incoming_.lines.push_back(std::move(l));
+      wake = true;
+    }
+  }
+  if (wake && !wake_posted_.exchange(true) && wake_) wake_();
 }
 
 void NetworkNode::maintain() { queue_.maintain(); }

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <vector>
 #include <string>
 #include <string_view>
 
@@ -20,6 +22,10 @@ namespace vorn::network {
 
 // A message of the network larger than this is dropped unread.
 inline constexpr std::size_t kMaxLineMessageBytes = 64 * 1024;
+// The other stations' lines read and checked, waiting for the window: past
+// this many, a line is dropped and counted (the window is far behind; the
+// network's lines are a copy of what the other stations journal).
+inline constexpr std::size_t kMaxWaitingRemoteLines = 20000;
 
 struct NetworkCounters {
   std::uint64_t lines_published = 0;    // own lines handed to the queue
@@ -30,6 +36,7 @@ struct NetworkCounters {
   std::uint64_t dropped_oversize = 0;
   std::uint64_t dropped_own_name = 0;   // claims to come from this station
   std::uint64_t not_queued = 0;         // past the queue's bound
+  std::uint64_t dropped_overflow = 0;   // good lines that came faster than the window took them
 };
 
 class NetworkNode {
@@ -72,6 +79,8 @@ class NetworkNode {
 
  private:
   void hand_over(const QueuedMessage& m);
+  // On the client's thread: a message of the network read and checked.
+  void take_message(std::string_view topic, std::string_view payload);
 
   NetworkSettings settings_;
   std::function<void()> wake_;
@@ -86,6 +95,15 @@ class NetworkNode {
   bool connected_ = false;
   std::string error_;
   NetLine scratch_;
+
+  // Filled by the client's thread, emptied by poll().
+  struct Incoming {
+    std::mutex m;
+    std::vector<NetLine> lines;
+    std::uint64_t received = 0, malformed = 0, own_name = 0, overflow = 0;
+  };
+  Incoming incoming_;
+  std::vector<NetLine> taken_;
 };
 
 // A new session id: 16 hexadecimal digits, random.

@@ -179,5 +179,32 @@ TEST_F(NodeBrokerTest, WhatIsNotAGoodLineOfAnotherStationIsDroppedAndCounted) {
   EXPECT_EQ(heard[1].bytes, "ok 2");
 }
 
+// The station tells the broker its largest message at CONNECT: a peer's
+// message of a megabyte never reaches it (the broker drops it), while the
+// good line published after it does.
+TEST_F(NodeBrokerTest, AMessageFarPastTheBoundIsNeverSentToTheStation) {
+  std::vector<NetLine> heard;
+  auto b = node("voiture", &heard);
+  MqttOptions o;
+  o.host = "127.0.0.1";
+  o.port = broker_->port();
+  o.settle_ms = 0;
+  MqttClient raw(o, [] {});
+  raw.start();
+  NetLine good;
+  good.station = "intrus";
+  good.session = "s";
+  good.sequence = 1;
+  good.journal_time = "10:00:00";
+  good.bytes = "after";
+  ASSERT_TRUE(wait_for({b.get()}, [&] { return b->connected(); }));
+  raw.send(MqttOutgoing{1, "vorn/vol/intrus/lines", std::string(1 << 20, 'x')});
+  raw.send(MqttOutgoing{2, "vorn/vol/intrus/lines", encode_net_line(good)});
+  ASSERT_TRUE(wait_for({b.get()}, [&] { return heard.size() == 1; }));
+  EXPECT_EQ(heard[0].bytes, "after");
+  EXPECT_EQ(b->counters().dropped_oversize, 0u) << "the client had to drop it: the broker sent it";
+  EXPECT_EQ(b->counters().dropped_malformed, 0u);
+}
+
 }  // namespace
 }  // namespace vorn::network
