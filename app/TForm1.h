@@ -254,6 +254,7 @@ class TForm1 : public QMainWindow {
   // turned into one line of the receive path; the uplink then sends UI frames.
   static constexpr int kPanneauLien = 6;      // the mode, the frames and the bad ones by cause
   static constexpr int kPanneauEmission = 7;  // what the uplink did in KISS mode
+  static constexpr int kPanneauReseau = 8;    // what the network's link tells (a name in use, a full disk)
   const ReglagesLien& reglages_lien() const { return lien_; }  // the current connection's
   const kiss::KissCounters* compteurs_kiss() const;  // nothing in text mode
   // OnReceiveData: the bytes of the open port, as text or as KISS frames.

@@ -164,7 +164,8 @@ void TForm1::build_layout() {
                                           {"", 160},    // a replay's progress
                                           {"", 160},    // data lost (the page "Vol")
                                           {"", 40, false, true},    // the link's mode, its frames (KISS)
-                                          {"", 40, false, true}});  // the KISS uplink
+                                          {"", 40, false, true},    // the KISS uplink
+                                          {"", 40, false, true}});  // the network's link
   StatusBar = bar.get();
   owned_.push_back(std::move(bar));
   setStatusBar(StatusBar->bar());

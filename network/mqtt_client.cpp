@@ -114,7 +114,17 @@ void on_connect(mosquitto* mosq, void* user, int rc) {
   });
 }
 
-void on_disconnect(mosquitto*, void* user, int) { static_cast<Connection*>(user)->connected = false; }
+void on_disconnect(mosquitto*, void* user, int rc, const mosquitto_property*) {
+  auto& c = *static_cast<Connection*>(user);
+  // The broker let another client take this client id (and its session):
+  // an MQTT v5 broker may say so; Mosquitto only closes the connection,
+  // soon after it accepted it (a network that fails times out or resets
+  // instead, and a broker that stops does not accept the next one).
+  const bool closed_soon = c.connected && rc == MOSQ_ERR_CONN_LOST &&
+                           SteadyClock::now() - c.connected_at < std::chrono::seconds(10);
+  if (rc == MQTT_RC_SESSION_TAKEN_OVER || closed_soon) c.report([](MqttEvents& e) { ++e.taken_over; });
+  c.connected = false;
+}
 
 void on_publish(mosquitto*, void* user, int mid) {
   auto& c = *static_cast<Connection*>(user);
@@ -156,7 +166,7 @@ mosquitto* new_connection(Connection& c, std::string& error) {
     return nullptr;
   }
   mosquitto_connect_callback_set(mosq, on_connect);
-  mosquitto_disconnect_callback_set(mosq, on_disconnect);
+  mosquitto_disconnect_v5_callback_set(mosq, on_disconnect);
   mosquitto_publish_callback_set(mosq, on_publish);
   mosquitto_message_callback_set(mosq, on_message);
   mosquitto_max_inflight_messages_set(mosq, o.window);
@@ -439,6 +449,7 @@ MqttEvents MqttClient::take() {
   shared_->events.connected = out.connected;
   shared_->events.connections = out.connections;
   shared_->events.oversize = out.oversize;
+  shared_->events.taken_over = out.taken_over;
   shared_->events.error = out.error;
   return out;
 }

@@ -72,6 +72,7 @@ struct MqttEvents {
   bool connected = false;  // as it stands now
   long connections = 0;    // connections made since the start
   long oversize = 0;       // incoming messages dropped for their size since the start
+  long taken_over = 0;     // connections the broker ended soon after accepting them (another client of the same id), since the start
   std::string error;       // the last failure, French; empty once connected
 };
 
