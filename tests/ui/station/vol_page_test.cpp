@@ -2,6 +2,7 @@
 // texts and colours), the events reach the list, the events file, the sound
 // and its minute repeat until acknowledged; no sound output and no speech
 // engine are told once and change nothing else; the dump lists the page.
+// (The sound and the voice alone: sound_voice_test.cpp.)
 #include <algorithm>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -35,7 +36,7 @@ class VolPageTest : public LinkedStationTest {
  protected:
   TForm1& vol() {
     TForm1& f = form();
-    f.son_alarme.OnSon = [this] { ++sounds; };
+    f.alarme().son.OnSon = [this] { ++sounds; };
     return f;
   }
   int sounds = 0;
@@ -67,8 +68,7 @@ TEST_P(VolStateTest, TheGpsTileTheFixAndThePanelFollowTheState) {
   gps.rejected = 1;
   v.altitude_m = 12345.4;
   v.vertical_speed_m_s = 5.42;
-  v.phase_known = true;
-  v.phase = FlightPhase::Ascent;
+  v.phase = station::FlightPhase::Ascent;
   f.page_vol().vue() = v;
   f.page_vol().afficher(f.page_vol().vue());
   vcl::flush_all();
@@ -90,7 +90,7 @@ TEST_P(VolStateTest, TheGpsTileTheFixAndThePanelFollowTheState) {
     EXPECT_NE(f.page_vol().Label_vol_phase->label()->palette().color(QPalette::WindowText), QColor(Qt::black));
   }
   // What the voice would say: an old altitude is never read out as current.
-  const std::string said = f.texte_annonce();
+  const std::string said = f.annonces().texte_annonce();
   if (c.state == DataState::Ok) EXPECT_EQ(said, "altitude 12345 mètres, vitesse verticale 5,4 mètres par seconde");
   else EXPECT_EQ(said.find("altitude"), std::string::npos) << said;
 }
@@ -180,19 +180,19 @@ TEST_F(VolPageTest, ALossSoundsOnceThenEveryMinuteUntilAcknowledged) {
   f.page_vol().evenements().event(lost);
   EXPECT_EQ(sounds, 1);
   EXPECT_TRUE(f.page_vol().Button_acquitter->Enabled());
-  EXPECT_TRUE(f.repetition_alarme.isActive());
-  EXPECT_EQ(f.repetition_alarme.interval(), 60 * 1000);
+  EXPECT_TRUE(f.alarme().repetition.isActive());
+  EXPECT_EQ(f.alarme().repetition.interval(), 60 * 1000);
   ASSERT_EQ(f.page_vol().Memo_vol_evenements->Count(), 2);
   EXPECT_EQ(f.page_vol().Memo_vol_evenements->Line(0), "12:00:05 ancien GPS");
   EXPECT_EQ(f.page_vol().Memo_vol_evenements->Line(1), "12:00:30 perte GPS (30 s)");
   // The minute, made short: the sound comes again while nobody acknowledges.
-  f.repetition_alarme.setInterval(20);
+  f.alarme().repetition.setInterval(20);
   pump(120);
   EXPECT_GE(sounds, 2);
   f.page_vol().Button_acquitter->Click();
   EXPECT_EQ(acknowledged, 1);
   EXPECT_FALSE(f.page_vol().Button_acquitter->Enabled());
-  EXPECT_FALSE(f.repetition_alarme.isActive());
+  EXPECT_FALSE(f.alarme().repetition.isActive());
   const int after = sounds;
   pump(100);
   EXPECT_EQ(sounds, after) << "silenced by the acknowledge";
@@ -260,52 +260,9 @@ TEST_F(VolPageTest, NoSpeechEngineLeavesTheVoiceOffWithANote) {
   VueVol& v = f.page_vol().vue();
   source_of(v, SourceVol::Gga).state = DataState::Ok;
   v.altitude_m = 100;
-  f.annoncer_vol();
+  f.annonces().annoncer();
   f.page_vol().evenements().event(event(station::EventKind::Landing, "13:00:00", "gga"));
-  EXPECT_EQ(f.voix->dits(), 0);
-}
-
-TEST(VolVoice, WithoutAnEngineNothingIsSaidAndTheNoteSaysWhy) {
-  app();
-  AnnoncesVocales voice;
-  voice.moteurs = [] { return QStringList(); };
-  EXPECT_FALSE(voice.disponible());
-  voice.dire("altitude 100 mètres");
-  EXPECT_EQ(voice.dits(), 0);
-  EXPECT_NE(voice.note().find("aucun moteur"), std::string::npos);
-}
-
-TEST(VolSound, WithoutASoundOutputTheAlarmIsToldOnceAndTheStationGoesOn) {
-  app();
-  SonAlarme sound;
-  sound.sortie_presente = [] { return false; };
-  std::vector<std::string> notes;
-  sound.OnNote = [&](const std::string& n) { notes.push_back(n); };
-  EXPECT_FALSE(sound.jouer());
-  EXPECT_FALSE(sound.jouer());
-  EXPECT_EQ(sound.joues(), 2);
-  ASSERT_EQ(notes.size(), 1u) << "told once";
-  EXPECT_NE(notes[0].find("aucune sortie audio"), std::string::npos);
-}
-
-TEST(VolSound, TheBeepIsAWellFormedWav) {
-  const QByteArray wav = SonAlarme::wav_bip(880, 400, 22050);
-  ASSERT_EQ(wav.size(), 44 + 22050 * 400 / 1000 * 2);
-  EXPECT_EQ(wav.left(4), QByteArray("RIFF"));
-  EXPECT_EQ(wav.mid(8, 8), QByteArray("WAVEfmt "));
-  EXPECT_EQ(wav.mid(36, 4), QByteArray("data"));
-  auto u32 = [&](int at) {
-    return quint32(quint8(wav[at])) | quint32(quint8(wav[at + 1])) << 8 | quint32(quint8(wav[at + 2])) << 16 |
-           quint32(quint8(wav[at + 3])) << 24;
-  };
-  EXPECT_EQ(u32(4), quint32(wav.size() - 8));
-  EXPECT_EQ(u32(40), quint32(wav.size() - 44));
-  EXPECT_EQ(u32(24), 22050u);
-  // Not silence, and no click at the start.
-  int peak = 0;
-  for (int i = 44; i < wav.size(); i += 2) peak = std::max(peak, std::abs(int(qint16(quint8(wav[i]) | quint8(wav[i + 1]) << 8))));
-  EXPECT_GT(peak, 10000);
-  EXPECT_EQ(qint16(quint8(wav[44]) | quint8(wav[45]) << 8), 0);
+  EXPECT_EQ(f.annonces().voix().dits(), 0);
 }
 
 }  // namespace
