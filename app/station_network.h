@@ -88,9 +88,8 @@ class ReseauStation : public QObject {
   // checked once a second.
   std::function<void(const std::string&)> alerte;
 
-  static std::int64_t maintenant_utc_ms();
-
  private:
+  static std::int64_t maintenant_utc_ms();  // the merger's arrival clock
   station::StationCore& core_;
   std::function<std::string()> nom_journal_;
   std::unique_ptr<network::MergedStream> fusion_;
