@@ -104,6 +104,8 @@ TEST_F(UdpSummaryTest, EveryAcceptedFixIsOneDatagramWithEveryField) {
   QTest::qWait(100);
   EXPECT_FALSE(listener.hasPendingDatagrams()) << "the fix at 0,0 is not sent";
   EXPECT_EQ(f.reseau().resume_udp()->envoyes(), 2);
+  // Connected to its destination only: bound to the loopback, not to every interface.
+  EXPECT_EQ(f.reseau().resume_udp()->adresse_locale(), QHostAddress(QHostAddress::LocalHost));
 }
 
 // With a network, the fixes only another station heard are sent too, once.
