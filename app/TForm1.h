@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "app/alarm_sound.h"
+#include "app/flight_alarm.h"
+#include "app/flight_voice.h"
 #include "app/events_file.h"
 #include "app/journal.h"
-#include "app/link_settings.h"
-#include "kiss/kiss.h"
+#include "app/kiss_link.h"
 #include "app/page_carte.h"
 #include "app/page_vol.h"
 #include "app/station_network.h"
@@ -178,20 +178,12 @@ class TForm1 : public QMainWindow {
   vcl::TTabSheet* TabSheet25 = nullptr;  // "Vol"
   PageVol& page_vol() { return *vol_; }
   const PageVol& page_vol() const { return *vol_; }
-  // The page's sound, voice and events file: the trackers' events reach them
-  // through the page (evenement_vol), each loss and each alarm sounds at once
-  // and again every minute until the page's acknowledge.
+  // The page's sound (flight_alarm.h), voice (flight_voice.h) and events
+  // file: the trackers' events reach them through the page (evenement_vol).
   void evenement_vol(const station::FlightEvent& e);
-  void jouer_alarme();
-  // A read-out of the altitude and vertical speed (or of their loss), at the
-  // interval of the settings.
-  void annoncer_vol();
-  std::string texte_annonce() const;  // UTF-8
-  SonAlarme son_alarme;
-  AnnoncesVocales* voix = nullptr;
+  AlarmeVol& alarme() { return *alarme_; }
+  AnnoncesVol& annonces() { return *annonces_; }
   FichierEvenements fichier_evenements;
-  QTimer repetition_alarme;  // every minute while an alarm waits for its acknowledge
-  QTimer annonces;           // the voice read-outs
 
   // ---- Page "Carte": the track, the markers and the prediction on a map (app/page_carte.h)
   vcl::TTabSheet* TabSheet_carte = nullptr;  // "Carte"
@@ -249,13 +241,11 @@ class TForm1 : public QMainWindow {
   void bip();
   std::function<void()> OnBip;
 
-  // ---- The link's mode ([link] of the settings file, form_link_kiss.cpp):
-  // text lines as specified, or KISS frames from the serial port or TCP, each
+  // ---- The link's mode ([link] of the settings file, kiss_link.h): text
+  // lines as specified, or KISS frames from the serial port or TCP, each
   // turned into one line of the receive path; the uplink then sends UI frames.
-  static constexpr int kPanneauLien = 6;      // the mode, the frames and the bad ones by cause
-  static constexpr int kPanneauEmission = 7;  // what the uplink did in KISS mode
-  const ReglagesLien& reglages_lien() const { return lien_; }  // the current connection's
-  const kiss::KissCounters* compteurs_kiss() const;  // nothing in text mode
+  LienKiss& lien() { return *lien_; }
+  const LienKiss& lien() const { return *lien_; }
   // OnReceiveData: the bytes of the open port, as text or as KISS frames.
   void recevoir_lien(comport::TCommPortDriver* Sender, const char* DataPtr, int DataSize);
 
@@ -287,7 +277,6 @@ class TForm1 : public QMainWindow {
   void Button_envoie_servo1Click();
   void Button_envoie_servo2Click();
   void envoie_commande(const std::string& texte);
-  void envoie_commande_kiss(const std::string& texte);  // one UI frame
 
   // The journal of the current connection.
   Journal journal;
@@ -304,7 +293,6 @@ class TForm1 : public QMainWindow {
   void build_command_page();
   void build_xy_page();
   void build_pages_vol_carte();  // the two pages and what joins them to the window
-  void regler_vol();  // the sound, the voice and their settings, at start-up
   void connect_handlers();
   std::unique_ptr<ReseauStation> reseau_;
   void brancher_flux();  // subscribes the journal writer and the display to the core
@@ -318,17 +306,15 @@ class TForm1 : public QMainWindow {
   std::unique_ptr<station::Consumer> affichage_;
   std::unique_ptr<station::Consumer> enregistrement_;
   std::unique_ptr<PageVol> vol_;
+  std::unique_ptr<AlarmeVol> alarme_;
+  std::unique_ptr<AnnoncesVol> annonces_;
   std::unique_ptr<PageCarte> carte_;
   bool session_rejoue_ = false;  // the last session began with a replay: no events file
 
-  // The link's mode and its KISS deframer (form_link_kiss.cpp).
+  // The link's mode and its KISS deframer.
   bool regler_lien();  // reads [link] at the click; false (and the port closed) on a bad value
-  void recevoir_kiss(const char* data, int size);
   void recevoir_lignes(const char* data, int size);  // the receive path after the byte count
-  void afficher_lien();                             // panel kPanneauLien
-  ReglagesLien lien_;
-  std::unique_ptr<kiss::KissDeframer> kiss_;
-  std::string lignes_kiss_;  // the lines of one receive event, each ended by CR
+  std::unique_ptr<LienKiss> lien_;
 
   std::vector<std::unique_ptr<vcl::TControl>> owned_;
   QTimer reouverture_;  // opens a lost device, or one not there at the click, again

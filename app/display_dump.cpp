@@ -88,11 +88,11 @@ void state(JsonStream& out, const StationState& e) {
 
 // The link's mode; in KISS mode the deframer's counts by cause.
 void link(JsonStream& out, const TForm1& f) {
-  const kiss::KissCounters* c = f.compteurs_kiss();
+  const kiss::KissCounters* c = f.lien().compteurs();
   std::vector<JsonMember> m;
   m.emplace_back("mode", [c](JsonStream& o) { o.latin1(c ? "kiss" : "text"); });
   if (c) {
-    const std::string tcp = f.reglages_lien().tcp() ? f.reglages_lien().adresse_tcp() : std::string();
+    const std::string tcp = f.lien().reglages().tcp() ? f.lien().reglages().adresse_tcp() : std::string();
     m.emplace_back("kiss_tcp", [tcp](JsonStream& o) { o.latin1(tcp); });
     const std::pair<const char*, std::uint64_t> counts[] = {
         {"frames", c->frames},         {"noise_bytes", c->noise_bytes}, {"empty_frames", c->empty_frames},

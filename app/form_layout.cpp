@@ -282,14 +282,17 @@ void TForm1::build_pages_vol_carte() {
       }};
   vol_ = std::make_unique<PageVol>(*TabSheet25, make, *StatusBar, this);
   carte_ = std::make_unique<PageCarte>(*TabSheet_carte, make);
+  alarme_ = std::make_unique<AlarmeVol>(*vol_, this);
+  annonces_ = std::make_unique<AnnoncesVol>(*vol_, this);
   vol_->OnSession = [this](station::SessionStart s) {
     // A replay writes no events file; a connection writes beside its journal.
     session_rejoue_ = s == station::SessionStart::Replay;
-    repetition_alarme.stop();
+    alarme_->arreter();
     fichier_evenements.fermer();
   };
   vol_->OnEvenement = [this](const station::FlightEvent& e) { evenement_vol(e); };
-  vol_->OnAlarmeValeur = [this] { son_alarme.jouer(); };
+  vol_->OnAlarmeValeur = [this] { alarme_->jouer_valeur(); };
+  vol_->OnAcquitter = [this] { alarme_->arreter(); };
   vol_->OnSuivis = [this](const station::DataAgeSnapshot& age, const station::FlightSummary& summary,
                           const station::OwnPosition& own) { carte_->suivis(age, summary, own); };
   vol_->OnPrevision = [this](const station::LandingOutlook& outlook) { carte_->prevision(outlook); };

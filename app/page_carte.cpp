@@ -1,15 +1,14 @@
 // The page "Carte": its controls, its track and what the page "Vol" hands it.
-// The trackers' headers come before any of Qt's (its `emit` macro).
+#include "app/page_carte.h"
+
+#include <QBoxLayout>
+
+#include "mapview/carte.h"
+#include "platform/comport/station_settings.h"
 #include "station/flight_summary.h"
 #include "station/nmea_checksum.h"
 #include "station/own_position.h"
 #include "station/position_age.h"
-
-#include <QBoxLayout>
-
-#include "app/page_carte.h"
-#include "mapview/carte.h"
-#include "platform/comport/station_settings.h"
 #include "text/errors.h"
 
 namespace vorn {

@@ -165,8 +165,8 @@ class PageVol : public QObject {
   class Courbes;     // the charts' consumer, and the session starts
   class Puits;       // the trackers' events into the page
   // The trackers (page_vol_trackers.cpp) and the predictor
-  // (page_vol_prediction.cpp). Their headers stay out of this one: Qt's
-  // `emit` macro would meet the phase tracker's method of that name.
+  // (page_vol_prediction.cpp): their headers stay out of this one, which the
+  // window's every file reads.
   struct Suivis;
   struct SuppressionSuivis {
     void operator()(Suivis* s) const;

@@ -4,13 +4,11 @@
 // predictions a wall-clock second, the last fix is always predicted, and the
 // end of a replay predicts at once); the outlook goes to the page "Vol", the
 // map and the exports.
-// The predictor's header comes before any of Qt's (its `emit` macro).
+#include "app/page_vol.h"
+#include "app/prevision_texts.h"
 #include "station/landing_predictor.h"
 #include "station/prediction_settings.h"
-
-#include "app/page_vol.h"
 #include "station/station_core.h"
-#include "app/prevision_texts.h"
 #include "platform/comport/station_settings.h"
 #include "platform/vcl/widgets/dialogs.h"
 #include "text/errors.h"

@@ -3,17 +3,15 @@
 // station's own position (fixed, or gpsd's). Each reads the core's stream and
 // tells its events to the page; the page's once-a-second refresh moves the
 // age's clock on and copies their snapshots into the view model.
-// The trackers' headers come before any of Qt's (its `emit` macro).
+#include <QTime>
+
+#include "app/page_vol.h"
 #include "station/data_age.h"
 #include "station/flight_phase.h"
 #include "station/own_position.h"
 #include "station/range_bearing.h"
-#include "station/value_alarms.h"
-
-#include <QTime>
-
-#include "app/page_vol.h"
 #include "station/station_core.h"
+#include "station/value_alarms.h"
 #include "platform/comport/station_settings.h"
 #include "platform/gpsd/gpsd_client.h"
 #include "platform/vcl/widgets/dialogs.h"
@@ -76,19 +74,6 @@ VuePosition position_from(const station::RangeBearingSnapshot& s) {
   p.balloon_age_s = s.fix_age_s;
   p.missing = s.missing;
   return p;
-}
-
-// The phases the page knows; "unknown" is phase_known = false.
-FlightPhase phase_from(station::FlightPhase p) {
-  switch (p) {
-    case station::FlightPhase::Unknown:
-    case station::FlightPhase::Pad: return FlightPhase::Pad;
-    case station::FlightPhase::Ascent: return FlightPhase::Ascent;
-    case station::FlightPhase::Float: return FlightPhase::Float;
-    case station::FlightPhase::Descent: return FlightPhase::Descent;
-    case station::FlightPhase::Landed: return FlightPhase::Landed;
-  }
-  return FlightPhase::Pad;
 }
 
 // The settings the trackers need, read once at start-up. A settings file the
@@ -183,8 +168,7 @@ void PageVol::copier_suivis() {
   v.silence = age.hearing == station::LinkHearing::Silence;
 
   const station::FlightSnapshot vol = suivis_->phase.snapshot();
-  v.phase_known = vol.phase != station::FlightPhase::Unknown;
-  v.phase = phase_from(vol.phase);
+  v.phase = vol.phase;
   v.altitude_m = vol.altitude_m;
   v.vertical_speed_m_s = vol.vertical_speed_m_s;
   v.fix_utc = vol.utc;

@@ -17,7 +17,7 @@ struct Options {
   bool events = false;                // --events: the trackers' events instead of the frames
   std::optional<std::string> alarms;  // --alarms FILE: the [alarms] group of this settings file
   bool predict = false;               // --predict: the landing predictions along the journals
-  std::optional<std::string> settings;  // --settings FILE: the [prediction] group of this settings file
+  std::optional<std::string> settings;  // --settings FILE: its [prediction] and [payload] groups
   std::optional<std::string> output;
   std::optional<std::int64_t> date;   // --date: days since 1970-01-01
   bool sqlite = false;                // --format sqlite (with -o FILE)

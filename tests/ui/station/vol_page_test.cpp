@@ -35,7 +35,7 @@ class VolPageTest : public LinkedStationTest {
  protected:
   TForm1& vol() {
     TForm1& f = form();
-    f.son_alarme.OnSon = [this] { ++sounds; };
+    f.alarme().son.OnSon = [this] { ++sounds; };
     return f;
   }
   int sounds = 0;
@@ -67,8 +67,7 @@ TEST_P(VolStateTest, TheGpsTileTheFixAndThePanelFollowTheState) {
   gps.rejected = 1;
   v.altitude_m = 12345.4;
   v.vertical_speed_m_s = 5.42;
-  v.phase_known = true;
-  v.phase = FlightPhase::Ascent;
+  v.phase = station::FlightPhase::Ascent;
   f.page_vol().vue() = v;
   f.page_vol().afficher(f.page_vol().vue());
   vcl::flush_all();
@@ -90,7 +89,7 @@ TEST_P(VolStateTest, TheGpsTileTheFixAndThePanelFollowTheState) {
     EXPECT_NE(f.page_vol().Label_vol_phase->label()->palette().color(QPalette::WindowText), QColor(Qt::black));
   }
   // What the voice would say: an old altitude is never read out as current.
-  const std::string said = f.texte_annonce();
+  const std::string said = f.annonces().texte_annonce();
   if (c.state == DataState::Ok) EXPECT_EQ(said, "altitude 12345 mètres, vitesse verticale 5,4 mètres par seconde");
   else EXPECT_EQ(said.find("altitude"), std::string::npos) << said;
 }
@@ -180,19 +179,19 @@ TEST_F(VolPageTest, ALossSoundsOnceThenEveryMinuteUntilAcknowledged) {
   f.page_vol().evenements().event(lost);
   EXPECT_EQ(sounds, 1);
   EXPECT_TRUE(f.page_vol().Button_acquitter->Enabled());
-  EXPECT_TRUE(f.repetition_alarme.isActive());
-  EXPECT_EQ(f.repetition_alarme.interval(), 60 * 1000);
+  EXPECT_TRUE(f.alarme().repetition.isActive());
+  EXPECT_EQ(f.alarme().repetition.interval(), 60 * 1000);
   ASSERT_EQ(f.page_vol().Memo_vol_evenements->Count(), 2);
   EXPECT_EQ(f.page_vol().Memo_vol_evenements->Line(0), "12:00:05 ancien GPS");
   EXPECT_EQ(f.page_vol().Memo_vol_evenements->Line(1), "12:00:30 perte GPS (30 s)");
   // The minute, made short: the sound comes again while nobody acknowledges.
-  f.repetition_alarme.setInterval(20);
+  f.alarme().repetition.setInterval(20);
   pump(120);
   EXPECT_GE(sounds, 2);
   f.page_vol().Button_acquitter->Click();
   EXPECT_EQ(acknowledged, 1);
   EXPECT_FALSE(f.page_vol().Button_acquitter->Enabled());
-  EXPECT_FALSE(f.repetition_alarme.isActive());
+  EXPECT_FALSE(f.alarme().repetition.isActive());
   const int after = sounds;
   pump(100);
   EXPECT_EQ(sounds, after) << "silenced by the acknowledge";
@@ -260,9 +259,9 @@ TEST_F(VolPageTest, NoSpeechEngineLeavesTheVoiceOffWithANote) {
   VueVol& v = f.page_vol().vue();
   source_of(v, SourceVol::Gga).state = DataState::Ok;
   v.altitude_m = 100;
-  f.annoncer_vol();
+  f.annonces().annoncer();
   f.page_vol().evenements().event(event(station::EventKind::Landing, "13:00:00", "gga"));
-  EXPECT_EQ(f.voix->dits(), 0);
+  EXPECT_EQ(f.annonces().voix().dits(), 0);
 }
 
 TEST(VolVoice, WithoutAnEngineNothingIsSaidAndTheNoteSaysWhy) {

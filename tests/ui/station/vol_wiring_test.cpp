@@ -31,9 +31,8 @@ std::string stamp(int t) {
   return s;
 }
 
-std::string phase_caption(FlightPhase p) {
+std::string phase_caption(station::FlightPhase p) {
   VueVol v;
-  v.phase_known = true;
   v.phase = p;
   return texte_phase(v);
 }
@@ -42,7 +41,7 @@ class VolWiringTest : public LinkedStationTest {
  protected:
   TForm1& vol() {
     TForm1& f = form();
-    f.son_alarme.OnSon = [this] { ++sounds; };
+    f.alarme().son.OnSon = [this] { ++sounds; };
     return f;
   }
   const std::string& gps_tile(TForm1& f) { return f.page_vol().Label_vol_source[std::size_t(SourceVol::Gga)]->Caption(); }
@@ -71,12 +70,12 @@ TEST_F(VolWiringTest, AHoleInTheFixesTurnsTheGpsStaleThenLostWhileThePhaseFollow
     write_file("trou.1", journal(c.hole));
     replay("trou.1");
     EXPECT_EQ(gps_tile(f), c.tile);
-    EXPECT_EQ(f.page_vol().Label_vol_phase->Caption(), phase_caption(FlightPhase::Ascent)) << "launched after 20 s of climb";
+    EXPECT_EQ(f.page_vol().Label_vol_phase->Caption(), phase_caption(station::FlightPhase::Ascent)) << "launched after 20 s of climb";
     EXPECT_NE(f.page_vol().Label_vol_lancement->Caption(), vcl::ansi(u8"Lâcher: -- UTC"));
     const bool lost = c.hole > 30;
     EXPECT_EQ(sounds > 0, lost) << "only a loss sounds";
     EXPECT_EQ(f.page_vol().Button_acquitter->Enabled(), lost);
-    EXPECT_EQ(f.repetition_alarme.isActive(), lost);
+    EXPECT_EQ(f.alarme().repetition.isActive(), lost);
     if (!lost) continue;
     // The last fix is no longer current: shown with its age.
     EXPECT_NE(f.page_vol().Label_vol_altitude->Caption().find("il y a 41 s"), std::string::npos) << f.page_vol().Label_vol_altitude->Caption();
@@ -87,7 +86,7 @@ TEST_F(VolWiringTest, AHoleInTheFixesTurnsTheGpsStaleThenLostWhileThePhaseFollow
     // The acknowledge silences the page and the trackers: the next refresh
     // does not ask for it again.
     f.page_vol().Button_acquitter->Click();
-    EXPECT_FALSE(f.repetition_alarme.isActive());
+    EXPECT_FALSE(f.alarme().repetition.isActive());
     f.page_vol().mettre_a_jour();
     EXPECT_FALSE(f.page_vol().Button_acquitter->Enabled());
     EXPECT_EQ(gps_tile(f), c.tile) << "still lost, but silent";

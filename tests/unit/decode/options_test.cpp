@@ -49,7 +49,7 @@ TEST(Options, WrongCommandLines) {
       {{"--split="}, "--split: 1 required TEXT missing"},
       {{"--date", "2023-02-29"}, "--date wants YYYY-MM-DD, not '2023-02-29'"},
       {{"--summary", "--format", "csv"}, "--summary, --events and --format do not go together"},
-      {{"--settings", "s.ini"}, "--settings goes with --predict"},
+      {{"--settings", "s.ini"}, "--settings goes with --predict, --summary or --events"},
   };
   for (const auto& [args, error] : cases) EXPECT_EQ(parse_options(args, 1).error, error) << args.front();
   EXPECT_TRUE(parse_options({"-h"}, 1).help);

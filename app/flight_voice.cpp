@@ -1,37 +1,41 @@
-// The page "Vol"'s alarm sound and its minute repeat, and the voice read-outs.
+#include "app/flight_voice.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/TForm1.h"
+#include "app/page_vol.h"
 #include "app/voice.h"
-#include "app/vol_texts.h"
 #include "platform/comport/station_settings.h"
-#include "text/ansi.h"
 #include "text/errors.h"
 #include "text/number_text.h"
 
 namespace vorn {
 namespace {
 
-constexpr int kRepetitionAlarmeMs = 60 * 1000;
-constexpr int kIntervalleAnnoncesDefaut = 60;  // seconds
+constexpr int kIntervalleDefaut = 60;  // seconds
 
 std::string utf8_to_latin1(const std::string& s) { return vcl::from_qt(QString::fromStdString(s)); }
 
 std::string speech_number(double v) { return vcl::int_text(vcl::round_to_integer(v)); }
 
-}  // namespace
-
-void TForm1::jouer_alarme() {
-  vol_->attendre_acquittement();
-  son_alarme.jouer();
-  if (!son_alarme.note().empty()) vol_->Label_vol_son->SetCaption(utf8_to_latin1(son_alarme.note()));
-  repetition_alarme.start(kRepetitionAlarmeMs);  // again in a minute, until acknowledged
+// A source as the voice says it.
+std::string spoken(const std::string& source) {
+  if (source == "telemetry") return "de télémesure";
+  if (source == "gga") return "GPS";
+  if (source == "aprs") return "APRS";
+  if (source == "link") return "de la liaison";
+  return source;
 }
 
-std::string TForm1::texte_annonce() const {
-  const VueSource& gps = source_of(vol_->vue(), SourceVol::Gga);
+}  // namespace
+
+AnnoncesVol::AnnoncesVol(PageVol& page, QObject* parent)
+    : QObject(parent), page_(page), voix_(new AnnoncesVocales(this)) {}
+
+std::string AnnoncesVol::texte_annonce() const {
+  const VueVol& vue = page_.vue();
+  const VueSource& gps = source_of(vue, SourceVol::Gga);
   switch (gps.state) {
     case DataState::Waiting: return {};
     case DataState::Lost:
@@ -44,34 +48,37 @@ std::string TForm1::texte_annonce() const {
     case DataState::Ok: break;
   }
   std::string t;
-  if (vol_->vue().altitude_m) t = "altitude " + speech_number(*vol_->vue().altitude_m) + " mètres";
-  if (vol_->vue().vertical_speed_m_s) {
-    const double v = *vol_->vue().vertical_speed_m_s;
+  if (vue.altitude_m) t = "altitude " + speech_number(*vue.altitude_m) + " mètres";
+  if (vue.vertical_speed_m_s) {
+    const double v = *vue.vertical_speed_m_s;
     t += (t.empty() ? "" : ", ") + std::string("vitesse verticale ") + (v < 0 ? "moins " : "") +
          vcl::fixed_text(std::fabs(v), 1, 0, ',') + " mètres par seconde";
   }
   return t;
 }
 
-void TForm1::annoncer_vol() {
+void AnnoncesVol::annoncer() {
   const std::string t = texte_annonce();
-  if (!t.empty()) voix->dire(t);
+  if (!t.empty()) voix_->dire(t);
 }
 
-void TForm1::regler_vol() {
-  voix = new AnnoncesVocales(this);
-  repetition_alarme.setSingleShot(false);
-  connect(&repetition_alarme, &QTimer::timeout, this, [this] {
-    vcl::guarded([this] {
-      if (vol_->alarme_a_acquitter()) son_alarme.jouer();
-    });
-  });
-  vol_->OnAcquitter = [this] { repetition_alarme.stop(); };
+void AnnoncesVol::evenement(const station::FlightEvent& e) {
+  using station::EventKind;
+  switch (e.kind) {
+    case EventKind::Lost: voix_->dire("données " + spoken(e.source) + " perdues"); break;
+    case EventKind::Restored: voix_->dire("données " + spoken(e.source) + " rétablies"); break;
+    case EventKind::Launch: voix_->dire("lâcher"); break;
+    case EventKind::Burst: voix_->dire("éclatement"); break;
+    case EventKind::Float: voix_->dire("plafond"); break;
+    case EventKind::Landing: voix_->dire("atterrissage"); break;
+    case EventKind::Alarm: voix_->dire("alarme " + e.source); break;
+    case EventKind::Stale:
+    case EventKind::Silence: break;
+  }
+}
 
-  // [voix] intervalle_s: seconds between two read-outs of the altitude and
-  // the vertical speed (0: none; the events are still told); [voix] active=0
-  // silences the voice altogether.
-  int interval = kIntervalleAnnoncesDefaut;
+void AnnoncesVol::regler() {
+  int interval = kIntervalleDefaut;
   bool on = true;
   try {
     if (auto text = comport::read_station_setting("voix", "intervalle_s")) {
@@ -86,18 +93,17 @@ void TForm1::regler_vol() {
   }
   std::string note;
   if (!on) note = "annonces vocales coupées ([voix] active=0)";
-  else if (!voix->disponible()) note = voix->note();
+  else if (!voix_->disponible()) note = voix_->note();
   else
     note = interval > 0 ? "annonces vocales toutes les " + std::to_string(interval) + " s"
                         : "annonces vocales: les événements seulement";
-  vol_->Label_vol_voix->SetCaption(utf8_to_latin1(note));
-  vol_->Label_vol_voix->SetHint(utf8_to_latin1(note));
-  if (on && voix->disponible() && interval > 0) {
-    connect(&annonces, &QTimer::timeout, this, [this] { vcl::guarded([this] { annoncer_vol(); }); });
-    annonces.start(interval * 1000);
+  page_.Label_vol_voix->SetCaption(utf8_to_latin1(note));
+  page_.Label_vol_voix->SetHint(utf8_to_latin1(note));
+  if (on && voix_->disponible() && interval > 0) {
+    connect(&minuterie, &QTimer::timeout, this, [this] { vcl::guarded([this] { annoncer(); }); });
+    minuterie.start(interval * 1000);
   }
-  if (!on) voix->couper();
-  vol_->afficher(vol_->vue());
+  if (!on) voix_->couper();
 }
 
 }  // namespace vorn
