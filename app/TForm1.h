@@ -18,6 +18,7 @@
 #include "app/events_file.h"
 #include "app/journal.h"
 #include "app/kiss_link.h"
+#include "app/replay_progress.h"
 #include "app/page_carte.h"
 #include "app/page_vol.h"
 #include "app/station_network.h"
@@ -345,10 +346,7 @@ class TForm1 : public QMainWindow {
   bool rejoue_en_cours_ = false;
   bool rejoue_annulee_ = false;
   bool port_serie_actif_avant_rejoue_ = true;  // Button_ouverture_port_serie's state before
-  long long rejoue_lignes_ = 0;                // lines replayed so far
-  std::uintmax_t rejoue_octets_ = 0;           // bytes of those lines, line ends counted as 2
-  std::uintmax_t rejoue_taille_ = 0;           // the file's size; 0 when unknown
-  bool rejoue_au_bout_ = false;                // the replay reached the end of its file
+  ProgressionRejoue progression_rejoue_;
   QShortcut* echap_rejoue_ = nullptr;
 
   // ---- Lines received while a replay runs: journalled at once, decoded

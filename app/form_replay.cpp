@@ -63,7 +63,7 @@ void TForm1::start_click() {
 
 void TForm1::rejouer_lignes(vcl::TextReader& file, std::uintmax_t taille) {
   const QPointer<TForm1> fenetre(this);
-  rejoue_taille_ = taille;
+  progression_rejoue_.fichier(taille);
   QElapsedTimer tranche;
   tranche.start();
   while (!file.seek_eof()) {
@@ -72,8 +72,7 @@ void TForm1::rejouer_lignes(vcl::TextReader& file, std::uintmax_t taille) {
     file.read_line(etat.trame);
     Memo_RX->Add(etat.trame);
     memo_montre_ligne_ = false;  // the memo's last row is a replayed line, not the link's
-    ++rejoue_lignes_;
-    rejoue_octets_ += etat.trame.size() + 2;
+    progression_rejoue_.ligne(etat.trame.size());
     // Classified, decoded and shown; the flags are cleared after.
     core.trame_replayed();
     reseau_->ligne_rejouee(etat.trame);
@@ -88,39 +87,17 @@ void TForm1::rejouer_lignes(vcl::TextReader& file, std::uintmax_t taille) {
       tranche.restart();
     }
   }
-  rejoue_au_bout_ = true;
+  progression_rejoue_.au_bout();
 }
 
-// "rejoue: 42 % (12345 lignes)", the share estimated from the bytes of the
-// lines read (the reader tells no position; exact for journals, whose lines
-// end with CR LF and begin with no blank).
 std::string TForm1::texte_rejoue(const std::string& debut, bool fini) const {
-  std::string texte = debut;
-  if (rejoue_taille_ > 0) {
-    std::uintmax_t pourcent = rejoue_octets_ * 100 / rejoue_taille_;
-    if (pourcent > 99) pourcent = 99;
-    if (fini) pourcent = 100;
-    texte += std::to_string(pourcent) + " % (";
-  } else {
-    texte += "(";
-  }
-  texte += std::to_string(rejoue_lignes_) + " lignes)";
-  if (lignes_en_attente_.dropped() > 0)
-    texte += vcl::ansi(u8" - ") + std::to_string(lignes_en_attente_.dropped()) +
-             vcl::ansi(u8" ligne(s) reçue(s) non affichée(s), voir le journal");
-  if (reseau_->lignes_ecartees() > 0)
-    texte += vcl::ansi(u8" - ") + std::to_string(reseau_->lignes_ecartees()) +
-             vcl::ansi(u8" ligne(s) du flux fusionné non décodée(s), voir le journal fusionné");
-  return texte;
+  return progression_rejoue_.texte(debut, fini, lignes_en_attente_.dropped(), reseau_->lignes_ecartees());
 }
 
 void TForm1::debut_rejoue() {
   rejoue_en_cours_ = true;
   rejoue_annulee_ = false;
-  rejoue_lignes_ = 0;
-  rejoue_octets_ = 0;
-  rejoue_taille_ = 0;
-  rejoue_au_bout_ = false;
+  progression_rejoue_.debut();
   lignes_en_attente_.replay_started();
   StatusBar->SetText(kPanneauRejoue, "");
   // No replay inside this one, and no new connection (its resets) in the
@@ -144,7 +121,7 @@ void TForm1::fin_rejoue() {
   if (rejoue_annulee_)
     StatusBar->SetText(kPanneauRejoue, texte_rejoue(vcl::ansi(u8"rejoue annulée: "), false));
   else if (lignes_en_attente_.dropped() > 0 || reseau_->lignes_ecartees() > 0)
-    StatusBar->SetText(kPanneauRejoue, texte_rejoue(vcl::ansi(u8"rejoue terminée: "), rejoue_au_bout_));
+    StatusBar->SetText(kPanneauRejoue, texte_rejoue(vcl::ansi(u8"rejoue terminée: "), progression_rejoue_.est_au_bout()));
   else
     StatusBar->SetText(kPanneauRejoue, "");
   // The live link shown again: its data's age starts on a connection's clock

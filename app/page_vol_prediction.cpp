@@ -105,16 +105,8 @@ void PageVol::afficher_prevision() {
 }
 
 track::PredictionExport PageVol::prevision_pour_export(std::optional<double> day_start) const {
-  std::optional<track::Placemark> last, landing;
-  if (prevision_vol_) {
-    const station::LandingPredictor& p = prevision_vol_->predicteur;
-    if (const auto& f = p.last_fix())
-      last = track::Placemark{track::last_position_name(), f->journal_time, f->latitude, f->longitude, f->altitude};
-    for (const station::FlightEvent& e : p.phase_tracker().events())
-      if (e.kind == station::EventKind::Landing && e.latitude && e.longitude)
-        landing = track::Placemark{track::landing_name(), e.journal_time, *e.latitude, *e.longitude, e.altitude_m};
-  }
-  return track::prediction_export(prevision_, last, landing, day_start);
+  if (!prevision_vol_) return track::prediction_export(prevision_, std::nullopt, std::nullopt, day_start);
+  return track::prediction_export(prevision_, prevision_vol_->predicteur, day_start);
 }
 
 }  // namespace vorn

@@ -2,6 +2,7 @@
 // texts and colours), the events reach the list, the events file, the sound
 // and its minute repeat until acknowledged; no sound output and no speech
 // engine are told once and change nothing else; the dump lists the page.
+// (The sound and the voice alone: sound_voice_test.cpp.)
 #include <algorithm>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -262,49 +263,6 @@ TEST_F(VolPageTest, NoSpeechEngineLeavesTheVoiceOffWithANote) {
   f.annonces().annoncer();
   f.page_vol().evenements().event(event(station::EventKind::Landing, "13:00:00", "gga"));
   EXPECT_EQ(f.annonces().voix().dits(), 0);
-}
-
-TEST(VolVoice, WithoutAnEngineNothingIsSaidAndTheNoteSaysWhy) {
-  app();
-  AnnoncesVocales voice;
-  voice.moteurs = [] { return QStringList(); };
-  EXPECT_FALSE(voice.disponible());
-  voice.dire("altitude 100 mètres");
-  EXPECT_EQ(voice.dits(), 0);
-  EXPECT_NE(voice.note().find("aucun moteur"), std::string::npos);
-}
-
-TEST(VolSound, WithoutASoundOutputTheAlarmIsToldOnceAndTheStationGoesOn) {
-  app();
-  SonAlarme sound;
-  sound.sortie_presente = [] { return false; };
-  std::vector<std::string> notes;
-  sound.OnNote = [&](const std::string& n) { notes.push_back(n); };
-  EXPECT_FALSE(sound.jouer());
-  EXPECT_FALSE(sound.jouer());
-  EXPECT_EQ(sound.joues(), 2);
-  ASSERT_EQ(notes.size(), 1u) << "told once";
-  EXPECT_NE(notes[0].find("aucune sortie audio"), std::string::npos);
-}
-
-TEST(VolSound, TheBeepIsAWellFormedWav) {
-  const QByteArray wav = SonAlarme::wav_bip(880, 400, 22050);
-  ASSERT_EQ(wav.size(), 44 + 22050 * 400 / 1000 * 2);
-  EXPECT_EQ(wav.left(4), QByteArray("RIFF"));
-  EXPECT_EQ(wav.mid(8, 8), QByteArray("WAVEfmt "));
-  EXPECT_EQ(wav.mid(36, 4), QByteArray("data"));
-  auto u32 = [&](int at) {
-    return quint32(quint8(wav[at])) | quint32(quint8(wav[at + 1])) << 8 | quint32(quint8(wav[at + 2])) << 16 |
-           quint32(quint8(wav[at + 3])) << 24;
-  };
-  EXPECT_EQ(u32(4), quint32(wav.size() - 8));
-  EXPECT_EQ(u32(40), quint32(wav.size() - 44));
-  EXPECT_EQ(u32(24), 22050u);
-  // Not silence, and no click at the start.
-  int peak = 0;
-  for (int i = 44; i < wav.size(); i += 2) peak = std::max(peak, std::abs(int(qint16(quint8(wav[i]) | quint8(wav[i + 1]) << 8))));
-  EXPECT_GT(peak, 10000);
-  EXPECT_EQ(qint16(quint8(wav[44]) | quint8(wav[45]) << 8), 0);
 }
 
 }  // namespace
