@@ -30,6 +30,7 @@
 #include "platform/vcl/widgets/status_bar.h"
 #include "station/consumer.h"
 #include "station/landing_prediction.h"
+#include "station/prediction_pace.h"
 #include "track/prediction_export.h"
 
 namespace vorn {
@@ -198,7 +199,7 @@ class PageVol : public QObject {
   std::unique_ptr<Prevision, SuppressionPrevision> prevision_vol_;
   station::StationCore* flux_prevision_ = nullptr;
   QTimer prevision_differee_;
-  std::chrono::steady_clock::time_point derniere_prevision_{};
+  station::PredictionPace rythme_prevision_;  // at most one prediction each 100 ms
   station::LandingOutlook prevision_;
 };
 

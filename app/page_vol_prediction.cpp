@@ -5,6 +5,7 @@
 // end of a replay predicts at once); the outlook goes to the page "Vol", the
 // map and the exports.
 #include "app/page_vol.h"
+#include "app/payload_setting.h"
 #include "app/prevision_texts.h"
 #include "station/landing_predictor.h"
 #include "station/prediction_settings.h"
@@ -15,8 +16,6 @@
 
 namespace vorn {
 namespace {
-
-constexpr auto kIntervallePrevision = std::chrono::milliseconds(100);
 
 station::PredictionSettings lire_reglages_prevision() {
   try {
@@ -45,6 +44,7 @@ void PageVol::brancher_prevision(station::StationCore& flux) {
   flux_prevision_ = &flux;
   station::LandingPredictor& p = prevision_vol_->predicteur;
   p.set_predict_each_fix(false);
+  p.set_payload(lire_charge_utile());
   p.set_listener([this](const station::PredictorFix&, station::FlightPhase, const station::LandingOutlook*) {
     fix_pour_prevision();
   });
@@ -66,12 +66,7 @@ void PageVol::fix_pour_prevision() {
   // Never at once: the fix's own displays come first, and a flood of fixes
   // waits for the timer (or the end of its replay) like the rest of the page.
   if (prevision_differee_.isActive()) return;
-  const auto since = std::chrono::steady_clock::now() - derniere_prevision_;
-  const auto wait = since >= kIntervallePrevision ? std::chrono::milliseconds(0)
-                                                  : std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                        kIntervallePrevision - since) +
-                                                        std::chrono::milliseconds(1);
-  prevision_differee_.start(int(wait.count()));
+  prevision_differee_.start(int(rythme_prevision_.wait(station::PredictionPace::Clock::now()).count()));
 }
 
 void PageVol::prevoir_atterrissage() {
@@ -86,7 +81,7 @@ void PageVol::prevoir_atterrissage() {
     return;
   }
   if (!p.pending()) return;
-  derniere_prevision_ = std::chrono::steady_clock::now();
+  rythme_prevision_.made(station::PredictionPace::Clock::now());
   prevision_differee_.stop();
   prevision_ = p.predict();
   afficher_prevision();

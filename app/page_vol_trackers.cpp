@@ -6,6 +6,7 @@
 #include <QTime>
 
 #include "app/page_vol.h"
+#include "app/payload_setting.h"
 #include "station/data_age.h"
 #include "station/flight_phase.h"
 #include "station/own_position.h"
@@ -133,6 +134,9 @@ void PageVol::acquitter_suivis() {
 void PageVol::brancher_suivis(station::StationCore& flux, bool reseau) {
   const ReglagesVol reglages = lire_reglages_vol();
   suivis_.reset(new Suivis(evenements(), reglages));
+  const station::PayloadSettings charge = lire_charge_utile();
+  suivis_->age.set_payload(charge);
+  suivis_->phase.set_payload(charge);
   // The page follows the merged stream (the local core itself without a network).
   flux.subscribe(*courbes_);
   flux.subscribe(suivis_->age);

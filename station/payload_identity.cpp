@@ -21,6 +21,8 @@ constexpr double kAgreeSeconds = 60.0, kAgreeMetres = 1000.0;
 // height by more than 1.5 m/s for a minute.
 constexpr double kBalloonRate = 2.0, kBalloonSpan = 60.0;
 constexpr int kBalloonReports = 3;
+// The GGA fixes kept for the agreement.
+constexpr std::size_t kGgaKept = 256;
 // A source not heard for this long no longer counts among those that could be the payload.
 constexpr double kForgetSeconds = 600.0;
 
@@ -114,7 +116,10 @@ void PayloadIdentity::gga_fix(std::optional<double> journal_s, double latitude, 
   gga_seen_ = true;
   if (!journal_s) return;
   gga_.push_back({*journal_s, latitude, longitude});
-  while (gga_.size() > 1 && since(*journal_s, gga_.front().journal_s) > 2 * kAgreeSeconds) gga_.pop_front();
+  // Two minutes of fixes, at most kGgaKept of them (a replay at full speed
+  // brings thousands within a journal second).
+  while (gga_.size() > 1 && (gga_.size() > kGgaKept || since(*journal_s, gga_.front().journal_s) > 2 * kAgreeSeconds))
+    gga_.pop_front();
 }
 
 bool PayloadIdentity::agrees_with_gga(double journal_s, double latitude, double longitude) const {
