@@ -13,9 +13,9 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <csignal>
 #include <functional>
 #include <optional>
-#include <random>
 #include <string>
 
 #include "tests/support/case_print.h"
@@ -37,19 +37,26 @@ bool wait_for(const std::function<bool()>& done, int timeout_ms) {
   return true;
 }
 
-// An X server of its own, on a display number that no other server holds.
-// Xvfb's own search for a free number (-displayfd alone) is not safe when
-// servers start at the same time, here or in another suite: two can end up
-// on one number, and the first to end takes the other's socket with it, so
-// that no program can reach the display left. A server started on a given
-// number fails cleanly when another holds it; the numbers are tried from a
-// random place, so that parallel tests seldom try the same one.
+// An X server of its own, on the first free display (Xvfb finds it). Without
+// -noreset the server resets whenever its last client leaves, and drops a
+// connection being made meanwhile: the program, starting while the test's
+// xdotool comes and goes, would find no display.
 class BareXServer {
  public:
   BareXServer(int width, int height) {
-    std::mt19937 pick(std::random_device{}());
-    const int first = 100 + int(pick() % 800);
-    for (int n = first; n < first + 100 && display_.isEmpty(); ++n) start_on(n, width, height);
+    server_.setStandardErrorFile(errors_);  // never a full pipe that stops the server
+    server_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-noreset"),
+                                           QStringLiteral("-screen"), QStringLiteral("0"),
+                                           QStringLiteral("%1x%2x24").arg(width).arg(height), QStringLiteral("-nolisten"),
+                                           QStringLiteral("tcp")});
+    if (!server_.waitForStarted(kShowMs)) return;
+    QByteArray out;
+    wait_for([&] {
+      server_.waitForReadyRead(50);
+      out += server_.readAllStandardOutput();
+      return out.contains('\n') || server_.state() == QProcess::NotRunning;
+    }, kShowMs);
+    if (out.contains('\n')) display_ = QStringLiteral(":") + QString::fromLatin1(out.trimmed());
   }
   ~BareXServer() {
     server_.terminate();
@@ -57,6 +64,22 @@ class BareXServer {
     server_.waitForFinished(1000);
   }
   const QString& display() const { return display_; }
+  // For a failure's message: whether the server still runs, whether a
+  // client reaches it now, and what it wrote.
+  std::string health() const {
+    const bool running = server_.processId() > 0 && ::kill(pid_t(server_.processId()), 0) == 0;
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display_);
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral("xdotool"), {QStringLiteral("getmouselocation")});
+    p.waitForFinished(kShowMs);
+    QFile err(errors_);
+    err.open(QIODevice::ReadOnly);
+    return "the X server on " + display_.toStdString() + (running ? " runs" : " ended") + "; xdotool now says \"" +
+           p.readAll().trimmed().toStdString() + "\"; the server wrote \"" + err.readAll().right(600).toStdString() + "\"";
+  }
 
   // xdotool on this server; its standard output.
   QString xdotool(const QStringList& args) const {
@@ -97,31 +120,10 @@ class BareXServer {
   }
 
  private:
-  // Xvfb on :n; it writes n once it takes connections, or ends at once when
-  // another server holds n.
-  void start_on(int n, int width, int height) {
-    if (server_.state() != QProcess::NotRunning) {
-      server_.kill();
-      server_.waitForFinished(kShowMs);
-    }
-    server_.setStandardErrorFile(QProcess::nullDevice());  // never a full pipe that stops the server
-    server_.start(QStringLiteral("Xvfb"), {QStringLiteral(":%1").arg(n), QStringLiteral("-displayfd"), QStringLiteral("1"),
-                                           QStringLiteral("-screen"), QStringLiteral("0"),
-                                           QStringLiteral("%1x%2x24").arg(width).arg(height), QStringLiteral("-nolisten"),
-                                           QStringLiteral("tcp")});
-    if (!server_.waitForStarted(kShowMs)) return;
-    QByteArray out;
-    wait_for([&] {
-      server_.waitForReadyRead(50);
-      out += server_.readAllStandardOutput();
-      return out.contains('\n') || server_.state() == QProcess::NotRunning;
-    }, kShowMs);
-    if (out.trimmed() == QByteArray::number(n) && server_.state() == QProcess::Running)
-      display_ = QStringLiteral(":%1").arg(n);
-  }
-
   QProcess server_;
   QString display_;
+  QTemporaryDir scratch_;
+  QString errors_ = scratch_.filePath(QStringLiteral("xvfb.err"));
 };
 
 struct StartCase {
@@ -189,7 +191,7 @@ TEST_P(ScreenFitTest, TheWindowTakesTheWholeScreenAndKeepsIt) {
   if (!c.names_file) {
     QString box;
     ASSERT_TRUE(wait_for([&] { return !(box = x.window(QStringLiteral("Avertissement"))).isEmpty(); }, kShowMs))
-        << "no warning box for the missing names file; " << said() << "; the windows shown: "
+        << "no warning box for the missing names file; " << said() << "; " << x.health() << "; the windows shown: "
         << x.xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
                       QStringLiteral(".")}).toStdString();
     EXPECT_TRUE(x.window(title).isEmpty()) << "the window is shown only once start-up is over";
@@ -197,11 +199,11 @@ TEST_P(ScreenFitTest, TheWindowTakesTheWholeScreenAndKeepsIt) {
   }
   QString window;
   ASSERT_TRUE(wait_for([&] { return !(window = x.window(title)).isEmpty(); }, kShowMs))
-      << "the window did not show; " << said();
+      << "the window did not show; " << said() << "; " << x.health();
   if (c.open_link) {
     QString box;
     ASSERT_TRUE(wait_for([&] { return !(box = x.window(QStringLiteral("Avertissement"))).isEmpty(); }, kShowMs))
-        << "no warning box for the missing RS232.cfg; " << said();
+        << "no warning box for the missing RS232.cfg; " << said() << "; " << x.health();
     x.press_return_in(box);
     ASSERT_TRUE(wait_for([&] { return x.window(QStringLiteral("Avertissement")).isEmpty(); }, kShowMs));
   }
