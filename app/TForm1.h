@@ -8,24 +8,23 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "app/alarm_sound.h"
+#include "app/flight_alarm.h"
+#include "app/flight_voice.h"
 #include "app/events_file.h"
 #include "app/journal.h"
-#include "app/link_settings.h"
-#include "kiss/kiss.h"
-#include "app/merged_stream.h"
-#include "app/udp_summary.h"
-#include "app/vol_view.h"
-#include "track/prediction_export.h"
+#include "app/kiss_link.h"
+#include "app/replay_progress.h"
+#include "app/page_carte.h"
+#include "app/page_vol.h"
+#include "app/station_network.h"
 #include "track/track_export.h"
-#include "station/landing_prediction.h"
 #include "station/line_cutter.h"
+#include "station/replay_queue.h"
 #include "station/station_core.h"
 #include "platform/vcl/widgets/controls.h"
 #include "platform/vcl/widgets/memo.h"
@@ -44,28 +43,10 @@ class TextReader;
 }
 class QShortcut;
 class TXYChart;
-class TCarte;
-
-namespace gpsd {
-class TGpsdClient;
-}
 
 namespace vorn {
-namespace station {
-struct DataAgeSnapshot;
-struct FlightSummary;
-class OwnPosition;
-struct LandingOutlook;
-}  // namespace station
-
-namespace network {
-class NetworkNode;
-class LinePublisher;
-struct NetLine;
-}  // namespace network
 
 class AnnoncesVocales;
-class UtcChart;
 
 class TForm1 : public QMainWindow {
   Q_OBJECT
@@ -80,20 +61,14 @@ class TForm1 : public QMainWindow {
   station::StationCore core;
   StationState& etat = core.etat;
 
-  // ---- The receiving network (form_network.cpp)
+  // ---- The receiving network (station_network.h): the merged stream, the
+  // broker, the UDP summaries.
+  ReseauStation& reseau() { return *reseau_; }
+  const ReseauStation& reseau() const { return *reseau_; }
   // The merged stream, which the page "Vol", the data age and what follows
   // the whole flight subscribe to: this station's lines and those only other
   // stations heard, each frame once; without a network, `core` itself.
-  station::StationCore& flux_fusionne() { return fusion_ ? fusion_->coeur : core; }
-  // A line another station of the flight published (the network's subscriber
-  // calls it): merged, journalled in the merged journal, decoded there.
-  void ligne_reseau(const network::NetLine& l);
-  // The merger and the merged journal; null without a network.
-  const FluxFusionne* fusion() const { return fusion_.get(); }
-  // The chase-map tools' UDP summaries of the merged stream's fixes; null
-  // without [network] udp_summary.
-  const EnvoiResumeUdp* resume_udp() const { return resume_udp_.get(); }
-  long lignes_reseau_ignorees() const { return lignes_reseau_ignorees_; }
+  station::StationCore& flux_fusionne() { return reseau_->flux_fusionne(); }
 
   // ---- Controls outside the pages
   vcl::TGroupBox* GroupBox_mesures = nullptr;
@@ -200,107 +175,21 @@ class TForm1 : public QMainWindow {
   std::array<vcl::TButton*, 8> Button_port{};  // Button1 .. Button8
   vcl::TMemo* Memo_TX = nullptr;
 
-  // ---- Page "Vol": is it live, what is it doing, where is it
+  // ---- Page "Vol": is it live, what is it doing, where is it (app/page_vol.h)
   vcl::TTabSheet* TabSheet25 = nullptr;  // "Vol"
-  // Label_vol_TLM, Label_vol_GPS, Label_vol_APRS, Label_vol_liaison (by SourceVol), in large type,
-  // and under each its details (Label_vol_TLM_details ...).
-  std::array<vcl::TLabel*, kSourcesVol> Label_vol_source{};
-  std::array<vcl::TLabel*, kSourcesVol> Label_vol_source_details{};
-  vcl::TLabel* Label_vol_phase = nullptr;
-  vcl::TLabel* Label_vol_altitude = nullptr;
-  vcl::TLabel* Label_vol_vitesse_verticale = nullptr;
-  vcl::TLabel* Label_vol_perte = nullptr;  // "données perdues: GPS depuis 42 s" (also in status panel 5)
-  // The summary.
-  vcl::TLabel* Label_vol_altitude_max = nullptr;
-  vcl::TLabel* Label_vol_lancement = nullptr;
-  vcl::TLabel* Label_vol_eclatement = nullptr;
-  vcl::TLabel* Label_vol_atterrissage = nullptr;
-  vcl::TLabel* Label_vol_duree = nullptr;
-  vcl::TLabel* Label_vol_montee = nullptr;
-  vcl::TLabel* Label_vol_descente = nullptr;
-  vcl::TLabel* Label_vol_vitesse_max = nullptr;
-  vcl::TLabel* Label_vol_distance_sol = nullptr;
-  vcl::TLabel* Label_vol_fixes = nullptr;
-  // Range and bearing from the station's own position.
-  vcl::TLabel* Label_vol_distance = nullptr;
-  vcl::TLabel* Label_vol_azimut = nullptr;
-  vcl::TLabel* Label_vol_elevation = nullptr;
-  vcl::TLabel* Label_vol_distance_oblique = nullptr;
-  vcl::TLabel* Label_vol_ages = nullptr;
-  vcl::TLabel* Label_vol_manque = nullptr;
-  // Alarms, sound and voice.
-  vcl::TLabel* Label_vol_alarme = nullptr;
-  vcl::TMemo* Memo_vol_alarmes = nullptr;
-  vcl::TButton* Button_acquitter = nullptr;
-  vcl::TLabel* Label_vol_son = nullptr;
-  vcl::TLabel* Label_vol_voix = nullptr;
-  // The events, newest last, and the two charts against UTC time.
-  vcl::TMemo* Memo_vol_evenements = nullptr;
-  // The stations of a receiving network, one row each (its box is shown
-  // only with a network).
-  vcl::TMemo* Memo_vol_stations = nullptr;
-  QWidget* Boite_vol_stations = nullptr;
-  UtcChart* Chart_vol_altitude = nullptr;
-  UtcChart* Chart_vol_vitesse = nullptr;
-  vcl::TButton* Button_suivre = nullptr;  // both charts back to following the newest fixes
-  // The landing prediction (form_vol_prediction.cpp): the main predicted
-  // landing (or why there is none), in ascent the one bursting at the set
-  // altitude, the sea-level descent rate and the highest measured wind, and
-  // the limits of the prediction in words.
-  vcl::TLabel* Label_vol_prediction = nullptr;
-  vcl::TLabel* Label_vol_prediction_autre = nullptr;
-  vcl::TLabel* Label_vol_prediction_details = nullptr;
-  vcl::TLabel* Label_vol_prediction_limites = nullptr;
-  // The last outlook of the landing predictor (the map and the exports read it).
-  const station::LandingOutlook& prevision_atterrissage() const { return prevision_; }
-  // The outlook for the last accepted fix, made now if a fix came since the
-  // last one. Fixes ask for it at most ten times a wall-clock second (a
-  // flood or a replay predicts for the last fix within 100 ms, and at its end).
-  void prevoir_atterrissage();
-  // The predictor on or off the core's stream (on from the start; the
-  // benchmarks measure a replay without it).
-  void prevision_active(bool on);
-
-  // The page's view model: the events told so far (evenement_vol), the last
-  // fix's altitude and vertical speed (the charts' consumer), and what the
-  // trackers tell; shown once a second and at each event.
-  VueVol& vue_vol() { return vue_vol_; }
-  const VueVol& vue_vol() const { return vue_vol_; }
-  // Writes every control of the page "Vol", and status panel 5, from `v`.
-  void afficher_vol(const VueVol& v);
-  void mettre_a_jour_vol();  // the once-a-second refresh
-  // Where the trackers send their events: the page's list, the events file
-  // beside the journal (not during a replay), the sound and the voice.
-  station::EventSink& evenements_vol();
+  PageVol& page_vol() { return *vol_; }
+  const PageVol& page_vol() const { return *vol_; }
+  // The page's sound (flight_alarm.h), voice (flight_voice.h) and events
+  // file: the trackers' events reach them through the page (evenement_vol).
   void evenement_vol(const station::FlightEvent& e);
-  // The alarm sound now, and again every minute until acknowledged.
-  void jouer_alarme();
-  bool alarme_a_acquitter() const { return alarme_a_acquitter_; }
-  void Button_acquitterClick();
-  std::function<void()> OnAcquitter;  // the trackers' acknowledge
-  void Button_suivreClick();
-  // A read-out of the altitude and vertical speed (or of their loss), at the
-  // interval of the settings.
-  void annoncer_vol();
-  std::string texte_annonce() const;  // UTF-8
-  SonAlarme son_alarme;
-  AnnoncesVocales* voix = nullptr;
+  AlarmeVol& alarme() { return *alarme_; }
+  AnnoncesVol& annonces() { return *annonces_; }
   FichierEvenements fichier_evenements;
-  QTimer repetition_alarme;  // every minute while an alarm waits for its acknowledge
-  QTimer annonces;           // the voice read-outs
-  QTimer rafraichissement_vol;
-  static constexpr std::size_t kEvenementsMontres = 200;
 
-  // ---- Page "Carte": the track, the markers and the prediction on a map
+  // ---- Page "Carte": the track, the markers and the prediction on a map (app/page_carte.h)
   vcl::TTabSheet* TabSheet_carte = nullptr;  // "Carte"
-  TCarte* Carte = nullptr;
-  vcl::TButton* Button_carte_suivre = nullptr;  // "Suivre": the map follows the payload again
-  // The landing predictor's outlook to the map: the one place the map takes it.
-  void prevision_vers_carte(const station::LandingOutlook& outlook);
-  // The once-a-second refresh: the launch point, how current the last
-  // position is, the station's own position.
-  void copier_vers_carte(const station::DataAgeSnapshot& age, const station::FlightSummary& summary,
-                         const station::OwnPosition& own);
+  PageCarte& page_carte() { return *carte_; }
+  const PageCarte& page_carte() const { return *carte_; }
 
   // ---- Every control by kind, in creation order (for the dump)
   std::vector<vcl::TLabel*> all_labels;
@@ -355,13 +244,11 @@ class TForm1 : public QMainWindow {
   void bip();
   std::function<void()> OnBip;
 
-  // ---- The link's mode ([link] of the settings file, form_link_kiss.cpp):
-  // text lines as specified, or KISS frames from the serial port or TCP, each
+  // ---- The link's mode ([link] of the settings file, kiss_link.h): text
+  // lines as specified, or KISS frames from the serial port or TCP, each
   // turned into one line of the receive path; the uplink then sends UI frames.
-  static constexpr int kPanneauLien = 6;      // the mode, the frames and the bad ones by cause
-  static constexpr int kPanneauEmission = 7;  // what the uplink did in KISS mode
-  const ReglagesLien& reglages_lien() const { return lien_; }  // the current connection's
-  const kiss::KissCounters* compteurs_kiss() const;  // nothing in text mode
+  LienKiss& lien() { return *lien_; }
+  const LienKiss& lien() const { return *lien_; }
   // OnReceiveData: the bytes of the open port, as text or as KISS frames.
   void recevoir_lien(comport::TCommPortDriver* Sender, const char* DataPtr, int DataSize);
 
@@ -393,14 +280,6 @@ class TForm1 : public QMainWindow {
   void Button_envoie_servo1Click();
   void Button_envoie_servo2Click();
   void envoie_commande(const std::string& texte);
-  void envoie_commande_kiss(const std::string& texte);  // one UI frame
-
-  // ---- The receiving network (form_network.cpp): with a broker in the
-  // settings' [network] group, the first click of "Port serie" joins it.
-  void rejoindre_reseau();
-  // (ligne_reseau above takes the lines the other stations heard.)
-  long lignes_reseau_recues() const { return lignes_reseau_recues_; }
-  const network::NetworkNode* reseau() const { return reseau_.get(); }
 
   // The journal of the current connection.
   Journal journal;
@@ -416,17 +295,9 @@ class TForm1 : public QMainWindow {
   void build_charts();
   void build_command_page();
   void build_xy_page();
-  void build_vol_page();
-  void build_carte_page();
-  void brancher_carte();  // the map's consumer, after the others
-  void regler_vol();  // the sound, the voice and their settings, at start-up
+  void build_pages_vol_carte();  // the two pages and what joins them to the window
   void connect_handlers();
-  void brancher_fusion();  // the merged stream, when the settings name this station
-  static std::int64_t maintenant_utc_ms();
-  std::unique_ptr<FluxFusionne> fusion_;
-  void brancher_resume_udp();
-  std::unique_ptr<EnvoiResumeUdp> resume_udp_;
-  long lignes_reseau_ignorees_ = 0;
+  std::unique_ptr<ReseauStation> reseau_;
   void brancher_flux();  // subscribes the journal writer and the display to the core
   vcl::TLabel* add_label(QWidget* parent, std::string name, std::string caption);
   vcl::TLabel* own_label(QWidget* parent, std::string name);  // a label the dump does not list
@@ -435,61 +306,18 @@ class TForm1 : public QMainWindow {
   // The window's two consumers of the core's stream.
   class Affichage;        // shows each record
   class Enregistrement;   // journals each line received on the link
-  class CourbesVol;       // the page "Vol": its charts, and the session starts
-  class PuitsEvenements;  // the trackers' events into the page
-  class TraceCarte;       // the page "Carte": its track
   std::unique_ptr<station::Consumer> affichage_;
   std::unique_ptr<station::Consumer> enregistrement_;
-  std::unique_ptr<station::Consumer> courbes_vol_;
-  std::unique_ptr<station::Consumer> trace_carte_;
-  std::unique_ptr<station::EventSink> puits_evenements_;
-  // The page "Vol"'s trackers (form_vol_wiring.cpp), each fed by the core
-  // and telling its events to evenements_vol().
-  // (Their headers stay out of this one: Qt's `emit` macro would meet the
-  // phase tracker's method of that name.)
-  struct SuivisVol;
-  struct SuppressionSuivis {
-    void operator()(SuivisVol* s) const;
-  };
-  std::unique_ptr<SuivisVol, SuppressionSuivis> suivis_;
-  // The landing predictor, fed by the core (form_vol_prediction.cpp).
-  struct PrevisionVol;
-  struct SuppressionPrevision {
-    void operator()(PrevisionVol* p) const;
-  };
-  std::unique_ptr<PrevisionVol, SuppressionPrevision> prevision_vol_;
-  void brancher_prevision();      // the predictor and its [prediction] settings
-  void fix_pour_prevision();      // an accepted fix: predict now, or within 100 ms
-  void afficher_prevision();      // the outlook into the page's labels
-  // The prediction, the last position and the landing for an export.
-  track::PredictionExport prevision_pour_export(std::optional<double> day_start) const;
-  QTimer prevision_differee_;
-  std::chrono::steady_clock::time_point derniere_prevision_{};
-  station::LandingOutlook prevision_;
-  gpsd::TGpsdClient* gpsd_ = nullptr;  // when [station] source=gpsd
-  void brancher_suivis_vol();  // the trackers, their settings, the acknowledge
-  void copier_suivis_vol();    // their snapshots into vue_vol_
-  void sonner_alarme_valeur();  // the value alarms' sound, when they ask for it
-  void copier_stations_vol();   // the merger's counts per station into the view model
-  void octets_recus_vol(std::size_t count);  // bytes on the open port, for the link's silence
-  void lien_montre_vol();  // the live link shown again after a replay
-  VueVol vue_vol_;
+  std::unique_ptr<PageVol> vol_;
+  std::unique_ptr<AlarmeVol> alarme_;
+  std::unique_ptr<AnnoncesVol> annonces_;
+  std::unique_ptr<PageCarte> carte_;
   bool session_rejoue_ = false;  // the last session began with a replay: no events file
-  bool alarme_a_acquitter_ = false;
-  void debut_session_vol(station::SessionStart s);
 
-  // The link's mode and its KISS deframer (form_link_kiss.cpp).
+  // The link's mode and its KISS deframer.
   bool regler_lien();  // reads [link] at the click; false (and the port closed) on a bad value
-  void recevoir_kiss(const char* data, int size);
   void recevoir_lignes(const char* data, int size);  // the receive path after the byte count
-  void afficher_lien();                             // panel kPanneauLien
-  ReglagesLien lien_;
-  std::unique_ptr<kiss::KissDeframer> kiss_;
-  std::string lignes_kiss_;  // the lines of one receive event, each ended by CR
-  std::shared_ptr<network::NetworkNode> reseau_;
-  std::shared_ptr<network::LinePublisher> publication_reseau_;  // subscribed to the core while it lives
-  QTimer entretien_reseau_;  // the queue's file, once a second
-  long lignes_reseau_recues_ = 0;
+  std::unique_ptr<LienKiss> lien_;
 
   std::vector<std::unique_ptr<vcl::TControl>> owned_;
   QTimer reouverture_;  // opens a lost device, or one not there at the click, again
@@ -520,25 +348,14 @@ class TForm1 : public QMainWindow {
   bool rejoue_en_cours_ = false;
   bool rejoue_annulee_ = false;
   bool port_serie_actif_avant_rejoue_ = true;  // Button_ouverture_port_serie's state before
-  long long rejoue_lignes_ = 0;                // lines replayed so far
-  std::uintmax_t rejoue_octets_ = 0;           // bytes of those lines, line ends counted as 2
-  std::uintmax_t rejoue_taille_ = 0;           // the file's size; 0 when unknown
-  bool rejoue_au_bout_ = false;                // the replay reached the end of its file
+  ProgressionRejoue progression_rejoue_;
   QShortcut* echap_rejoue_ = nullptr;
 
   // ---- Lines received while a replay runs: journalled at once, decoded
   // after it, in order.
-  struct LigneEnAttente {
-    std::string heure;  // the time stamp of its reception, as journalled
-    std::string ligne;
-    long numero;        // its line record's number in the core's stream
-  };
   void recevoir_pendant_rejoue(const char* data, int size);
-  void mettre_en_attente(std::string heure, std::string ligne, long numero);
   void decoder_lignes_en_attente();
-  std::deque<LigneEnAttente> lignes_en_attente_;
-  std::size_t octets_en_attente_ = 0;
-  long long lignes_ecartees_ = 0;      // dropped from a full queue (they are in the journal)
+  station::ReplayQueue lignes_en_attente_;
   bool recu_pendant_rejoue_ = false;  // some byte arrived: an event follows the replay
 };
 

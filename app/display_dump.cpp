@@ -88,11 +88,11 @@ void state(JsonStream& out, const StationState& e) {
 
 // The link's mode; in KISS mode the deframer's counts by cause.
 void link(JsonStream& out, const TForm1& f) {
-  const kiss::KissCounters* c = f.compteurs_kiss();
+  const kiss::KissCounters* c = f.lien().compteurs();
   std::vector<JsonMember> m;
   m.emplace_back("mode", [c](JsonStream& o) { o.latin1(c ? "kiss" : "text"); });
   if (c) {
-    const std::string tcp = f.reglages_lien().tcp() ? f.reglages_lien().adresse_tcp() : std::string();
+    const std::string tcp = f.lien().reglages().tcp() ? f.lien().reglages().adresse_tcp() : std::string();
     m.emplace_back("kiss_tcp", [tcp](JsonStream& o) { o.latin1(tcp); });
     const std::pair<const char*, std::uint64_t> counts[] = {
         {"frames", c->frames},         {"noise_bytes", c->noise_bytes}, {"empty_frames", c->empty_frames},
@@ -115,13 +115,13 @@ void write_display_dump(const TForm1& f, JsonStream& out) {
                             std::vector<JsonMember> memos{
                                 {"Memo_RX", [&](JsonStream& m) { rows(m, *f.Memo_RX); }},
                                 {"Memo_TX", [&](JsonStream& m) { rows(m, *f.Memo_TX); }},
-                                {"Memo_vol_alarmes", [&](JsonStream& m) { rows(m, *f.Memo_vol_alarmes); }},
-                                {"Memo_vol_evenements", [&](JsonStream& m) { rows(m, *f.Memo_vol_evenements); }}};
+                                {"Memo_vol_alarmes", [&](JsonStream& m) { rows(m, *f.page_vol().Memo_vol_alarmes); }},
+                                {"Memo_vol_evenements", [&](JsonStream& m) { rows(m, *f.page_vol().Memo_vol_evenements); }}};
                             // The stations of a receiving network: only with one, so that a
                             // station alone dumps what it always did.
-                            if (f.fusion() != nullptr)
+                            if (f.reseau().fusion() != nullptr)
                               memos.emplace_back("Memo_vol_stations",
-                                                 [&](JsonStream& m) { rows(m, *f.Memo_vol_stations); });
+                                                 [&](JsonStream& m) { rows(m, *f.page_vol().Memo_vol_stations); });
                             write_members(o, std::move(memos));
                           }},
                          {"status",
@@ -144,8 +144,8 @@ void write_display_dump(const TForm1& f, JsonStream& out) {
                          {"cartes",
                           [&](JsonStream& o) {
                             std::vector<JsonMember> maps;
-                            if (f.Carte != nullptr)
-                              maps.emplace_back("Carte", [&](JsonStream& c) { write_carte_dump(*f.Carte, c); });
+                            if (f.page_carte().Carte != nullptr)
+                              maps.emplace_back("Carte", [&](JsonStream& c) { write_carte_dump(*f.page_carte().Carte, c); });
                             write_members(o, std::move(maps));
                           }},
                          {"state", [&](JsonStream& o) { state(o, f.etat); }},

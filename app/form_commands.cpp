@@ -1,7 +1,6 @@
 // The command page: the password, the converse mode and the uplink commands.
 #include "app/TForm1.h"
 #include "app/password.h"
-#include "kiss/kiss.h"
 #include "platform/comport/station_settings.h"
 #include "network/line_publisher.h"
 #include "platform/comport/comm_port_driver.h"
@@ -41,8 +40,10 @@ std::string utf8_to_ansi(const std::string& s) {
 }  // namespace
 
 void TForm1::envoie_commande(const std::string& texte) {
-  if (reglages_lien().mode == ModeLien::kiss) {
-    envoie_commande_kiss(texte);
+  // A KISS TNC takes nothing but frames: the command goes out as one UI
+  // frame, or nothing is sent and the status bar says why.
+  if (lien_->kiss()) {
+    if (!lien_->envoyer_commande(texte, comport::read_station_group("link"), *CommPortDriver, *Memo_TX)) bip();
     return;
   }
   Memo_TX->Add(texte);
@@ -51,32 +52,7 @@ void TForm1::envoie_commande(const std::string& texte) {
   // needed (a closed port writes nothing).
   CommPortDriver->SendData(row.data(), static_cast<int>(row.size()));
   CommPortDriver->SendData("\r", 1);
-  if (publication_reseau_) publication_reseau_->command_sent(row);  // its echo stays home
-}
-
-// A KISS TNC takes nothing but frames: the command goes out as one UI frame
-// from the operator's callsign, in one write. The uplink settings are read at
-// every command, so that a corrected file is taken at the next one; without a
-// usable callsign nothing is sent and the status bar says why.
-void TForm1::envoie_commande_kiss(const std::string& texte) {
-  std::string erreur;
-  std::string trame;
-  std::optional<ReglagesEmission> r = lire_reglages_emission(comport::read_station_group("link"), erreur);
-  erreur = utf8_to_ansi(erreur);  // the encoder's texts are Latin-1 already
-  const int port = reglages_lien().ports_kiss.empty() ? 0 : reglages_lien().ports_kiss.front();
-  if (r && !kiss::encode_ui_frame(r->indicatif, r->destination, r->chemin, texte, port, trame, erreur)) r.reset();
-  if (!r) {
-    StatusBar->SetText(kPanneauEmission, vcl::ansi(u8"commande refusée: ") + erreur);
-    bip();
-    return;
-  }
-  Memo_TX->Add(texte);
-  const int ecrits = CommPortDriver->SendData(trame.data(), static_cast<int>(trame.size()));
-  std::string adresse = r->indicatif + ">" + r->destination;
-  for (const std::string& relais : r->chemin) adresse += "," + relais;
-  StatusBar->SetText(kPanneauEmission, ecrits == static_cast<int>(trame.size())
-                                           ? vcl::ansi(u8"KISS émis: ") + adresse + ":" + texte
-                                           : vcl::ansi(u8"KISS non émis (liaison fermée): ") + texte);
+  reseau_->commande_envoyee(row);  // its echo stays home
 }
 
 void TForm1::Button9Click() {
@@ -109,9 +85,8 @@ void TForm1::Button9Click() {
 
 void TForm1::Button10Click() {
   // A KISS TNC has no converse mode: it would take "CONV" for noise.
-  if (reglages_lien().mode == ModeLien::kiss)
-    StatusBar->SetText(kPanneauEmission,
-                       vcl::ansi(u8"KISS: \"conv\" n'envoie rien (pas de mode conversation en KISS)"));
+  if (lien_->kiss())
+    lien_->dire_emission(vcl::ansi(u8"KISS: \"conv\" n'envoie rien (pas de mode conversation en KISS)"));
   else
     envoie_commande("CONV");
   for (vcl::TButton* b : {Button_envoie_servo1, Button_envoie_servo2, Button_ON, Button_OFF}) b->SetEnabled(true);

@@ -29,8 +29,10 @@ TForm1::TForm1(comport::BytePortFactory ports, QWidget* parent) : QMainWindow(pa
   reouverture_.setSingleShot(false);
   connect(&reouverture_, &QTimer::timeout, this, [this] { vcl::guarded([this] { essai_reouverture(); }); });
   build_layout();
+  lien_ = std::make_unique<LienKiss>(*StatusBar);
   connect_handlers();
-  regler_vol();
+  annonces_->regler();
+  vol_->afficher(vol_->vue());
   brancher_flux();
   prendre_ecran();
   vcl::guarded([this] { FormCreate(); });

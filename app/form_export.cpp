@@ -59,7 +59,7 @@ void TForm1::Exporter_trace_XY() {
   // track (the path's times count from the day of the last point).
   std::optional<double> day;
   if (points.back().time) day = std::floor(*points.back().time / 86400.0) * 86400.0;
-  const track::PredictionExport prevision = prevision_pour_export(day);
+  const track::PredictionExport prevision = vol_->prevision_pour_export(day);
   if (ends_with_kml(name)) {
     track::KmlWriter kml(out, "VORN");
     for (const track::TrackPoint& p : points) kml.point(p);

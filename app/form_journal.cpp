@@ -25,12 +25,13 @@ void TForm1::journaliser(std::string_view heure, std::string_view ligne) {
 // link must not keep them from the disk. The merged journal follows the same
 // retry: a line only another station heard may be the last for a while.
 void TForm1::reprendre_journal() {
-  if (fusion_) fusion_->journal.flush();
+  if (Journal* j = reseau_->journal_fusionne()) j->flush();
   suite_journal(journal.flush());
 }
 
 bool TForm1::journal_fusionne_en_attente() const {
-  return fusion_ && (fusion_->journal.failing() || fusion_->journal.waiting_lines() > 0);
+  const Journal* j = reseau_->journal_fusionne();
+  return j && (j->failing() || j->waiting_lines() > 0);
 }
 
 void TForm1::suite_journal_fusionne() {

@@ -265,9 +265,37 @@ void TForm1::build_layout() {
 
   build_xy_page();
   build_command_page();
-  build_vol_page();
-  build_carte_page();
+  build_pages_vol_carte();
   PageControl1->SetActivePage(TabSheet24);  // the window opens on the command page
+}
+
+// The pages "Vol" and "Carte" hold their controls; the window lists them
+// with its own (the dump), and joins the page "Vol" to its sound, its voice,
+// its events file and to the map.
+void TForm1::build_pages_vol_carte() {
+  const FabriqueControles make{
+      [this](QWidget* parent, std::string name, std::string caption) {
+        return add_label(parent, std::move(name), std::move(caption));
+      },
+      [this](QWidget* parent, std::string name, std::string caption) {
+        return add_button(parent, std::move(name), std::move(caption));
+      }};
+  vol_ = std::make_unique<PageVol>(*TabSheet25, make, *StatusBar, this);
+  carte_ = std::make_unique<PageCarte>(*TabSheet_carte, make);
+  alarme_ = std::make_unique<AlarmeVol>(*vol_, this);
+  annonces_ = std::make_unique<AnnoncesVol>(*vol_, this);
+  vol_->OnSession = [this](station::SessionStart s) {
+    // A replay writes no events file; a connection writes beside its journal.
+    session_rejoue_ = s == station::SessionStart::Replay;
+    alarme_->arreter();
+    fichier_evenements.fermer();
+  };
+  vol_->OnEvenement = [this](const station::FlightEvent& e) { evenement_vol(e); };
+  vol_->OnAlarmeValeur = [this] { alarme_->jouer_valeur(); };
+  vol_->OnAcquitter = [this] { alarme_->arreter(); };
+  vol_->OnSuivis = [this](const station::DataAgeSnapshot& age, const station::FlightSummary& summary,
+                          const station::OwnPosition& own) { carte_->suivis(age, summary, own); };
+  vol_->OnPrevision = [this](const station::LandingOutlook& outlook) { carte_->prevision(outlook); };
 }
 
 void TForm1::build_command_page() {

@@ -4,7 +4,10 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <filesystem>
+
 #include "app/TForm1.h"
+#include "platform/comport/station_settings.h"
 #include "kiss/kiss.h"
 #include "platform/comport/comm_port_driver.h"
 #include "text/ansi.h"
@@ -88,12 +91,12 @@ void TForm1::Button_ouverture_port_serieClick() {
   Label_heure_debut->SetCaption(vcl::ansi(u8"heure début:  ") + etat.heure_trame);
   Label_temps_ecoule->SetCaption(vcl::ansi(u8"Temps ecoulé: 0 secondes"));
   core.connection_opened();
-  if (fusion_) fusion_->connexion(journal.name(), kJournalHeader);
+  reseau_->connexion(journal.name(), kJournalHeader);
   RAZ_courbes();
   // [link]: text lines or KISS frames; a bad value ends the click here.
   if (!regler_lien()) return;
-  rejoindre_reseau();
-  if (reglages_lien().mode == ModeLien::kiss && reglages_lien().tcp()) {
+  reseau_->rejoindre();
+  if (lien_->kiss() && lien_->reglages().tcp()) {
     // KISS over TCP: no serial settings, RS232.cfg is not read.
     StatusBar->SetText(2, texte_reglages());
     ouverture_port_serie();
@@ -151,8 +154,8 @@ void TForm1::ouverture_port_serie() {
     return;
   }
   const std::string error =
-      reglages_lien().tcp() && kiss_
-          ? vcl::ansi(u8"Erreur: ne peut se connecter au TNC KISS ") + reglages_lien().adresse_tcp()
+      lien_->kiss() && lien_->reglages().tcp()
+          ? vcl::ansi(u8"Erreur: ne peut se connecter au TNC KISS ") + lien_->reglages().adresse_tcp()
           : vcl::ansi(u8"Erreur: ne peut ouvrir le port série. Vérifier configuration");
   StatusBar->SetText(2, error + "; nouvel essai toutes les 2 s");
   panneau2_a_la_reouverture_ = error;
@@ -166,7 +169,7 @@ void TForm1::port_ouvert() {
 }
 
 std::string TForm1::texte_reglages() const {
-  if (kiss_ && reglages_lien().tcp()) return "KISS TCP " + reglages_lien().adresse_tcp();
+  if (lien_->kiss() && lien_->reglages().tcp()) return "KISS TCP " + lien_->reglages().adresse_tcp();
   const comport::TCommPortDriver& d = *CommPortDriver;
   return std::to_string(d.ComPort) + "," + std::to_string(d.ComPortSpeed) + "," + parity_letter(d.ComPortParity) +
          "," + std::to_string(d.ComPortDataBits) + "," + std::to_string(d.ComPortStopBits);
@@ -179,6 +182,32 @@ void TForm1::bip() {
     QApplication::beep();
 }
 
+// [link]: text lines or KISS frames. On a bad value nothing is read or sent
+// in a mode the settings do not say: the port is closed and panel 2 says why.
+bool TForm1::regler_lien() {
+  std::string erreur;
+  if (lien_->regler(comport::read_station_group("link"), *CommPortDriver, erreur)) return true;
+  CommPortDriver->Disconnect();
+  reouverture_.stop();
+  StatusBar->SetText(1, vcl::ansi(u8"fermé"));
+  const std::string fichier = std::filesystem::path(comport::station_settings_path()).filename().string();
+  StatusBar->SetText(2, "Erreur " + fichier + " " +
+                            vcl::ansi(std::u8string_view(reinterpret_cast<const char8_t*>(erreur.data()), erreur.size())));
+  bip();
+  return false;
+}
+
+void TForm1::recevoir_lien(comport::TCommPortDriver* Sender, const char* DataPtr, int DataSize) {
+  if (!lien_->kiss()) {
+    CommPortDriverReceiveData(Sender, DataPtr, DataSize);
+    return;
+  }
+  // Every byte keeps the link from being silent, also those of a frame that
+  // is not complete yet.
+  if (DataSize > 0) vol_->octets_recus(std::size_t(DataSize));
+  lien_->recevoir(DataPtr, DataSize, [this](const char* lignes, int n) { recevoir_lignes(lignes, n); });
+}
+
 void TForm1::port_perdu(const std::string& reason) {
   // The device went away (adapter pulled out, TNC switched off): say so at
   // once and open the same device again every 2 s; the connection then goes
@@ -188,7 +217,7 @@ void TForm1::port_perdu(const std::string& reason) {
   // a line of its own instead of being glued to it.
   if (!coupure_.working().empty()) CommPortDriverReceiveData(CommPortDriver, "\r", 1);
   // So does a KISS frame: its bytes are dropped, and the next frame is hunted from its FEND.
-  if (kiss_) kiss_->reset();
+  lien_->port_perdu();
   panneau2_a_la_reouverture_ = StatusBar->Text(2);
   StatusBar->SetText(1, vcl::ansi(u8"fermé"));
   StatusBar->SetText(2, vcl::ansi(u8"Port perdu: ") + reason);

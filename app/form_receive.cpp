@@ -14,9 +14,6 @@ namespace vorn {
 namespace {
 
 constexpr int kMemoRowLimit = 100;
-// The most lines, and bytes, received during a replay that wait for its end.
-constexpr std::size_t kAttenteLignesMax = 20000;
-constexpr std::size_t kAttenteOctetsMax = std::size_t{8} << 20;
 
 // The time of day of a completed line, in the long time format. Asking the
 // platform for the local time reads the time zone again at every call (a
@@ -57,7 +54,7 @@ void TForm1::decoder_trame() { core.dispatch(); }
 
 void TForm1::CommPortDriverReceiveData(comport::TCommPortDriver* /*Sender*/, const char* DataPtr, int DataSize) {
   // The bytes keep the link from being silent (a replay's tracker ignores them).
-  octets_recus_vol(std::size_t(DataSize > 0 ? DataSize : 0));
+  vol_->octets_recus(std::size_t(DataSize > 0 ? DataSize : 0));
   recevoir_lignes(DataPtr, DataSize);
 }
 
@@ -76,10 +73,7 @@ void TForm1::recevoir_lignes(const char* DataPtr, int DataSize) {
     // 2-6. The core takes the line as trame, classifies it with all flags
     // cleared, stamps it, hands it to the journal, then runs the decoders,
     // whose records the window shows.
-    if (fusion_) {
-      fusion_->ligne_locale(ligne, time_of_day().now(), maintenant_utc_ms());
-      suite_journal_fusionne();
-    }
+    reseau_->ligne_locale(ligne, time_of_day().now());
     core.line_received(ligne, time_of_day().now());
     // 7-8. Row limit, Label1.
     fin_ligne_recue();
@@ -139,47 +133,28 @@ void TForm1::recevoir_pendant_rejoue(const char* data, int size) {
   coupure_.feed(data, static_cast<std::size_t>(size), [this](std::string& ligne) {
     std::string heure = time_of_day().now();
     const long numero = core.line_arrived(ligne, heure);  // journalled now
-    if (fusion_) {
-      fusion_->ligne_locale(ligne, heure, maintenant_utc_ms());  // decoded there after the replay
-      suite_journal_fusionne();
-    }
-    mettre_en_attente(std::move(heure), std::move(ligne), numero);
+    reseau_->ligne_locale(ligne, heure);  // decoded there after the replay
+    // Past its bound the queue drops the oldest (they stay in the journal),
+    // and the end of the replay says how many.
+    lignes_en_attente_.push(std::move(heure), std::move(ligne), numero);
   });
-}
-
-// The queue keeps the newest lines: at 9600 bit/s a radio link brings at
-// most about 1000 lines a second (empty ones), a flight a few a second, and a
-// replay of a million records lasts well under a minute; past the bound the
-// oldest waiting lines give way (they stay in the journal), and the end of
-// the replay says how many.
-void TForm1::mettre_en_attente(std::string heure, std::string ligne, long numero) {
-  while (!lignes_en_attente_.empty() && (lignes_en_attente_.size() >= kAttenteLignesMax ||
-                                         octets_en_attente_ + ligne.size() > kAttenteOctetsMax)) {
-    octets_en_attente_ -= lignes_en_attente_.front().ligne.size();
-    lignes_en_attente_.pop_front();
-    ++lignes_ecartees_;
-  }
-  octets_en_attente_ += ligne.size();
-  lignes_en_attente_.push_back({std::move(heure), std::move(ligne), numero});
 }
 
 // After a replay (or its cancelled dialog): what arrived meanwhile is handled
 // as one receive event would have handled it, with each line's own time stamp
 // and without journalling it a second time.
 void TForm1::decoder_lignes_en_attente() {
-  if (fusion_) fusion_->fin_rejoue();
+  reseau_->fin_rejoue();
   if (!recu_pendant_rejoue_) return;
   recu_pendant_rejoue_ = false;
-  std::deque<LigneEnAttente> lignes;
-  lignes.swap(lignes_en_attente_);
-  octets_en_attente_ = 0;
+  std::deque<station::WaitingLine> lignes = lignes_en_attente_.take();
   Label1->SetCaption("nb ligne:");
   std::size_t shown = memo_montre_ligne_ ? ligne_montree_ : 0;
-  for (LigneEnAttente& l : lignes) {
-    montrer_ligne_complete(l.ligne);
+  for (station::WaitingLine& l : lignes) {
+    montrer_ligne_complete(l.line);
     ligne_montree_ = 0;
     shown = 0;
-    core.decode_arrived(l.ligne, l.heure, l.numero);
+    core.decode_arrived(l.line, l.time, l.number);
     fin_ligne_recue();
   }
   montrer_ligne_partielle(shown);

@@ -52,7 +52,7 @@ void TForm1::start_click() {
   Label1->SetCaption("nb ligne:");
   RAZ_courbes();
   core.replay_started();
-  if (fusion_) fusion_->rejoue();
+  reseau_->rejoue();
   RejoueEnCours rejoue(*this);
   if (!OpenDialog1->Execute(this)) return;
   StatusBar->SetText(3, "rejoue fichier :" + OpenDialog1->FileName);
@@ -62,7 +62,7 @@ void TForm1::start_click() {
 
 void TForm1::rejouer_lignes(vcl::TextReader& file, std::uintmax_t taille) {
   const QPointer<TForm1> fenetre(this);
-  rejoue_taille_ = taille;
+  progression_rejoue_.fichier(taille);
   auto debut_tranche = horloge_rejoue();
   while (!file.seek_eof()) {
     if (Memo_RX->Count() > 100) Memo_RX->Clear();
@@ -70,11 +70,10 @@ void TForm1::rejouer_lignes(vcl::TextReader& file, std::uintmax_t taille) {
     file.read_line(etat.trame);
     Memo_RX->Add(etat.trame);
     memo_montre_ligne_ = false;  // the memo's last row is a replayed line, not the link's
-    ++rejoue_lignes_;
-    rejoue_octets_ += etat.trame.size() + 2;
+    progression_rejoue_.ligne(etat.trame.size());
     // Classified, decoded and shown; the flags are cleared after.
     core.trame_replayed();
-    if (fusion_) fusion_->ligne_rejouee(etat.trame);
+    reseau_->ligne_rejouee(etat.trame);
     // Slices of 40 ms of work, each followed by one pass over the pending
     // events (not a time budget: a timer due at every pass would use all of
     // it), let the window repaint and answer within a tenth of a second while
@@ -86,37 +85,18 @@ void TForm1::rejouer_lignes(vcl::TextReader& file, std::uintmax_t taille) {
       debut_tranche = horloge_rejoue();
     }
   }
-  rejoue_au_bout_ = true;
+  progression_rejoue_.au_bout();
 }
 
-// "rejoue: 42 % (12345 lignes)", the share estimated from the bytes of the
-// lines read (the reader tells no position; exact for journals, whose lines
-// end with CR LF and begin with no blank).
 std::string TForm1::texte_rejoue(const std::string& debut, bool fini) const {
-  std::string texte = debut;
-  if (rejoue_taille_ > 0) {
-    std::uintmax_t pourcent = rejoue_octets_ * 100 / rejoue_taille_;
-    if (pourcent > 99) pourcent = 99;
-    if (fini) pourcent = 100;
-    texte += std::to_string(pourcent) + " % (";
-  } else {
-    texte += "(";
-  }
-  texte += std::to_string(rejoue_lignes_) + " lignes)";
-  if (lignes_ecartees_ > 0)
-    texte += vcl::ansi(u8" - ") + std::to_string(lignes_ecartees_) +
-             vcl::ansi(u8" ligne(s) reçue(s) non affichée(s), voir le journal");
-  return texte;
+  return progression_rejoue_.texte(debut, fini, lignes_en_attente_.dropped(), reseau_->lignes_ecartees());
 }
 
 void TForm1::debut_rejoue() {
   rejoue_en_cours_ = true;
   rejoue_annulee_ = false;
-  rejoue_lignes_ = 0;
-  rejoue_octets_ = 0;
-  rejoue_taille_ = 0;
-  rejoue_au_bout_ = false;
-  lignes_ecartees_ = 0;
+  progression_rejoue_.debut();
+  lignes_en_attente_.replay_started();
   StatusBar->SetText(kPanneauRejoue, "");
   // No replay inside this one, and no new connection (its resets) in the
   // middle of it.
@@ -138,16 +118,16 @@ void TForm1::fin_rejoue() {
   Button_ouverture_port_serie->SetEnabled(port_serie_actif_avant_rejoue_);
   if (rejoue_annulee_)
     StatusBar->SetText(kPanneauRejoue, texte_rejoue(vcl::ansi(u8"rejoue annulée: "), false));
-  else if (lignes_ecartees_ > 0)
-    StatusBar->SetText(kPanneauRejoue, texte_rejoue(vcl::ansi(u8"rejoue terminée: "), rejoue_au_bout_));
+  else if (lignes_en_attente_.dropped() > 0 || reseau_->lignes_ecartees() > 0)
+    StatusBar->SetText(kPanneauRejoue, texte_rejoue(vcl::ansi(u8"rejoue terminée: "), progression_rejoue_.est_au_bout()));
   else
     StatusBar->SetText(kPanneauRejoue, "");
   // The live link shown again: its data's age starts on a connection's clock
   // (during the replay it left the link's lines out); the replay's page stays
   // until then.
-  if (CommPortDriver->Connected()) lien_montre_vol();
+  if (CommPortDriver->Connected()) vol_->lien_montre();
   vcl::guarded([this] { decoder_lignes_en_attente(); });
-  mettre_a_jour_vol();  // the page "Vol" as the replay left it, without waiting for its second
+  vol_->mettre_a_jour();  // the page "Vol" as the replay left it, without waiting for its second
 }
 
 void TForm1::annuler_rejoue() {

@@ -1,9 +1,7 @@
 // The window's consumers of the station core's stream: the journal writer,
-// which writes each line received on the link before any decoder runs, the
-// display, which shows each record, and the page "Vol"'s charts of altitude
-// and vertical speed against UTC time.
+// which writes each line received on the link before any decoder runs, and
+// the display, which shows each record; then the pages' own.
 #include "app/TForm1.h"
-#include "app/utc_chart.h"
 
 namespace vorn {
 
@@ -29,46 +27,20 @@ class TForm1::Affichage : public station::Consumer {
   TForm1& f_;
 };
 
-// The accepted fixes to the charts of the page "Vol" (its last fix and the
-// rest of the page come from its trackers, form_vol_wiring.cpp).
-class TForm1::CourbesVol : public station::Consumer {
- public:
-  explicit CourbesVol(TForm1& f) : f_(f) {}
-  void on_session(station::SessionStart s) override {
-    day_ = 0;
-    last_ = -1;
-    f_.debut_session_vol(s);
-  }
-  void on_gga(const station::GgaRecord& r) override {
-    // A late fix of the merged stream would draw the curves back in time.
-    if (r.end != station::GgaEnd::Complete || r.late) return;
-    // UTC times of day, unwrapped at midnight: a time more than half a day
-    // before the last one is the next day's.
-    if (last_ >= 0 && r.time < last_ - 43200) ++day_;
-    last_ = r.time;
-    const double t = r.time + 86400.0 * day_;
-    f_.Chart_vol_altitude->ajouter(t, r.altitude);
-    f_.Chart_vol_vitesse->ajouter(t, r.vitesse_verticale);
-  }
-
- private:
-  TForm1& f_;
-  long day_ = 0;
-  double last_ = -1;
-};
-
 void TForm1::brancher_flux() {
   enregistrement_ = std::make_unique<Enregistrement>(*this);
   affichage_ = std::make_unique<Affichage>(*this);
   core.subscribe(*enregistrement_);
   core.subscribe(*affichage_);
-  brancher_fusion();
-  brancher_resume_udp();
-  courbes_vol_ = std::make_unique<CourbesVol>(*this);
-  flux_fusionne().subscribe(*courbes_vol_);
-  brancher_suivis_vol();
-  brancher_carte();
-  brancher_prevision();
+  reseau_ = std::make_unique<ReseauStation>(core, [this] { return journal.name(); }, this);
+  reseau_->apres_journal = [this] { suite_journal_fusionne(); };
+  reseau_->demarrer();
+  // The pages follow the merged stream: the page "Vol"'s charts and
+  // trackers, the map's track, then the landing predictor.
+  vol_->brancher_suivis(flux_fusionne(), reseau_->fusion() != nullptr);
+  vol_->OnStations = [this](VueVol& v) { reseau_->copier_stations(v); };
+  flux_fusionne().subscribe(*carte_);
+  vol_->brancher_prevision(flux_fusionne());
 }
 
 }  // namespace vorn

@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
   if (options.dump) {
     // The page "Vol" as the last line left it (its refresh and the landing
     // prediction wait for timers), without waiting for its second.
-    vcl::guarded([&] { window.mettre_a_jour_vol(); });
+    vcl::guarded([&] { window.page_vol().mettre_a_jour(); });
     vcl::flush_all();
     std::string error;
     if (!vorn::write_display_dump(window, *options.dump, error)) {

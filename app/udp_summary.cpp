@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/payload_setting.h"
 #include "platform/comport/station_settings.h"
 #include "text/errors.h"
 
@@ -30,7 +31,9 @@ ReglagesResumeUdp lire_reglages_resume_udp() {
 }
 
 EnvoiResumeUdp::EnvoiResumeUdp(const ReglagesResumeUdp& r)
-    : resumes(r.indicatif, [this](const std::string& json) { envoyer(json); }), adresse_(r.adresse), port_(r.port) {}
+    : resumes(r.indicatif, [this](const std::string& json) { envoyer(json); }), adresse_(r.adresse), port_(r.port) {
+  resumes.set_payload(lire_charge_utile());
+}
 
 void EnvoiResumeUdp::envoyer(const std::string& json) {
   // A datagram that cannot go (no route, no network yet) is counted and told

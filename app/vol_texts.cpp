@@ -57,8 +57,9 @@ CouleursEtat couleurs_etat(DataState state) {
 }
 
 std::string texte_phase(const VueVol& v) {
-  if (!v.phase_known) return "phase inconnue";
+  using station::FlightPhase;
   switch (v.phase) {
+    case FlightPhase::Unknown: return "phase inconnue";
     case FlightPhase::Pad: return "AU SOL";
     case FlightPhase::Ascent: return vcl::ansi(u8"MONTÉE");
     case FlightPhase::Float: return "PLAFOND";
@@ -72,7 +73,7 @@ CouleursEtat couleurs_phase(const VueVol& v) {
   // The phase comes from the fixes: with the GPS lost it is the last phase
   // known, not the balloon's state now.
   const DataState gps = source_of(v, SourceVol::Gga).state;
-  if (!v.phase_known || gps == DataState::Waiting) return couleurs_etat(DataState::Waiting);
+  if (v.phase == station::FlightPhase::Unknown || gps == DataState::Waiting) return couleurs_etat(DataState::Waiting);
   if (gps == DataState::Stale || gps == DataState::Lost) return couleurs_etat(DataState::Stale);
   return {0xFFFFFF, 0x000000, false};
 }

@@ -1,6 +1,6 @@
 #pragma once
 // What the page "Vol" shows, as plain values: the trackers' snapshots are
-// copied into it, and TForm1::afficher_vol writes the controls from it. The
+// copied into it, and PageVol::afficher writes the controls from it. The
 // fields follow what each tracker tells (data age per source, flight phase and
 // summary, range and bearing, alarms on values), so the copy is one field for
 // one field. No Qt here.
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "station/flight_events.h"
+#include "station/flight_phase.h"
 
 namespace vorn {
 
@@ -30,8 +31,6 @@ struct VueSource {
 // The sources in the order the page shows them.
 enum class SourceVol { Telemetry, Gga, Aprs, Link };
 inline constexpr std::size_t kSourcesVol = 4;
-
-enum class FlightPhase { Pad, Ascent, Float, Descent, Landed };
 
 // The flight summary; what did not happen (yet) is empty.
 struct VueResume {
@@ -87,8 +86,7 @@ struct VueStation {
 struct VueVol {
   std::array<VueSource, kSourcesVol> sources{};  // by SourceVol
   bool silence = false;  // no byte at all on the open port for 30 s (told apart from noise)
-  FlightPhase phase = FlightPhase::Pad;
-  bool phase_known = false;  // false until the first accepted fix
+  station::FlightPhase phase = station::FlightPhase::Unknown;  // the phase tracker's
   // The last accepted fix (shown greyed with its age when the GPS is not OK).
   std::optional<double> altitude_m;
   std::optional<double> vertical_speed_m_s;

@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
+#include "text/simd.h"
+#if VORN_SSE2()
 #include <emmintrin.h>
 #endif
 
@@ -62,7 +63,7 @@ bool altitude_ok(std::string_view report) { return literal(report, 27, "/A=") &&
          course_speed_ok(report) && altitude_ok(report);
 }
 
-#if defined(__SSE2__)
+#if VORN_SSE2()
 // Offsets 0-15, 16-31 and 20-35 (the last overlapping the second, so as not
 // to read past offset 35): in each block the digit positions must hold
 // '0'-'9' (x - '0' at most 9, unsigned), the literal positions their byte.
@@ -137,7 +138,7 @@ AprsReport decode_aprs(std::string_view trame, int debut_APRS) noexcept {
   const auto start = static_cast<std::size_t>(debut_APRS - 1);
   if (trame.size() < start + kLastOffset + 1) return r;
   const std::string_view report = trame.substr(start, kLastOffset + 1);
-#if defined(__SSE2__)
+#if VORN_SSE2()
   if (!layout_in_blocks(report.data())) return r;
 #else
   if (!layout_by_fields(report)) return r;

@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
+#include "text/simd.h"
+#if VORN_SSE2()
 #include <emmintrin.h>
 #endif
 
@@ -43,7 +44,7 @@ using RawValues = std::array<int, kTelemetryMeasures>;
   return bad >= 0;
 }
 
-#if defined(__SSE2__)
+#if VORN_SSE2()
 // The frame's 24 digits (offsets 5 to 42) in three blocks of sixteen bytes,
 // each holding whole measures: offsets 5 to 20 (measures 1 to 3), 20 to 35
 // (4 to 6) and 27 to 42 (7 and 8, so as not to read past offset 42). In a
@@ -112,7 +113,7 @@ constexpr std::size_t kStatusOffset = 44;
 
 // The physical values of the raw values, measure_value of each.
 void measure_values(TelemetryFrame& f) {
-#if defined(__SSE2__)
+#if VORN_SSE2()
   // Two measures at a time, with the very operations of measure_value in
   // its order (r x 4.883, times the factor, plus the constant), so each
   // lane's value is the same double; a factor of 1 and a constant of 0 leave
@@ -142,7 +143,7 @@ bool decode_telemetry(std::string_view trame, int debut_TLM, TelemetryFrame& f) 
   const auto start = static_cast<std::size_t>(debut_TLM - 1);
   if (trame.size() < start + kLastDigitOffset + 1) return false;
   const std::string_view frame = trame.substr(start);
-#if defined(__SSE2__)
+#if VORN_SSE2()
   if (!raw_values_in_blocks(frame.data(), f.raw)) return false;
 #else
   if (!raw_values_by_bytes(frame.data(), f.raw)) return false;

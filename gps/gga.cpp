@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <initializer_list>
 
-#if defined(__SSE2__)
+#include "text/simd.h"
+#if VORN_SSE2()
 #include <emmintrin.h>
 #endif
 
@@ -95,7 +96,7 @@ inline int digits_value(std::string_view digits) {
 }
 
 // The layout check of the 47 bytes from the '$' (all inside the line).
-#if defined(__SSE2__)
+#if VORN_SSE2()
 // Bits of the offsets that must hold a comma, and a digit.
 constexpr std::uint64_t kCommaBits = [] {
   std::uint64_t b = 0;

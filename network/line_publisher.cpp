@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "tools/vorn-decode/output.h"
+#include "rows/output.h"
 
 namespace vorn::network {
 namespace {

@@ -47,16 +47,6 @@ std::string latin1_to_utf8(std::string_view bytes) {
   return out;
 }
 
-// The source of a TNC's monitor line "F4ABC-11>APRS,WIDE2-1:!...": up to
-// nine letters, digits and '-' before the '>'.
-std::string aprs_source(std::string_view line) {
-  const std::size_t gt = line.find('>');
-  if (gt == 0 || gt == std::string_view::npos || gt > 9) return {};
-  for (char c : line.substr(0, gt))
-    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-')) return {};
-  return std::string(line.substr(0, gt));
-}
-
 // The text after the report's altitude: the report starts at the line's last
 // '!' (the classifier's rule) and its altitude ends at offset 35.
 std::string aprs_comment(std::string_view line) {
@@ -150,7 +140,10 @@ std::optional<SummaryTarget> parse_summary_target(std::string_view text, std::st
 PayloadSummaries::PayloadSummaries(std::string callsign, std::function<void(const std::string&)> send)
     : callsign_setting_(std::move(callsign)), send_(std::move(send)) {}
 
-void PayloadSummaries::on_session(station::SessionStart) { previous_.reset(); }
+void PayloadSummaries::on_session(station::SessionStart s) {
+  accepted_.on_session(s);
+  previous_.reset();
+}
 
 void PayloadSummaries::on_telemetry(const station::TelemetryRecord& r) {
   temp_ = r.frame.value[1];
@@ -159,15 +152,19 @@ void PayloadSummaries::on_telemetry(const station::TelemetryRecord& r) {
 
 void PayloadSummaries::on_aprs(const station::AprsRecord& r) {
   if (r.report.outcome != AprsOutcome::Position) return;
-  if (std::string source = aprs_source(r.line.line); !source.empty()) aprs_callsign_ = std::move(source);
-  comment_ = aprs_comment(r.line.line);
+  accepted_.on_aprs(r);
+  const std::string payload = accepted_.payload().callsign();
+  if (!payload.empty() && station::aprs_source(r.line) == payload)
+    comment_ = aprs_comment(r.line.line);
 }
 
 void PayloadSummaries::on_gga(const station::GgaRecord& r) {
-  if (r.end != station::GgaEnd::Complete || r.late || r.line.source != station::LineSource::Link) return;
-  if (r.signed_latitude == 0 && r.signed_longitude == 0) return;
+  const long before = accepted_.accepted();
+  accepted_.on_gga(r);
+  if (accepted_.accepted() == before || r.line.source != station::LineSource::Link) return;
   PayloadSummary s;
-  s.callsign = !callsign_setting_.empty() ? callsign_setting_ : !aprs_callsign_.empty() ? aprs_callsign_ : "VORN";
+  const std::string payload = accepted_.payload().callsign();
+  s.callsign = !callsign_setting_.empty() ? callsign_setting_ : !payload.empty() ? latin1_to_utf8(payload) : "VORN";
   s.latitude = r.signed_latitude;
   s.longitude = r.signed_longitude;
   s.altitude = r.altitude;

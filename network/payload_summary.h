@@ -6,15 +6,18 @@
 // What a fix does not carry comes from the rest of the stream: the speed and
 // heading from the fix before it, the temperature and the battery voltage
 // from the last telemetry frame (measure 2, the outside temperature in °C;
-// measure 4, the battery in mV), the callsign and the comment from the last
-// APRS position report (its source, before '>', and the text after its
-// altitude), unless the settings name the callsign.
+// measure 4, the battery in mV), the comment from the payload's last APRS
+// position report (the text after its altitude). The callsign is the
+// settings' udp_callsign, else the payload's APRS source ([payload] callsign,
+// or the source recognised on the GGA track), else "VORN": never another
+// transmitter heard on the channel.
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "station/accepted_positions.h"
 #include "station/consumer.h"
 
 namespace vorn::network {
@@ -53,8 +56,10 @@ std::optional<SummaryTarget> parse_summary_target(std::string_view text, std::st
 // fix at latitude and longitude both 0.
 class PayloadSummaries : public station::Consumer {
  public:
-  // `callsign`: the settings' one (UTF-8); empty to take the APRS source.
+  // `callsign`: the settings' one (UTF-8); empty to take the payload's.
   PayloadSummaries(std::string callsign, std::function<void(const std::string& json)> send);
+  // The payload's APRS sources ([payload] callsign).
+  void set_payload(const station::PayloadSettings& payload) { accepted_.set_payload(payload); }
 
   void on_session(station::SessionStart) override;
   void on_telemetry(const station::TelemetryRecord& r) override;
@@ -69,7 +74,8 @@ class PayloadSummaries : public station::Consumer {
   };
   std::string callsign_setting_;
   std::function<void(const std::string&)> send_;
-  std::string aprs_callsign_, comment_;
+  station::AcceptedPositions accepted_;
+  std::string comment_;
   std::optional<double> temp_, batt_;
   std::optional<Fix> previous_;
   long made_ = 0;

@@ -115,6 +115,7 @@ DataAgeTracker::DataAgeTracker(EventSink& sink) : sink_(sink) { reset(SessionSta
 
 void DataAgeTracker::reset(SessionStart s) {
   replay_ = s == SessionStart::Replay;
+  payload_.restart();
   for (int i = 0; i < kAgeSources; ++i) tracks_[i] = Track(default_interval(static_cast<AgeSource>(i)));
   started_ = false;
   now_ = 0;
@@ -270,6 +271,7 @@ void DataAgeTracker::on_telemetry(const TelemetryRecord& r) {
 
 void DataAgeTracker::on_gga(const GgaRecord& r) {
   if (foreign(r.line)) return;
+  payload_.on_gga(r);
   if (r.has_position()) {
     accept(AgeSource::Gga, r.line, r.time);
   } else {
@@ -278,7 +280,17 @@ void DataAgeTracker::on_gga(const GgaRecord& r) {
 }
 
 void DataAgeTracker::on_aprs(const AprsRecord& r) {
-  if (r.report.outcome == AprsOutcome::Position && !foreign(r.line)) accept(AgeSource::Aprs, r.line);
+  if (r.report.outcome != AprsOutcome::Position || foreign(r.line)) return;
+  payload_.on_aprs(r);
+  const std::string payload = payload_.payload().callsign();
+  if (!payload.empty() && aprs_source(r.line) == payload) {
+    accept(AgeSource::Aprs, r.line);
+    return;
+  }
+  // Another transmitter: heard on the link, no data of the payload's.
+  const LineTime& lt = time_of(r.line);
+  if (!replay_ || lt.stamp) advance(lt.time);
+  accept_into(track(AgeSource::Link), AgeSource::Link, lt, std::nullopt);
 }
 
 void DataAgeTracker::on_rejected(const LineRecord& l, FrameKind k) {

@@ -8,7 +8,9 @@
 // is told once per episode as a FlightEvent.
 //
 // Accepted frames: every telemetry record; a GGA sentence that carried a
-// position (GgaRecord::has_position()); an APRS Position report. Raw bytes,
+// position (GgaRecord::has_position()); an APRS Position report of the
+// payload (payload_identity.h: named by set_payload, or recognised; another
+// balloon's or a chase car's report makes only the link younger). Raw bytes,
 // lines without a frame, rejected frames do not make a source younger.
 //
 // The clock. A connection's lines are dated by the monotonic time at which
@@ -42,6 +44,7 @@
 #include <optional>
 #include <string_view>
 
+#include "station/accepted_positions.h"
 #include "station/consumer.h"
 #include "station/flight_events.h"
 
@@ -105,6 +108,8 @@ class DataAgeTracker : public Consumer {
   static constexpr int kFramesToRestore = 2;
 
   explicit DataAgeTracker(EventSink& sink);
+  // The payload's APRS sources ([payload] callsign).
+  void set_payload(const PayloadSettings& payload) { payload_.set_payload(payload); }
 
   // Starts afresh: a connection dates by the monotonic clock, a replay by the
   // journal's stamps.
@@ -177,6 +182,8 @@ class DataAgeTracker : public Consumer {
   void reset(SessionStart s);
   // A link line in a replay session.
   bool foreign(const LineRecord& l) const { return replay_ && l.source == LineSource::Link; }
+  // Which APRS source is the payload, told as the accepted positions tell it.
+  AcceptedPositions payload_;
 
   EventSink& sink_;
   bool replay_ = false;

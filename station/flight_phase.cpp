@@ -4,8 +4,6 @@
 #include <cmath>
 #include <utility>
 
-#include "station/journal_clock.h"
-#include "station/nmea_checksum.h"
 #include "text/ansi.h"
 
 namespace vorn::station {
@@ -16,26 +14,35 @@ constexpr double kWindowSeconds = 30.0;
 // A speed needs this many fixes over this many seconds of the window.
 constexpr std::size_t kMinFixes = 5;
 constexpr double kMinSpan = 10.0;
-// What a balloon can do between two fixes dt seconds apart.
-constexpr double kMaxVertical = 150.0, kVerticalSlack = 50.0;      // m/s, m
-constexpr double kMaxHorizontal = 250.0, kHorizontalSlack = 1000.0;  // m/s, m
-constexpr int kNewTrackFixes = 10;
 // A fix standing above both its neighbours by more than this is a spike.
 constexpr double kSpikeSlack = 20.0, kSpikeRate = 10.0;  // m, m/s
-// How far the GPS time may move against the station's clock between two
-// fixes, and how far ahead it may go when the lines carry no time.
-constexpr double kClockSlack = 10.0, kMaxAhead = 600.0;
-// A fall of 300 m below the highest fix counts once this many fixes in a row show it.
+// A fall this far below the highest fix is a burst once this many fixes in a
+// row show it: after a burst low down (20 km) the payload falls at 17 m/s,
+// and the 30 s speed would tell it 20 s late; an ascent never loses 150 m.
+constexpr double kBelowHigh = 150.0;  // m
 constexpr int kBelowHighFixes = 3;
+// Still on the ground: the vertical speed under this, the horizontal speed
+// over the window under that (a receiver wanders by a few metres; a balloon
+// in the air goes with the wind), held this long.
+constexpr double kCalmRate = 0.5, kStillSpeed = 1.5, kPadHold = 20.0;  // m/s, m/s, s
+// Climbing or falling: faster than this.
+constexpr double kClimbRate = 1.5;  // m/s
+// Already in flight at the start of a stream: a climb or fall whose fit
+// stays within this of the positions (a receiver's cold start jumps by
+// hundreds of metres in seconds), or a horizontal speed of a flight, held
+// this long. A receiver's first minutes may move its altitude at any speed
+// for half a minute, never as a steady climb for a minute.
+constexpr double kConsistentRms = 20.0, kFlightDrift = 5.0, kInFlightHold = 60.0;  // m, m/s, s
+// A launch: the climb held this long, this far above the pad.
+constexpr double kLaunchHold = 20.0, kLaunchHeight = 50.0;  // s, m
+// Near the ground: within this of its altitude.
+constexpr double kNearGround = 10.0;  // m
 
-// A quick distance for the plausibility of a step (a flat Earth around the
-// two points, within a few per cent over a few hundred kilometres; the
-// geodesic would cost more than the rest of a fix's work).
-double rough_distance_m(const FlightPoint& a, const FlightPoint& b) {
+// A quick distance over the window (a flat Earth around the two points).
+double rough_distance_m(double lat0, double lon0, double lat1, double lon1) {
   constexpr double kRadius = 6371008.8, kRad = 3.14159265358979323846 / 180.0;
-  const double dlat = (b.latitude - a.latitude) * kRad;
-  const double dlon = std::remainder(b.longitude - a.longitude, 360.0) * kRad *
-                      std::cos((a.latitude + b.latitude) * 0.5 * kRad);
+  const double dlat = (lat1 - lat0) * kRad;
+  const double dlon = std::remainder(lon1 - lon0, 360.0) * kRad * std::cos((lat0 + lat1) * 0.5 * kRad);
   return kRadius * std::sqrt(dlat * dlat + dlon * dlon);
 }
 
@@ -72,18 +79,16 @@ void FlightPhaseTracker::restart() {
   EventSink* sink = sink_;
   const bool restart_at_session = restart_at_session_;
   // Everything else back to its initial value; the ring buffers need no clearing.
+  accepted_.restart();
   phase_ = FlightPhase::Unknown;
-  problem_ = Problem::None;
-  day_offset_ = 0;
-  last_.reset(), first_.reset(), jumped_.reset();
-  clock_offset_.reset(), jumped_clock_.reset();
+  last_.reset(), first_.reset();
   recent_count_ = 0;
   steady_.reset();
-  jumped_count_ = 0;
   head_ = count_ = 0;
   slope_.reset();
-  window_mean_ = 0;
-  climb_since_.reset(), fall_since_.reset(), calm_since_.reset();
+  window_mean_ = window_rms_ = window_drift_ = 0;
+  climb_since_.reset(), fall_since_.reset(), calm_since_.reset(), drift_since_.reset();
+  pad_altitude_.reset();
   below_high_ = 0;
   ground_altitude_ = 0;
   near_ground_.reset(), ascent_start_.reset(), high_.reset(), highest_.reset();
@@ -99,101 +104,19 @@ void FlightPhaseTracker::on_session(SessionStart) {
   if (restart_at_session_) restart();
 }
 
-void FlightPhaseTracker::on_gga(const GgaRecord& r) {
-  // A sentence that failed the layout check, or whose quality is not a
-  // digit, is no fix at all; one of quality "0" says the receiver has none.
-  if (r.end == GgaEnd::Rejected || r.end == GgaEnd::QualityNotANumber) return;
-  // A late fix of the merged stream (older than one already taken) is left
-  // to the track: the phase and the vertical speed go on from the later one.
-  if (r.late) return;
-  if (r.end == GgaEnd::NoFix) {
-    problem_ = Problem::NoFix;
-    return;
-  }
-  switch (gga_checksum(r)) {
-    case ChecksumCheck::Right: break;
-    case ChecksumCheck::Missing: return reject(Problem::ChecksumMissing);
-    case ChecksumCheck::Wrong: return reject(Problem::ChecksumWrong);
-  }
-  if (r.end != GgaEnd::Complete) return reject(Problem::NoAltitude);
-  fix({r.time, r.signed_latitude, r.signed_longitude, r.altitude, r.line.journal_time});
-}
-
-void FlightPhaseTracker::reject(Problem p) {
-  problem_ = p;
-  switch (p) {
-    case Problem::ChecksumMissing:
-    case Problem::ChecksumWrong: ++summary_.rejected_checksum; break;
-    case Problem::NoAltitude: ++summary_.rejected_no_altitude; break;
-    case Problem::TimeBackwards:
-    case Problem::TimeJump: ++summary_.rejected_time; break;
-    case Problem::Jump: ++summary_.rejected_jump; break;
-    case Problem::None:
-    case Problem::NoFix: break;
-  }
-}
-
-bool FlightPhaseTracker::plausible(const FlightPoint& from, const FlightPoint& to) const {
-  const double dt = to.t - from.t;
-  if (std::fabs(to.altitude - from.altitude) > kVerticalSlack + kMaxVertical * dt) return false;
-  return rough_distance_m(from, to) <= kHorizontalSlack + kMaxHorizontal * dt;
-}
-
 void FlightPhaseTracker::fix(const Fix& f) {
-  if (!(std::fabs(f.latitude) <= 90.0 && std::fabs(f.longitude) <= 180.0 && std::isfinite(f.altitude) &&
-        f.utc >= 0 && f.utc < kDay))
-    return reject(Problem::Jump);
-  // Times of day carried on past midnight: a time more than half a day
-  // before the last one is the next day's, one more than half a day after
-  // it the previous day's (and so not after the last one).
-  double offset = day_offset_;
-  if (last_) {
-    const double t = f.utc + offset;
-    if (t < last_->t - kDay / 2) offset += kDay;
-    else if (t > last_->t + kDay / 2) offset -= kDay;
-  }
-  const FlightPoint p{f.utc + offset, f.latitude, f.longitude, f.altitude};
-  // The GPS time against the station's clock: a fix whose time moved by more
-  // than 10 s against the time its line came (or, without a journal time,
-  // more than 10 minutes ahead) has a damaged time.
-  std::optional<double> clock = journal_clock_seconds(f.journal_time);
-  if (clock) *clock = std::remainder(f.utc - *clock, kDay);
-  auto same_clock = [&](const std::optional<double>& a, const FlightPoint& from) {
-    if (clock && a) return std::fabs(std::remainder(*clock - *a, kDay)) <= kClockSlack;
-    return p.t - from.t <= kMaxAhead;
-  };
-  Problem refusal = Problem::None;
-  if (last_) {
-    if (p.t <= last_->t) refusal = Problem::TimeBackwards;
-    else if (!same_clock(clock_offset_, *last_)) refusal = Problem::TimeJump;
-    else if (!plausible(*last_, p)) refusal = Problem::Jump;
-  }
-  bool new_track = false;
-  if (refusal != Problem::None) {
-    // Either this fix is wrong, or the last accepted ones were: a run of
-    // refused fixes that agree with each other becomes the track.
-    if (jumped_ && p.t > jumped_->t && same_clock(jumped_clock_, *jumped_) && plausible(*jumped_, p))
-      ++jumped_count_;
-    else
-      jumped_count_ = 1;
-    jumped_ = p;
-    jumped_clock_ = clock;
-    if (jumped_count_ < kNewTrackFixes) return reject(refusal);
-    new_track = true;
-  }
-  clock_offset_ = clock;
-  day_offset_ = offset;
-  accept(p, f.journal_time, new_track);
+  accepted_.fix({f.utc, f.latitude, f.longitude, f.altitude, f.journal_time});
+}
+
+void FlightPhaseTracker::position(const AcceptedPosition& a) {
+  accept({a.t, a.latitude, a.longitude, a.altitude}, a.journal_time, a.new_track);
 }
 
 void FlightPhaseTracker::accept(const FlightPoint& p, std::string_view journal_time, bool new_track) {
   ++summary_.fixes_accepted;
-  problem_ = Problem::None;
-  jumped_.reset();
-  jumped_count_ = 0;
   if (new_track) {
     head_ = count_ = 0;
-    climb_since_.reset(), fall_since_.reset(), calm_since_.reset();
+    climb_since_.reset(), fall_since_.reset(), calm_since_.reset(), drift_since_.reset();
     below_high_ = 0;
     speed_.reset();
     const bool nothing_yet = phase_ == FlightPhase::Unknown || (phase_ == FlightPhase::Pad && events_.empty());
@@ -226,7 +149,7 @@ void FlightPhaseTracker::accept(const FlightPoint& p, std::string_view journal_t
     head_ = (head_ + 1) % kWindow;
     --count_;
   }
-  window_[(head_ + count_) % kWindow] = {p.t, p.altitude};
+  window_[(head_ + count_) % kWindow] = {p.t, p.altitude, p.latitude, p.longitude};
   ++count_;
   update_slope(p.t);
   step_phase(p, journal_time);
@@ -235,21 +158,28 @@ void FlightPhaseTracker::accept(const FlightPoint& p, std::string_view journal_t
 void FlightPhaseTracker::update_slope(double now) {
   slope_.reset();
   if (count_ < kMinFixes || now - window_[head_].t < kMinSpan) return;
-  // Least squares over times counted from now, so that the sums stay small.
-  double sx = 0, sy = 0, sxx = 0, sxy = 0;
+  // Least squares over times counted from now and altitudes from the
+  // window's first, so that the sums stay small.
+  const Sample& first = window_[head_];
+  double sx = 0, sy = 0, sxx = 0, sxy = 0, syy = 0;
   for (std::size_t i = 0; i < count_; ++i) {
     const Sample& s = window_[(head_ + i) % kWindow];
-    const double x = s.t - now;
+    const double x = s.t - now, y = s.altitude - first.altitude;
     sx += x;
-    sy += s.altitude;
+    sy += y;
     sxx += x * x;
-    sxy += x * s.altitude;
+    sxy += x * y;
+    syy += y * y;
   }
   const double n = static_cast<double>(count_);
   const double d = n * sxx - sx * sx;
   if (d <= 0) return;
   slope_ = (n * sxy - sx * sy) / d;
-  window_mean_ = sy / n;
+  window_mean_ = first.altitude + sy / n;
+  const double residual = (syy - sy * sy / n) - *slope_ * (sxy - sx * sy / n);
+  window_rms_ = std::sqrt(std::max(0.0, residual) / n);
+  const Sample& last = window_[(head_ + count_ - 1) % kWindow];
+  window_drift_ = rough_distance_m(first.latitude, first.longitude, last.latitude, last.longitude) / (last.t - first.t);
 }
 
 std::optional<FlightPoint> FlightPhaseTracker::steady_fix() const {
@@ -306,7 +236,7 @@ void FlightPhaseTracker::step_phase(const FlightPoint& p, std::string_view journ
     case FlightPhase::Ascent:
     case FlightPhase::Float:
       if (steady_ && (!high_ || steady_->altitude > high_->altitude)) high_ = steady_;
-      below_high_ = p.altitude <= high_->altitude - 300.0 ? below_high_ + 1 : 0;
+      below_high_ = p.altitude <= high_->altitude - kBelowHigh ? below_high_ + 1 : 0;
       break;
     case FlightPhase::Descent:
       descent_.add(p.t, p.altitude);
@@ -324,22 +254,14 @@ void FlightPhaseTracker::step_phase(const FlightPoint& p, std::string_view journ
       decide_start(p);
       break;
     case FlightPhase::Pad:
-      if (std::fabs(s) < 0.5) ground_altitude_ = window_median();
-      if (std::fabs(p.altitude - ground_altitude_) <= 10.0) near_ground_ = p;
-      if (held(climb_since_, s > 1.5, p.t, 20.0) && p.altitude > ground_altitude_ + 50.0) {
-        FlightPoint at = near_ground_ ? *near_ground_ : p;
-        at.altitude = ground_altitude_;
-        emit(EventKind::Launch, journal_time, at, vcl::ansi(u8"lâcher"));
-        summary_.launch_utc = std::fmod(at.t, kDay);
-        summary_.launch_altitude_m = at.altitude;
-        summary_.launch_latitude = at.latitude;
-        summary_.launch_longitude = at.longitude;
-        ascent_start_ = at;
-        high_ = p;
-        below_high_ = 0;
-        phase_ = FlightPhase::Ascent;
-        climb_since_.reset(), fall_since_.reset(), calm_since_.reset();
-      }
+      // The pad's altitude from still stretches only: a receiver's first
+      // minutes swing through a calm moment at the bottom of a jump.
+      if (held(calm_since_, std::fabs(s) < kCalmRate, p.t, kPadHold)) ground_altitude_ = window_median();
+      pad_altitude_ = ground_altitude_;
+      if (std::fabs(p.altitude - ground_altitude_) <= kNearGround) near_ground_ = p;
+      if (held(climb_since_, s > kClimbRate && window_rms_ <= kConsistentRms, p.t, kLaunchHold) &&
+          p.altitude > ground_altitude_ + kLaunchHeight)
+        launch(p, journal_time);
       break;
     case FlightPhase::Ascent:
     case FlightPhase::Float:
@@ -370,29 +292,68 @@ void FlightPhaseTracker::step_phase(const FlightPoint& p, std::string_view journ
               ground_distance_m(ascent_start_->latitude, ascent_start_->longitude, at.latitude, at.longitude);
         if (ascent_start_ && summary_.launch_utc) summary_.duration_s = at.t - ascent_start_->t;
         phase_ = FlightPhase::Landed;
-        calm_since_.reset();
+        ground_altitude_ = ground;
+        near_ground_ = p;
+        climb_since_.reset(), calm_since_.reset();
       }
       break;
     case FlightPhase::Landed:
+      // Climbing again as at a launch: the landing was false, or a new
+      // flight starts. The summary tells the flight that follows.
+      if (std::fabs(p.altitude - ground_altitude_) <= kNearGround) near_ground_ = p;
+      if (held(climb_since_, s > kClimbRate && window_rms_ <= kConsistentRms, p.t, kLaunchHold) &&
+          p.altitude > ground_altitude_ + kLaunchHeight) {
+        const long accepted = summary_.fixes_accepted;
+        summary_ = FlightSummary{};
+        summary_.fixes_accepted = accepted;
+        highest_ = p;
+        speed_.reset();
+        launch(p, journal_time);
+      }
       break;
   }
 }
 
+void FlightPhaseTracker::launch(const FlightPoint& p, std::string_view journal_time) {
+  FlightPoint at = near_ground_ ? *near_ground_ : p;
+  at.altitude = ground_altitude_;
+  emit(EventKind::Launch, journal_time, at, vcl::ansi(u8"lâcher"));
+  summary_.launch_utc = std::fmod(at.t, kDay);
+  summary_.launch_altitude_m = at.altitude;
+  summary_.launch_latitude = at.latitude;
+  summary_.launch_longitude = at.longitude;
+  ascent_start_ = at;
+  high_ = p;
+  below_high_ = 0;
+  phase_ = FlightPhase::Ascent;
+  climb_since_.reset(), fall_since_.reset(), calm_since_.reset(), drift_since_.reset();
+}
+
 void FlightPhaseTracker::decide_start(const FlightPoint& p) {
   const double s = *slope_;
-  if (first_->altitude > 1000.0) phase_ = s < -1.5 ? FlightPhase::Descent : FlightPhase::Ascent;
-  else if (s > 1.5) phase_ = FlightPhase::Ascent;
-  else if (s < -1.5) phase_ = FlightPhase::Descent;
-  else phase_ = FlightPhase::Pad;
+  const bool consistent = window_rms_ <= kConsistentRms;
+  // Each rule's hold runs on its own; the first that holds decides.
+  const bool pad = held(calm_since_, std::fabs(s) < kCalmRate && window_drift_ < kStillSpeed, p.t, kPadHold);
+  const bool climbing = held(climb_since_, s > kClimbRate && consistent, p.t, kInFlightHold);
+  const bool falling = held(fall_since_, s < -kClimbRate && consistent, p.t, kInFlightHold);
+  const bool drifting = held(drift_since_, window_drift_ > kFlightDrift, p.t, kInFlightHold);
+  if (pad) phase_ = FlightPhase::Pad;
+  else if (climbing) phase_ = FlightPhase::Ascent;
+  else if (falling) phase_ = FlightPhase::Descent;
+  else if (drifting) phase_ = s > kCalmRate ? FlightPhase::Ascent : s < -kCalmRate ? FlightPhase::Descent : FlightPhase::Float;
+  else return;
+  climb_since_.reset(), fall_since_.reset(), calm_since_.reset(), drift_since_.reset();
   switch (phase_) {
     case FlightPhase::Pad:
       ground_altitude_ = window_median();
-      if (std::fabs(p.altitude - ground_altitude_) <= 10.0) near_ground_ = p;
+      pad_altitude_ = ground_altitude_;
+      if (std::fabs(p.altitude - ground_altitude_) <= kNearGround) near_ground_ = p;
       break;
     case FlightPhase::Ascent:
+    case FlightPhase::Float:
       // In flight already: the ascent is measured from what was seen of it.
       ascent_start_ = first_;
-      high_ = highest_;
+      high_ = highest_ ? highest_ : p;
       below_high_ = 0;
       break;
     case FlightPhase::Descent:
@@ -428,22 +389,21 @@ FlightSummary FlightPhaseTracker::summary() const {
       (phase_ == FlightPhase::Ascent || phase_ == FlightPhase::Float) && high_->t - ascent_start_->t >= 60.0)
     s.ascent_rate_m_s = (high_->altitude - ascent_start_->altitude) / (high_->t - ascent_start_->t);
   s.max_horizontal_speed_m_s = speed_.max();
-  s.fixes_rejected = s.rejected_checksum + s.rejected_no_altitude + s.rejected_time + s.rejected_jump;
+  const PositionRefusals& r = accepted_.refusals();
+  s.rejected_checksum = r[Refusal::Checksum];
+  s.rejected_no_altitude = r[Refusal::NoAltitude];
+  s.rejected_time = r[Refusal::Time];
+  s.rejected_jump = r[Refusal::Jump];
+  s.rejected_altitude = r[Refusal::Altitude];
+  s.rejected_zero_position = r[Refusal::ZeroPosition];
+  s.fixes_rejected = r.total();
+  s.other_aprs_reports = accepted_.other_reports();
+  s.payload_callsign = accepted_.payload().callsign();
   return s;
 }
 
 std::string FlightPhaseTracker::missing() const {
-  std::string why;
-  switch (problem_) {
-    case Problem::None: break;
-    case Problem::NoFix: why = vcl::ansi(u8"GPS sans position (qualité 0)"); break;
-    case Problem::ChecksumMissing: why = vcl::ansi(u8"position refusée : somme de contrôle absente"); break;
-    case Problem::ChecksumWrong: why = vcl::ansi(u8"position refusée : somme de contrôle fausse"); break;
-    case Problem::NoAltitude: why = vcl::ansi(u8"position refusée : pas d'altitude"); break;
-    case Problem::TimeBackwards: why = vcl::ansi(u8"position refusée : heure GPS en arrière"); break;
-    case Problem::TimeJump: why = vcl::ansi(u8"position refusée : heure GPS qui saute"); break;
-    case Problem::Jump: why = vcl::ansi(u8"position refusée : saut impossible"); break;
-  }
+  const std::string why = accepted_.problem();
   if (!last_) return why.empty() ? "pas de position valide" : "pas de position valide ; " + why;
   if (!why.empty()) return why;
   if (!slope_) return "pas assez de positions pour la vitesse verticale";

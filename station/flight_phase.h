@@ -1,36 +1,37 @@
 #pragma once
-// The phase of the flight, told from the accepted GGA fixes whose checksum is
-// present and right: PAD -> ASCENT -> (FLOAT) -> DESCENT -> LANDED, from the
-// least-squares vertical speed over the last 30 s of fixes and the hold times
-// below, with the events launch, float, burst and landing and the summary of
-// the flight. Plain C++, no Qt: the window and vorn-decode read the same
-// tracker.
+// The phase of the flight, told from the accepted positions
+// (accepted_positions.h): PAD -> ASCENT -> (FLOAT) -> DESCENT -> LANDED, from
+// the least-squares vertical speed over the last 30 s of positions and the
+// hold times below, with the events launch, float, burst and landing and the
+// summary of the flight. Plain C++, no Qt: the window and vorn-decode read
+// the same tracker.
 //
-//   PAD -> ASCENT      speed > 1.5 m/s held 20 s, and 50 m above the launch
-//                      altitude; the launch is dated back to the last fix
-//                      within 10 m of that altitude
-//   ASCENT -> DESCENT  speed < -3 m/s held 10 s, or 300 m below the highest
+//   start -> PAD       vertical speed under 0.5 m/s and the position still
+//                      (under 1.5 m/s across) held 20 s: the pad is told by
+//                      its stillness, whatever its altitude
+//   start -> in flight a consistent climb or fall faster than 1.5 m/s (the
+//                      fit within 20 m of every position, as a receiver's
+//                      cold start never is), or the horizontal speed of a
+//                      flight (5 m/s), held 60 s: ASCENT, DESCENT or FLOAT
+//                      without a launch event
+//   PAD -> ASCENT      speed > 1.5 m/s held 20 s, and 50 m above the pad
+//                      altitude (the median of the last still 30 s); the
+//                      launch is dated back to the last fix within 10 m of it
+//   ASCENT -> DESCENT  speed < -3 m/s held 10 s, or 150 m below the highest
 //                      fix: a burst, dated and placed at the highest fix
 //   ASCENT -> FLOAT    |speed| < 0.5 m/s held 300 s above 5,000 m
 //   FLOAT -> DESCENT   as ASCENT -> DESCENT, with its burst
 //   DESCENT -> LANDED  |speed| < 0.5 m/s held 60 s; the landing is dated
 //                      back to the first of the fixes since within 10 m
 //                      of the ground (the median of the last 30 s)
+//   LANDED -> ASCENT   as PAD -> ASCENT from the landing altitude: a false
+//                      landing, or a new flight; the summary then tells the
+//                      flight that followed
 //
-// Before its first vertical speed (at least 5 fixes over 10 s) the phase is
-// not known. A stream that starts in flight (first fix above 1,000 m, or
-// already climbing or falling faster than 1.5 m/s) starts in ASCENT or
-// DESCENT without a launch event. Times are the fixes' UTC times, carried on
-// past midnight. A fix is refused, and changes nothing, when its checksum is
-// missing or wrong, when it has no altitude, when its time is not after the
-// last accepted one, when its time moved by more than 10 s against the
-// journal time of its line (without one: went more than 10 minutes ahead),
-// or when it lies farther from the last accepted fix than a balloon goes in
-// that time (150 m/s up or down plus 50 m, 250 m/s across plus 1 km); ten
-// refused fixes in a row that agree with each other start a new track there
-// (the window and the hold times start again, the phase stays). A fix that
-// stands above both its neighbours by more than 20 m plus 10 m/s never counts
-// as the highest: a single damaged fix is not the top of the flight.
+// Before its first vertical speed (at least 5 fixes over 10 s), and until
+// one of the start rules holds, the phase is not known. A fix that stands
+// above both its neighbours by more than 20 m plus 10 m/s never counts as
+// the highest: a single damaged fix is not the top of the flight.
 #include <array>
 #include <cstddef>
 #include <optional>
@@ -38,6 +39,7 @@
 #include <string_view>
 #include <vector>
 
+#include "station/accepted_positions.h"
 #include "station/consumer.h"
 #include "station/flight_events.h"
 #include "station/flight_summary.h"
@@ -63,19 +65,28 @@ struct FlightSnapshot {
   FlightSummary summary;
 };
 
-class FlightPhaseTracker : public Consumer {
+class FlightPhaseTracker : public Consumer, public PositionListener {
  public:
-  // Events go to `sink` (if any) as they are decided, and are kept for the snapshot.
+  // Events go to `sink` (if any) as they are decided, and are kept for the
+  // snapshot. The tracker reads the stream through its own accepted
+  // positions (set_payload names the payload's APRS sources), or is handed
+  // positions already accepted (position()).
   explicit FlightPhaseTracker(EventSink* sink = nullptr) : sink_(sink) {}
+  FlightPhaseTracker(const FlightPhaseTracker&) = delete;
+  FlightPhaseTracker& operator=(const FlightPhaseTracker&) = delete;
+  void set_payload(const PayloadSettings& payload) { accepted_.set_payload(payload); }
   void set_sink(EventSink* sink) { sink_ = sink; }
   // Whether a new connection or replay starts the tracker afresh (the
   // default); vorn-decode reads the journals it is given as one flight.
   void set_restart_at_session(bool restart) { restart_at_session_ = restart; }
 
   void on_session(SessionStart) override;
-  void on_gga(const GgaRecord& r) override;
+  void on_gga(const GgaRecord& r) override { accepted_.on_gga(r); }
+  void on_aprs(const AprsRecord& r) override { accepted_.on_aprs(r); }
+  // A position of the accepted stream.
+  void position(const AcceptedPosition& p) override;
 
-  // A fix whose checksum was checked, as on_gga hands it on.
+  // A fix whose checksum was checked, through the tracker's accepted positions.
   struct Fix {
     double utc = 0;  // seconds of the UTC day
     double latitude = 0, longitude = 0;  // north and east positive
@@ -95,20 +106,22 @@ class FlightPhaseTracker : public Consumer {
   FlightSummary summary() const;
   FlightSnapshot snapshot() const;
   std::string missing() const;
+  // The accepted positions the tracker reads (its refusals, the payload, the other sources).
+  const AcceptedPositions& accepted() const { return accepted_; }
+  // The pad's altitude, when a pad was seen (metres): the median of its last still 30 s before the launch.
+  std::optional<double> pad_altitude() const { return pad_altitude_; }
 
  private:
-  enum class Problem { None, NoFix, ChecksumMissing, ChecksumWrong, NoAltitude, TimeBackwards, TimeJump, Jump };
   struct Sample {
-    double t, altitude;
+    double t, altitude, latitude, longitude;
   };
   static constexpr std::size_t kWindow = 1024;  // fixes kept for the speed (a 30 s window of up to 34 Hz)
 
-  void reject(Problem p);
-  bool plausible(const FlightPoint& from, const FlightPoint& to) const;
   void accept(const FlightPoint& p, std::string_view journal_time, bool new_track);
   void update_slope(double now);
   void step_phase(const FlightPoint& p, std::string_view journal_time);
   void decide_start(const FlightPoint& p);
+  void launch(const FlightPoint& p, std::string_view journal_time);
   void emit(EventKind kind, std::string_view journal_time, const FlightPoint& at, std::string detail);
   void burst(const FlightPoint& p, std::string_view journal_time);
   double window_median();
@@ -117,19 +130,11 @@ class FlightPhaseTracker : public Consumer {
 
   EventSink* sink_ = nullptr;
   bool restart_at_session_ = true;
+  AcceptedPositions accepted_{this};
 
   FlightPhase phase_ = FlightPhase::Unknown;
-  Problem problem_ = Problem::None;
-  // Time: the day offset added to the fixes' times of day.
-  double day_offset_ = 0;
   std::optional<FlightPoint> last_;   // the last accepted fix
   std::optional<FlightPoint> first_;  // the first accepted fix of the track
-  // Refused fixes that may be a new track.
-  std::optional<FlightPoint> jumped_;
-  int jumped_count_ = 0;
-  // GPS time minus the journal time of the line, of the last accepted fix
-  // and of the last refused one (nothing when the line had no time).
-  std::optional<double> clock_offset_, jumped_clock_;
   // The last three accepted fixes, for the highest ones, and the one of them
   // that may count for the highest.
   std::array<FlightPoint, 3> recent_{};
@@ -140,9 +145,12 @@ class FlightPhaseTracker : public Consumer {
   std::size_t head_ = 0, count_ = 0;  // the window's oldest sample and its size
   std::optional<double> slope_;
   double window_mean_ = 0;
+  double window_rms_ = 0;    // m: the positions' scatter about the fitted speed
+  double window_drift_ = 0;  // m/s: the horizontal speed from the window's first position to its last
   std::array<double, kWindow> scratch_{};  // for the median
 
-  std::optional<double> climb_since_, fall_since_, calm_since_;
+  std::optional<double> climb_since_, fall_since_, calm_since_, drift_since_;
+  std::optional<double> pad_altitude_;
   int below_high_ = 0;  // accepted fixes in a row 300 m or more below the highest
   double ground_altitude_ = 0;          // PAD: the launch altitude
   std::optional<FlightPoint> near_ground_;  // PAD: the last fix within 10 m of it

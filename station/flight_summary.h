@@ -4,6 +4,7 @@
 // horizontal speed, the descent rate near the ground. Plain C++, no Qt.
 #include <array>
 #include <optional>
+#include <string>
 
 namespace vorn::station {
 
@@ -37,11 +38,15 @@ struct FlightSummary {
   std::optional<double> max_horizontal_speed_m_s;
   std::optional<double> ground_distance_m;  // launch point to landing point
   long fixes_accepted = 0;
-  long fixes_rejected = 0;  // the sum of the four below
+  long fixes_rejected = 0;  // the sum of the six below
   long rejected_checksum = 0;     // checksum missing or wrong
   long rejected_no_altitude = 0;  // a position without an altitude
   long rejected_time = 0;         // UTC time going backwards or repeated
   long rejected_jump = 0;         // a jump no balloon makes in that time
+  long rejected_altitude = 0;     // an altitude no balloon reaches
+  long rejected_zero_position = 0;  // latitude and longitude both 0
+  long other_aprs_reports = 0;    // APRS positions of other sources than the payload
+  std::string payload_callsign;   // the payload's APRS source, when known
 };
 
 // Distance on the ground between two points, metres: the geodesic on the

@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-#if defined(__SSE2__)
+#include "text/simd.h"
+#if VORN_SSE2()
 #include <emmintrin.h>
 #endif
 
@@ -39,7 +40,7 @@ void classify_frame(StationState& s, std::string_view t) noexcept {
   const std::size_t n = t.size();
   const char* const p = t.data();
   std::size_t i = 0;
-#if defined(__SSE2__)
+#if VORN_SSE2()
   // Sixteen bytes at a time: the positions of the three marker bytes in the
   // block as a bit mask, then each of them in order. '!' and '$' (0x21 and
   // 0x24) are found together as the bytes 0x21 to 0x24, in one compare (the

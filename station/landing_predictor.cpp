@@ -17,7 +17,10 @@ constexpr double kDay = 86400.0;
 constexpr double kWindowSeconds = 120.0;   // the fits of the ascent and descent rates
 constexpr double kMaxPairSeconds = 120.0;  // a longer gap between two fixes is no wind sample
 constexpr double kAfterBurst = 60.0;       // the fall before the parachute opens
-constexpr double kAprsAfterGga = 60.0;     // APRS positions count only this long after the last GGA fix
+// The coarse phase rule reads the rate between fixes at least this far apart
+// (closer ones measure the receiver's scatter: 2 m between fixes a second
+// apart is no climb).
+constexpr double kCoarseRateSeconds = 10.0;
 constexpr double kPolarLatitude = 85.0;    // beyond it east and north lose their meaning
 constexpr std::size_t kMinWindSamples = 3;
 constexpr std::size_t kMinFitFixes = 3;
@@ -105,23 +108,22 @@ void LandingPredictor::set_settings(const PredictionSettings& settings) {
 
 void LandingPredictor::set_restart_at_session(bool restart) {
   restart_at_session_ = restart;
+  accepted_.set_restart_at_session(restart);
   phase_.set_restart_at_session(restart);
 }
 
 void LandingPredictor::restart() {
+  accepted_.restart();
   phase_.restart();
   phase_.set_restart_at_session(restart_at_session_);
   winds_.clear();
   last_.reset();
-  day_offset_ = 0;
   recent_.clear();
   waiting_pairs_.clear();
   events_read_ = 0;
   launch_altitude_.reset();
   burst_t_.reset();
   descent_seen_t_.reset();
-  last_gga_journal_.reset();
-  gga_clock_offset_.reset();
   pending_ = false;
   outlook_ = LandingOutlook{};
   outlook_.status = "pas de position valide";
@@ -136,51 +138,25 @@ void LandingPredictor::on_session(SessionStart) {
   if (restart_at_session_) restart();
 }
 
-void LandingPredictor::on_gga(const GgaRecord& r) {
-  if (r.end != GgaEnd::Complete || gga_checksum(r) != ChecksumCheck::Right) return;
-  // A late fix of a receiving network's merged stream (older than one
-  // already taken) would pair with fixes out of their order: the winds and
-  // the rates go on from the later ones.
-  if (r.late) return;
-  fix({r.time, r.signed_latitude, r.signed_longitude, r.altitude, r.line.journal_time}, false);
-}
+void LandingPredictor::on_gga(const GgaRecord& r) { accepted_.on_gga(r); }
 
-void LandingPredictor::on_aprs(const AprsRecord& r) {
-  if (r.report.outcome != AprsOutcome::Position || !r.latitude || !r.longitude) return;
-  // An APRS report carries no time of its own here: its line's journal time
-  // dates it, brought to GPS time by the last GGA fix's offset.
-  const std::optional<double> js = journal_clock_seconds(r.line.journal_time);
-  if (!js) return;
-  if (last_gga_journal_ && std::fmod(*js - *last_gga_journal_ + kDay, kDay) < kAprsAfterGga) return;
-  double utc = std::fmod(*js + gga_clock_offset_.value_or(0.0) + 2 * kDay, kDay);
-  fix({utc, *r.latitude, *r.longitude, r.report.altitude_m, r.line.journal_time}, true);
-}
+void LandingPredictor::on_aprs(const AprsRecord& r) { accepted_.on_aprs(r); }
 
 bool LandingPredictor::fix(const Fix& f, bool from_aprs) {
-  if (!(std::isfinite(f.utc) && std::isfinite(f.latitude) && std::isfinite(f.longitude) &&
-        std::isfinite(f.altitude)))
-    return false;
-  const long before = phase_.accepted_fixes();
-  const FlightPhase phase_before = phase_.phase();
-  phase_.fix({f.utc, f.latitude, f.longitude, f.altitude, f.journal_time});
-  if (phase_.accepted_fixes() == before) return false;
+  return accepted_.fix({f.utc, f.latitude, f.longitude, f.altitude, f.journal_time},
+                       from_aprs ? PositionSource::Aprs : PositionSource::Gga);
+}
 
-  // Times of day carried on past midnight, as the phase tracker does.
-  double offset = day_offset_;
-  if (last_) {
-    const double t = f.utc + offset;
-    if (t < last_->t - kDay / 2) offset += kDay;
-    else if (t > last_->t + kDay / 2) offset -= kDay;
-  }
-  day_offset_ = offset;
+void LandingPredictor::position(const AcceptedPosition& a) {
+  phase_.position(a);
   PredictorFix p;
-  p.utc = f.utc;
-  p.t = f.utc + offset;
-  p.latitude = f.latitude;
-  p.longitude = f.longitude;
-  p.altitude = f.altitude;
-  p.journal_time.assign(f.journal_time);
-  p.from_aprs = from_aprs;
+  p.utc = a.utc;
+  p.t = a.t;
+  p.latitude = a.latitude;
+  p.longitude = a.longitude;
+  p.altitude = a.altitude;
+  p.journal_time.assign(a.journal_time);
+  p.from_aprs = a.source == PositionSource::Aprs;
 
   read_events();
   update_phase(p);
@@ -207,35 +183,28 @@ bool LandingPredictor::fix(const Fix& f, bool from_aprs) {
       }
     }
   }
-  (void)phase_before;
   if (effective_phase_ == FlightPhase::Descent && !descent_seen_t_) descent_seen_t_ = p.t;
 
   recent_.emplace_back(p.t, p.altitude);
   while (!recent_.empty() && recent_.front().first < p.t - kWindowSeconds) recent_.pop_front();
-  if (!from_aprs) {
-    if (const auto js = journal_clock_seconds(f.journal_time)) {
-      last_gga_journal_ = js;
-      gga_clock_offset_ = std::remainder(f.utc - *js, kDay);
-    }
-  }
   last_ = std::move(p);
   pending_ = true;
   const LandingOutlook* made = nullptr;
   if (predict_each_fix_) made = &predict();
   if (listener_) listener_(*last_, effective_phase_, made);
-  return true;
 }
 
 void LandingPredictor::update_phase(const PredictorFix& p) {
   std::optional<double> rate;
-  if (last_ && p.t > last_->t) rate = (p.altitude - last_->altitude) / (p.t - last_->t);
+  if (last_ && p.t - last_->t >= kCoarseRateSeconds) rate = (p.altitude - last_->altitude) / (p.t - last_->t);
   const FlightPhase tracked = phase_.phase();
   if (!climb_seen_ &&
       (tracked == FlightPhase::Ascent || tracked == FlightPhase::Float || (rate && *rate > 1.5))) {
     climb_seen_ = true;
     // Without a launch told by the tracker (fixes too far apart, or a stream
     // that starts climbing), the last fix before the climb is the ground.
-    if (!launch_altitude_ && resting_altitude_ && *resting_altitude_ < 1000.0) launch_altitude_ = resting_altitude_;
+    if (!launch_altitude_ && resting_altitude_ && tracked != FlightPhase::Ascent && tracked != FlightPhase::Float)
+      launch_altitude_ = resting_altitude_;
   }
   if (!climb_seen_) resting_altitude_ = p.altitude;
   if (tracked == FlightPhase::Descent || tracked == FlightPhase::Landed) fall_seen_ = true;
@@ -281,6 +250,7 @@ void LandingPredictor::read_events() {
 
 std::optional<double> LandingPredictor::ground_altitude() const {
   if (settings_.landing_height_m) return settings_.landing_height_m;
+  if (const std::optional<double> pad = phase_.pad_altitude()) return pad;
   return launch_altitude_;
 }
 

@@ -4,11 +4,12 @@
 // (atmosphere.h) and the descent rate v0 * sqrt(rho0 / rho(h)), integrated
 // down to the ground (descent_integrator.h). Plain C++, no Qt.
 //
-// It reads the accepted GGA fixes (a complete sentence whose checksum is
-// right, and that the flight phase tracker takes: no position jump that no
-// balloon can make, times carried on past midnight), and the APRS positions
-// when no GGA fix came in the last 60 s of journal time. Its own flight phase
-// tracker tells ascent from descent and dates the burst.
+// It reads the accepted positions (accepted_positions.h: the payload's GGA
+// fixes, and its APRS positions when no GGA fix came in the last 60 s of
+// journal time, each believable against the track). Its own flight phase
+// tracker, fed the same positions, tells ascent from descent and dates the
+// launch and the burst; the winds are measured from the launch on, never on
+// the pad.
 //
 //   ascent, float  "burst now": down from the last fix at the set descent
 //                  rate; "burst at B": up to the set burst altitude at the
@@ -18,8 +19,9 @@
 //                  from the first 60 s after the burst (the fall before the
 //                  parachute opens); the set rate until 3 such fixes exist
 //
-// The ground is the landing_height setting, else the launch altitude, else
-// 0 m (said in the limits). Each prediction carries the limits of what it
+// The ground is the landing_height setting, else the pad's altitude whenever
+// a pad was seen, else the altitude the climb started from, else 0 m (said in
+// the limits). Each prediction carries the limits of what it
 // knows, in French: the descent rate not measured yet, winds above the
 // highest measured band, winds that may have changed since they were measured.
 #include <deque>
@@ -46,9 +48,13 @@ struct PredictorFix {
   bool from_aprs = false;
 };
 
-class LandingPredictor : public Consumer {
+class LandingPredictor : public Consumer, private PositionListener {
  public:
   explicit LandingPredictor(const PredictionSettings& settings = {});
+  LandingPredictor(const LandingPredictor&) = delete;
+  LandingPredictor& operator=(const LandingPredictor&) = delete;
+  // The payload's APRS sources ([payload] callsign; without them it is recognised).
+  void set_payload(const PayloadSettings& payload) { accepted_.set_payload(payload); }
 
   void set_settings(const PredictionSettings& settings);
   const PredictionSettings& settings() const { return settings_; }
@@ -89,6 +95,8 @@ class LandingPredictor : public Consumer {
   const WindProfile& winds() const { return winds_; }
   // Its own phase tracker (the events: launch, burst, landing).
   const FlightPhaseTracker& phase_tracker() const { return phase_; }
+  // The positions it reads.
+  const AcceptedPositions& accepted() const { return accepted_; }
   // The phase the predictions follow: the phase tracker's, and where its
   // speed window cannot say (fixes farther apart than a few seconds) a
   // coarser rule of the same kind: climbing faster than 1.5 m/s is an ascent,
@@ -106,6 +114,7 @@ class LandingPredictor : public Consumer {
     double lat0, lon0, alt0, lat1, lon1, alt1;
     double dt;
   };
+  void position(const AcceptedPosition& a) override;
   void add_pair(const Pair& w);
   void update_phase(const PredictorFix& p);
   void read_events();
@@ -117,6 +126,7 @@ class LandingPredictor : public Consumer {
   void add_limits(LandingPrediction& p, double top, bool ground_known) const;
 
   PredictionSettings settings_;
+  AcceptedPositions accepted_{this};
   FlightPhaseTracker phase_;
   bool restart_at_session_ = true;
   bool predict_each_fix_ = true;
@@ -124,17 +134,12 @@ class LandingPredictor : public Consumer {
 
   WindProfile winds_;
   std::optional<PredictorFix> last_;
-  double day_offset_ = 0;
   std::deque<std::pair<double, double>> recent_;  // time and altitude of the fixes of the last 120 s
   std::deque<Pair> waiting_pairs_;  // on the pad or before the phase is known: the last 120 s of pairs
   std::size_t events_read_ = 0;
   std::optional<double> launch_t_, launch_altitude_;
   std::optional<double> burst_t_;          // carried on past midnight
   std::optional<double> descent_seen_t_;   // the first fix seen in descent
-  // The last GGA fix's journal time (seconds of the day) and GPS time minus
-  // journal time, for the APRS positions.
-  std::optional<double> last_gga_journal_;
-  std::optional<double> gga_clock_offset_;
   bool pending_ = false;
   LandingOutlook outlook_;
   // The coarse phase rule (see phase()).

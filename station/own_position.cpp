@@ -1,6 +1,8 @@
 #include "station/own_position.h"
 
 #include <charconv>
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "station/setting_text.h"
@@ -14,6 +16,30 @@ std::string error_text(std::string_view key, std::string_view value, std::string
 
 bool is_position(double lat, double lon) {
   return std::isfinite(lat) && std::isfinite(lon) && std::fabs(lat) <= 90.0 && std::fabs(lon) <= 180.0;
+}
+
+// A station on the ground: below the shores of the Dead Sea (-430 m) or
+// above the highest road (5,800 m) with room to spare, it is a damaged fix.
+constexpr double kLowestStation = -500.0, kHighestStation = 9000.0;  // m
+// Latitude and longitude both within this of 0: a receiver's empty position (degrees).
+constexpr double kZeroPosition = 1e-7;
+// How far a chase car goes between two fixes: 100 m/s plus 1 km of scatter.
+constexpr double kMaxSpeed = 100.0, kSlack = 1000.0;  // m/s, m
+// This many refused jumps in a row that agree with each other become the position.
+constexpr int kNewPositionFixes = 3;
+
+// A quick distance (a flat Earth around the two points), metres.
+double rough_distance_m(const StationFix& a, const StationFix& b) {
+  constexpr double kRadius = 6371008.8, kRad = 3.14159265358979323846 / 180.0;
+  const double dlat = (b.latitude_deg - a.latitude_deg) * kRad;
+  const double dlon = std::remainder(b.longitude_deg - a.longitude_deg, 360.0) * kRad *
+                      std::cos((a.latitude_deg + b.latitude_deg) * 0.5 * kRad);
+  return kRadius * std::sqrt(dlat * dlat + dlon * dlon);
+}
+
+bool reachable(const StationFix& from, Clock::time_point from_at, const StationFix& to, Clock::time_point at) {
+  const double dt = std::chrono::duration<double>(at - from_at).count();
+  return rough_distance_m(from, to) <= kSlack + kMaxSpeed * std::max(0.0, dt);
 }
 
 // "host:port", "[v6]:port" or "host" alone (the default port).
@@ -86,9 +112,27 @@ OwnPosition::OwnPosition(const OwnPositionSettings& settings) : source_(settings
 }
 
 void OwnPosition::gpsd_fix(const StationFix& fix, Clock::time_point at) {
-  if (source_ != OwnPositionSource::Gpsd || !is_position(fix.latitude_deg, fix.longitude_deg)) return;
-  position_ = fix;
-  if (position_->altitude_m && !std::isfinite(*position_->altitude_m)) position_->altitude_m.reset();
+  if (source_ != OwnPositionSource::Gpsd) return;
+  StationFix f = fix;
+  if (f.altitude_m && !std::isfinite(*f.altitude_m)) f.altitude_m.reset();
+  const bool empty = std::fabs(f.latitude_deg) < kZeroPosition && std::fabs(f.longitude_deg) < kZeroPosition;
+  const bool altitude_ok = !f.altitude_m || (*f.altitude_m >= kLowestStation && *f.altitude_m <= kHighestStation);
+  if (!is_position(f.latitude_deg, f.longitude_deg) || empty || !altitude_ok) {
+    ++refused_;
+    return;
+  }
+  if (position_ && taken_ && !reachable(*position_, *taken_, f, at)) {
+    jumped_count_ = jumped_ && jumped_at_ && reachable(*jumped_, *jumped_at_, f, at) ? jumped_count_ + 1 : 1;
+    jumped_ = f;
+    jumped_at_ = at;
+    if (jumped_count_ < kNewPositionFixes) {
+      ++refused_;
+      return;
+    }
+  }
+  jumped_.reset();
+  jumped_count_ = 0;
+  position_ = f;
   taken_ = at;
   gpsd_state_.clear();
 }

@@ -64,9 +64,15 @@ class OwnPosition {
   OwnPositionSource source() const { return source_; }
 
   // A fix from gpsd, taken at `at` (monotonic). Ignored for the fixed
-  // source, and when its coordinates are not a position (a latitude beyond
-  // +-90, a longitude beyond +-180, a value not finite).
+  // source, and refused (counted) when it is not a believable position of a
+  // station on the ground: a latitude beyond +-90, a longitude beyond +-180,
+  // a value not finite, latitude and longitude both 0 (a receiver's empty
+  // position), an altitude outside -500 to 9,000 m, or a jump from the last
+  // fix farther than a car goes in the time between them (100 m/s plus 1 km);
+  // three such fixes in a row that agree with each other become the position
+  // (the station really moved while gpsd was away).
   void gpsd_fix(const StationFix& fix, Clock::time_point at);
+  long gpsd_refused() const { return refused_; }
   // gpsd is unreachable (kGpsdAbsent) or has no fix (kGpsdNoFix): the last
   // position stays, with its age, and the state says why it is not current.
   void gpsd_state(std::string_view state);
@@ -86,6 +92,11 @@ class OwnPosition {
   std::optional<StationFix> position_;
   std::optional<Clock::time_point> taken_;
   std::string gpsd_state_{kGpsdAbsent};
+  long refused_ = 0;
+  // Refused jumps that may be the new position.
+  std::optional<StationFix> jumped_;
+  std::optional<Clock::time_point> jumped_at_;
+  int jumped_count_ = 0;
 };
 
 }  // namespace vorn::station

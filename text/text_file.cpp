@@ -7,7 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#if defined(__SSE2__)
+#include "text/simd.h"
+#if VORN_SSE2()
 #include <emmintrin.h>
 #endif
 
@@ -26,7 +27,7 @@ constexpr int kEndOfFileByte = 26;
 template <bool Byte26>
 [[gnu::always_inline]] inline const char* first_line_end(const char* p, std::size_t n) {
   std::size_t i = 0;
-#if defined(__SSE2__)
+#if VORN_SSE2()
   const auto ends = [](const char* at) {
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
     const __m128i cr = _mm_cmpeq_epi8(b, _mm_set1_epi8('\r'));

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "station/landing_predictor.h"
 #include "text/ansi.h"
 
 namespace track {
@@ -79,6 +80,18 @@ void add_prediction(KmlWriter& kml, const PredictionExport& e) {
     kml.end_line();
   }
   for (const Placemark& m : e.marks) kml.placemark(m);
+}
+
+PredictionExport prediction_export(const vorn::station::LandingOutlook& outlook,
+                                   const vorn::station::LandingPredictor& predictor, std::optional<double> day_start) {
+  using vorn::station::EventKind;
+  std::optional<Placemark> last, landing;
+  if (const auto& f = predictor.last_fix())
+    last = Placemark{last_position_name(), f->journal_time, f->latitude, f->longitude, f->altitude};
+  for (const vorn::station::FlightEvent& e : predictor.phase_tracker().events())
+    if (e.kind == EventKind::Landing && e.latitude && e.longitude)
+      landing = Placemark{landing_name(), e.journal_time, *e.latitude, *e.longitude, e.altitude_m};
+  return prediction_export(outlook, last, landing, day_start);
 }
 
 }  // namespace track

@@ -10,6 +10,10 @@
 #include "station/landing_prediction.h"
 #include "track/track_export.h"
 
+namespace vorn::station {
+class LandingPredictor;
+}
+
 namespace track {
 
 struct PredictionExport {
@@ -23,6 +27,12 @@ struct PredictionExport {
 PredictionExport prediction_export(const vorn::station::LandingOutlook& outlook,
                                    const std::optional<Placemark>& last_position,
                                    const std::optional<Placemark>& landing,
+                                   std::optional<double> day_start = std::nullopt);
+
+// The same for a predictor's `outlook`: its last accepted fix is the last
+// position, the landing its phase tracker told (if any) the landing.
+PredictionExport prediction_export(const vorn::station::LandingOutlook& outlook,
+                                   const vorn::station::LandingPredictor& predictor,
                                    std::optional<double> day_start = std::nullopt);
 
 // The names of the placemarks ("Dernière position", "Atterrissage", and

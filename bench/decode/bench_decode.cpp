@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "rows/output.h"
 #include "tools/vorn-decode/decoder.h"
-#include "tools/vorn-decode/output.h"
 
 namespace {
 

@@ -196,7 +196,7 @@ BENCHMARK(BM_ReplayOneLongLine)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMilli
 // (Arg 0). Target: at most 10 % longer with it.
 void BM_ReplayPrediction(benchmark::State& state) {
   Window w;
-  w.form->prevision_active(state.range(0) != 0);
+  w.form->page_vol().prevision_active(state.range(0) != 0);
   const long lines = 100000;
   const std::string path = write_journal(w.dir.filePath(QStringLiteral("flight.1")).toStdString(), lines, true);
   for (auto _ : state) {
@@ -208,7 +208,7 @@ void BM_ReplayPrediction(benchmark::State& state) {
   if (!w.dialogs->messages.empty()) state.SkipWithError(w.dialogs->messages.back().text.c_str());
   state.counters["per_line"] =
       benchmark::Counter(double(lines), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-  state.counters["predicted"] = w.form->prevision_atterrissage().any();
+  state.counters["predicted"] = w.form->page_vol().prevision_atterrissage().any();
 }
 BENCHMARK(BM_ReplayPrediction)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -12,23 +12,24 @@
 #include <optional>
 #include <thread>
 
+#include "rows/kind_rows.h"
+#include "rows/output.h"
 #include "station/data_age.h"
 #include "station/flight_phase.h"
 #include "station/landing_predictor.h"
+#include "station/payload_identity.h"
 #include "station/prediction_settings.h"
 #include "station/value_alarms.h"
-#include "text/replaced_file.h"
 #include "text/ansi.h"
+#include "text/replaced_file.h"
 #include "text/text_file.h"
 #include "tools/vorn-decode/chunk_decode.h"
 #include "tools/vorn-decode/decoder.h"
 #include "tools/vorn-decode/events_output.h"
 #include "tools/vorn-decode/flight_report.h"
-#include "tools/vorn-decode/kind_rows.h"
-#include "tools/vorn-decode/output.h"
 #include "tools/vorn-decode/parallel_decode.h"
-#include "tools/vorn-decode/sqlite_output.h"
 #include "tools/vorn-decode/prediction_output.h"
+#include "tools/vorn-decode/sqlite_output.h"
 
 namespace vorn::decode {
 namespace {
@@ -90,7 +91,7 @@ struct Options {
   bool events = false;                // --events: the trackers' events instead of the frames
   std::optional<std::string> alarms;  // --alarms FILE: the [alarms] group of this settings file
   bool predict = false;               // --predict: the landing predictions along the journals
-  std::optional<std::string> settings;  // --settings FILE: the [prediction] group of this settings file
+  std::optional<std::string> settings;  // --settings FILE: its [prediction] and [payload] groups
   std::optional<std::string> output;
   std::optional<std::int64_t> date;
   bool sqlite = false;                // --format sqlite (with -o FILE)
@@ -185,7 +186,8 @@ Options parse(const std::vector<std::string>& args) {
     o.error = "--predict does not go with --summary or --events";
   if (o.error.empty() && o.predict && o.format_given && o.format != Format::Gpx && o.format != Format::Kml)
     o.error = "--predict goes alone (CSV of the predictions) or with --format gpx or kml";
-  if (o.error.empty() && o.settings && !o.predict) o.error = "--settings goes with --predict";
+  if (o.error.empty() && o.settings && !o.predict && !o.summary && !o.events)
+    o.error = "--settings goes with --predict, --summary or --events";
   if (o.error.empty() && o.predict && (o.split || o.sqlite))
     o.error = "--predict does not go with --split or --format sqlite";
   if (o.inputs.empty()) o.inputs.push_back("-");
@@ -210,9 +212,11 @@ namespace {
 // The trackers of one flight (--events, --alarms, --summary): the journals of
 // a run are one flight, or each one of its own with --each.
 struct FlightTrackers {
-  FlightTrackers(EventsOutput& events, const station::AlarmLimits& limits, bool with_events)
+  FlightTrackers(EventsOutput& events, const station::AlarmLimits& limits, bool with_events,
+                 const station::PayloadSettings& payload)
       : data_age(events), value_alarms(events, limits), phases(with_events ? &events : nullptr) {
     phases.set_restart_at_session(false);
+    phases.set_payload(payload);
   }
   station::DataAgeTracker data_age;
   station::ValueAlarms value_alarms;
@@ -221,8 +225,9 @@ struct FlightTrackers {
 
 class Flights {
  public:
-  Flights(const Options& o, EventsOutput& events, const station::AlarmLimits& limits, std::ostream& target)
-      : o_(o), events_(events), limits_(limits), target_(target) {
+  Flights(const Options& o, EventsOutput& events, const station::AlarmLimits& limits,
+          const station::PayloadSettings& payload, std::ostream& target)
+      : o_(o), events_(events), limits_(limits), payload_(payload), target_(target) {
     start();
   }
   // Ends the flight (its --summary report) and starts the next.
@@ -240,7 +245,7 @@ class Flights {
 
  private:
   void start() {
-    current_ = std::make_unique<FlightTrackers>(events_, limits_, o_.events);
+    current_ = std::make_unique<FlightTrackers>(events_, limits_, o_.events, payload_);
     consumers_.clear();
     if (o_.events) {
       consumers_.push_back(&current_->data_age);
@@ -252,6 +257,7 @@ class Flights {
   const Options& o_;
   EventsOutput& events_;
   station::AlarmLimits limits_;
+  station::PayloadSettings payload_;
   std::ostream& target_;
   std::unique_ptr<FlightTrackers> current_;
   std::vector<station::Consumer*> consumers_;
@@ -465,7 +471,10 @@ std::string help_text() {
          "                 prediction, the last position and the landing as waypoints\n"
          "                 or placemarks and the predicted path\n"
          "  --settings FILE  with --predict: the [prediction] group of FILE\n"
-         "                 (descent_rate=, burst_altitude=, landing_height=)\n"
+         "                 (descent_rate=, burst_altitude=, landing_height=); with\n"
+         "                 --predict, --summary or --events: its [payload] callsign=\n"
+         "                 (the payload's APRS sources, SSID included, comma-separated;\n"
+         "                 without it the payload is recognised from the GGA track)\n"
          "  -o, --output FILE  write to FILE instead of standard output (an SQLite\n"
          "                 FILE, like --split's files, is written beside its place and\n"
          "                 then replaces it whole; a link there is refused)\n"
@@ -475,8 +484,10 @@ std::string help_text() {
          "  -q, --quiet    no summary on standard error\n"
          "  -h, --help     this text\n"
          "\n"
-         "The flight's phases come from the GGA fixes whose checksum is right; the\n"
-         "journals given are read as one flight (unless --each).\n"
+         "The flight's phases and the predictions come from the accepted positions:\n"
+         "the GGA fixes whose checksum is right and the payload's APRS positions, each\n"
+         "believable against the track (--summary counts the refused ones by reason);\n"
+         "the journals given are read as one flight (unless --each).\n"
          "\n"
          "Lines that hold no frame, or frames that do not decode, are counted and\n"
          "skipped; the summary on standard error gives the lines read and the frames\n"
@@ -569,15 +580,18 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   }
 
   station::PredictionSettings prediction_settings;
+  station::PayloadSettings payload_settings;
   if (o.settings) {
     std::string text;
     if (!read_settings_file(*o.settings, text, err)) return 2;
     // A value it cannot take is told and left at its default.
-    prediction_settings = station::prediction_settings_from_ini(text);
-    for (const std::string& e : prediction_settings.errors)
-      err << "vorn-decode: " << *o.settings << ": " << vcl::latin1_to_utf8(e) << "\n";
+    if (o.predict) prediction_settings = station::prediction_settings_from_ini(text);
+    payload_settings = station::payload_settings_from_ini(text);
+    for (const auto* errors : {&prediction_settings.errors, &payload_settings.errors})
+      for (const std::string& e : *errors) err << "vorn-decode: " << *o.settings << ": " << vcl::latin1_to_utf8(e) << "\n";
   }
   station::LandingPredictor predictor(prediction_settings);
+  predictor.set_payload(payload_settings);
   predictor.set_restart_at_session(o.each);
   predictor.set_predict_each_fix(false);
 
@@ -596,7 +610,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   // sink. The journals of one run are one flight (each its own with --each):
   // the phase tracker goes on from one to the next.
   EventsOutput events(*target);
-  Flights flights(o, events, alarm_limits, *target);
+  Flights flights(o, events, alarm_limits, payload_settings, *target);
   Summary summary;
   bool read_failed = false;
   std::optional<std::string> write_error;

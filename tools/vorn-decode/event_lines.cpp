@@ -1,7 +1,7 @@
 #include "tools/vorn-decode/event_lines.h"
 
+#include "rows/output.h"
 #include "text/ansi.h"
-#include "tools/vorn-decode/output.h"
 
 namespace vorn::decode {
 

@@ -1,7 +1,7 @@
 #include "tools/vorn-decode/flight_report.h"
 
+#include "rows/output.h"
 #include "tools/vorn-decode/event_lines.h"
-#include "tools/vorn-decode/output.h"
 
 namespace vorn::decode {
 
@@ -52,6 +52,22 @@ std::string flight_report_json(const station::FlightSnapshot& snap) {
   count("rejected_no_altitude", m.rejected_no_altitude);
   count("rejected_time", m.rejected_time);
   count("rejected_jump", m.rejected_jump);
+  // Every reason a position was refused for, under the names of the accepted positions.
+  key("refusals");
+  s += '{';
+  const long reasons[] = {m.rejected_checksum, m.rejected_no_altitude, m.rejected_time,
+                          m.rejected_jump,     m.rejected_altitude,    m.rejected_zero_position};
+  for (std::size_t i = 0; i < station::kRefusals; ++i) {
+    if (i > 0) s += ',';
+    append_json_text(s, station::refusal_name(static_cast<station::Refusal>(i)));
+    s += ':';
+    s += std::to_string(reasons[i]);
+  }
+  s += '}';
+  key("payload");
+  if (m.payload_callsign.empty()) s += "null";
+  else append_json_text(s, m.payload_callsign);
+  count("other_aprs_reports", m.other_aprs_reports);
   key("missing");
   if (snap.missing.empty()) s += "null";
   else append_json_text(s, snap.missing);

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "tools/vorn-decode/output.h"
+#include "rows/output.h"
 
 namespace vorn::decode {
 namespace {
@@ -56,13 +56,8 @@ PredictionCsv::PredictionCsv(std::ostream& out, station::LandingPredictor& predi
 }
 
 track::PredictionExport prediction_marks(station::LandingPredictor& predictor, std::optional<double> day_start) {
-  std::optional<track::Placemark> last, landing;
-  if (const auto& f = predictor.last_fix())
-    last = track::Placemark{track::last_position_name(), f->journal_time, f->latitude, f->longitude, f->altitude};
-  for (const station::FlightEvent& e : predictor.phase_tracker().events())
-    if (e.kind == station::EventKind::Landing && e.latitude && e.longitude)
-      landing = track::Placemark{track::landing_name(), e.journal_time, *e.latitude, *e.longitude, e.altitude_m};
-  return track::prediction_export(predictor.predict(), last, landing, day_start);
+  const station::LandingOutlook& outlook = predictor.predict();
+  return track::prediction_export(outlook, predictor, day_start);
 }
 
 }  // namespace vorn::decode

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "tools/vorn-decode/kind_rows.h"
+#include "rows/kind_rows.h"
 
 namespace vorn::decode {
 

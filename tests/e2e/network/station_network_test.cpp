@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "network/net_line.h"
+#include "network/queue_file_scan.h"
 #include "tests/e2e/faults/station_harness.h"
 #include "tests/e2e/network/broker.h"
 #include "tests/support/json_difference.h"
@@ -327,14 +328,10 @@ TEST_F(StationNetwork, TheBrokerAwayFor20SecondsLosesNothingAndDoublesNothing) {
   // What the station could not send meanwhile waits in its queue file: the
   // messages after the last acknowledgement.
   auto waiting_on_disk = [&] {
-    std::istringstream in(read_file(queue));
-    std::uint64_t acked = 0;
-    std::vector<std::uint64_t> lines;
-    for (std::string rec; std::getline(in, rec);) {
-      if (rec.rfind("A ", 0) == 0) acked = std::stoull(rec.substr(2));
-      if (rec.rfind("E ", 0) == 0 && rec.find(" L ") != std::string::npos) lines.push_back(std::stoull(rec.substr(2)));
-    }
-    return std::size_t(std::count_if(lines.begin(), lines.end(), [&](std::uint64_t id) { return id > acked; }));
+    vorn::network::QueueFileScan scan(SIZE_MAX);
+    scan.feed(read_file(queue));
+    return std::size_t(std::count_if(scan.waiting().begin(), scan.waiting().end(),
+                                     [](const auto& m) { return m.kind == vorn::network::TopicKind::Lines; }));
   };
   fly({plain(broker, "colline"), plain(broker, "voiture"), &broker, &broker}, 30000, [&](std::size_t i) {
     if (i == away) broker.stop();

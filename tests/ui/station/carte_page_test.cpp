@@ -1,6 +1,6 @@
 // The page "Carte" in the window: after "Vol", fed by the stream (accepted
 // fixes only, and the APRS positions), by the trackers (the last position
-// lost, the station's own position) and by prevision_vers_carte, with its
+// lost, the station's own position) and by the landing predictor, with its
 // tiles named in the settings and its entries in the dump.
 #include <QJsonArray>
 #include <QJsonObject>
@@ -43,7 +43,7 @@ TEST_F(CartePageTest, ThePageComesAfterVolAndShowsTheAcceptedFixes) {
   ASSERT_EQ(f.pages.back(), f.TabSheet_carte);
   EXPECT_EQ(f.pages[f.pages.size() - 2], f.TabSheet25);
   EXPECT_EQ(f.TabSheet_carte->Caption(), "Carte");
-  EXPECT_EQ(f.Button_carte_suivre->Caption(), "Suivre");
+  EXPECT_EQ(f.page_carte().Button_carte_suivre->Caption(), "Suivre");
 
   // 40 fixes, one of them with a spoilt checksum (a damaged line draws no
   // spike), and an APRS report; then nothing for six minutes: both lost.
@@ -54,7 +54,7 @@ TEST_F(CartePageTest, ThePageComesAfterVolAndShowsTheAcceptedFixes) {
   write_file("carte.1", j);
   replay("carte.1");
 
-  TCarte& carte = *f.Carte;
+  TCarte& carte = *f.page_carte().Carte;
   EXPECT_EQ(carte.trace_gga().size(), 39u);
   EXPECT_EQ(carte.trace_aprs().size(), 1u);
   ASSERT_TRUE(carte.derniere_position());
@@ -72,7 +72,7 @@ TEST_F(CartePageTest, ThePageComesAfterVolAndShowsTheAcceptedFixes) {
   outlook.descent = station::LandingPrediction{};
   outlook.descent->landing_latitude = 45.6;
   outlook.descent->landing_longitude = 5.1;
-  f.prevision_vers_carte(outlook);
+  f.page_carte().prevision(outlook);
 
   const QJsonObject dump = display_dump(f)[QStringLiteral("cartes")].toObject()[QStringLiteral("Carte")].toObject();
   EXPECT_EQ(dump[QStringLiteral("points_gga")].toInt(), 39);
@@ -93,13 +93,13 @@ TEST_F(CartePageTest, ThePageComesAfterVolAndShowsTheAcceptedFixes) {
 
 TEST_F(CartePageTest, SuivreFollowsThePayloadAgain) {
   TForm1& f = form();
-  EXPECT_EQ(f.Carte->etat_tuiles(), QStringLiteral("pas de tuiles ([map] tiles): graticule"));
-  f.Carte->ajouter_point_gga(45.75, 4.85);
-  f.Carte->centrer({10, 10}, 5);
-  EXPECT_FALSE(f.Carte->suivi());
-  f.Button_carte_suivre->Click();
-  EXPECT_TRUE(f.Carte->suivi());
-  EXPECT_NEAR(f.Carte->centre().latitude, 45.75, 1e-6);
+  EXPECT_EQ(f.page_carte().Carte->etat_tuiles(), QStringLiteral("pas de tuiles ([map] tiles): graticule"));
+  f.page_carte().Carte->ajouter_point_gga(45.75, 4.85);
+  f.page_carte().Carte->centrer({10, 10}, 5);
+  EXPECT_FALSE(f.page_carte().Carte->suivi());
+  f.page_carte().Button_carte_suivre->Click();
+  EXPECT_TRUE(f.page_carte().Carte->suivi());
+  EXPECT_NEAR(f.page_carte().Carte->centre().latitude, 45.75, 1e-6);
 }
 
 }  // namespace

@@ -35,6 +35,17 @@ struct Gga {
     return "$GPGGA," + time + "," + lat + "," + ns + "," + lon + "," + ew + "," + q + "," + sats + "," + hdop + "," +
            alt + tail;
   }
+  // The sentence with the checksum of its fields (the tail's own left out):
+  // what the features beyond the displays take.
+  std::string checked() const {
+    std::string s = sentence();
+    const std::size_t star = s.rfind('*');
+    if (star != std::string::npos) s.resize(star);
+    unsigned x = 0;
+    for (std::size_t i = 1; i < s.size(); ++i) x ^= static_cast<unsigned char>(s[i]);
+    static const char hex[] = "0123456789ABCDEF";
+    return s + "*" + hex[x >> 4] + hex[x & 15];
+  }
 };
 
 // The worked APRS report, with its altitude in feet replaceable.

@@ -115,7 +115,7 @@ TEST_F(KissLinkTest, FramesBecomeWholeLinesOfTheJournalMemoAndDecodersInAnySplit
     EXPECT_EQ(link.value(QStringLiteral("not_data")).toInt(), 1);
     EXPECT_EQ(link.value(QStringLiteral("other_port")).toInt(), 1);
     EXPECT_EQ(link.value(QStringLiteral("bad_frames")).toInt(), 4);
-    EXPECT_EQ(f.StatusBar->Text(TForm1::kPanneauLien),
+    EXPECT_EQ(f.StatusBar->Text(LienKiss::kPanneauLien),
               vcl::ansi(u8"KISS: 6 trames, rejets 4 (échappement 1, non UI 1, hors données 1, autre port 1), "
                         u8"bruit 6 octets"));
   }
@@ -125,7 +125,7 @@ TEST_F(KissLinkTest, AKissJournalReplaysToTheSameDisplays) {
   settings("");
   TForm1& f = open_link();
   deliver(mixed_stream(), 5);
-  f.mettre_a_jour_vol();  // the page's once-a-second refresh
+  f.page_vol().mettre_a_jour();  // the page's once-a-second refresh
   const std::string journal = f.etat.nom_fichier_TLM;
   const QJsonObject live_state = comparable_dump(f).value(QStringLiteral("state")).toObject();
   const QJsonObject live_labels = comparable_dump(f).value(QStringLiteral("labels")).toObject();
@@ -188,7 +188,7 @@ TEST_F(KissLinkTest, ABadLinkSettingIsRefusedByNameAndOpensNothing) {
 
 TEST_F(KissLinkTest, TextModeShowsItsModeAndTheDumpSaysText) {
   TForm1& f = open_link();
-  EXPECT_EQ(f.StatusBar->Text(TForm1::kPanneauLien), "liaison: texte");
+  EXPECT_EQ(f.StatusBar->Text(LienKiss::kPanneauLien), "liaison: texte");
   EXPECT_EQ(link_dump(), QJsonObject({{QStringLiteral("mode"), QStringLiteral("text")}}));
   receive("VORN-11>APRS:" + kAprs + "\r");
   EXPECT_EQ(journal_lines(), (std::vector<std::string>{"VORN-11>APRS:" + kAprs}));
@@ -225,7 +225,7 @@ TEST_F(KissUplinkTest, EachCommandIsOneUiFrameAndConvSendsNothing) {
   for (vcl::TButton* b : command_buttons()) EXPECT_FALSE(b->Enabled()) << "the gate stays";
   unlock();
   EXPECT_TRUE(writes.empty()) << "conv sends nothing in KISS mode";
-  EXPECT_EQ(f.StatusBar->Text(TForm1::kPanneauEmission),
+  EXPECT_EQ(f.StatusBar->Text(LienKiss::kPanneauEmission),
             vcl::ansi(u8"KISS: \"conv\" n'envoie rien (pas de mode conversation en KISS)"));
   for (vcl::TButton* b : command_buttons()) {
     EXPECT_TRUE(b->Enabled()) << b->Name();
@@ -246,7 +246,7 @@ TEST_F(KissUplinkTest, EachCommandIsOneUiFrameAndConvSendsNothing) {
   }
   EXPECT_EQ(tnc.counters().bad_frames(), 0u);
   EXPECT_EQ(f.Memo_TX->Line(f.Memo_TX->Count() - 1), "!C50!");
-  EXPECT_EQ(f.StatusBar->Text(TForm1::kPanneauEmission), vcl::ansi(u8"KISS émis: F4XYZ-7>APZ123,WIDE1-1:!C50!"));
+  EXPECT_EQ(f.StatusBar->Text(LienKiss::kPanneauEmission), vcl::ansi(u8"KISS émis: F4XYZ-7>APZ123,WIDE1-1:!C50!"));
 }
 
 TEST_F(KissUplinkTest, WithoutAUsableCallsignACommandIsRefusedAndNothingIsWritten) {
@@ -271,8 +271,8 @@ TEST_F(KissUplinkTest, WithoutAUsableCallsignACommandIsRefusedAndNothingIsWritte
     EXPECT_TRUE(writes.empty());
     EXPECT_EQ(f.Memo_TX->Count(), memo_rows);
     const std::string want = vcl::ansi(c.panel);
-    EXPECT_EQ(f.StatusBar->Text(TForm1::kPanneauEmission).rfind(want, 0), 0u)
-        << f.StatusBar->Text(TForm1::kPanneauEmission);
+    EXPECT_EQ(f.StatusBar->Text(LienKiss::kPanneauEmission).rfind(want, 0), 0u)
+        << f.StatusBar->Text(LienKiss::kPanneauEmission);
     EXPECT_EQ(beeps, 1);
   }
   // The setting is read at every command: corrected, the next one goes.

@@ -51,22 +51,22 @@ class NetworkMergeTest : public LinkedStationTest {
 TEST_F(NetworkMergeTest, EachFrameOnceInTheMergedStreamAndItsJournal) {
   write_file("vorn-station.ini", "[network]\nstation=ici\nmerge_window=30\n");
   TForm1& f = open_link();
-  ASSERT_NE(f.fusion(), nullptr);
+  ASSERT_NE(f.reseau().fusion(), nullptr);
   ASSERT_NE(&f.flux_fusionne(), &f.core);
   const std::string l1 = gga_line("100000.00", 45.5, 5.1, "1000.0");
   const std::string l2 = gga_line("100010.00", 45.5, 5.1, "1100.0");
   const std::string f3 = gga_line("100020.00", 45.5, 5.1, "1200.0");
   receive(l1 + "\r" + l2 + "\r");
-  f.ligne_reseau(from("voiture", 1, l2));  // heard here too
-  f.ligne_reseau(from("voiture", 2, f3, "10:00:21"));
-  f.ligne_reseau(from("voiture", 2, f3, "10:00:21"));  // redelivered
-  f.ligne_reseau(from("colline", 1, f3));              // a third station's copy
-  f.ligne_reseau(from("ici", 9, "forged"));             // claims this station's name
+  f.reseau().ligne_reseau(from("voiture", 1, l2));  // heard here too
+  f.reseau().ligne_reseau(from("voiture", 2, f3, "10:00:21"));
+  f.reseau().ligne_reseau(from("voiture", 2, f3, "10:00:21"));  // redelivered
+  f.reseau().ligne_reseau(from("colline", 1, f3));              // a third station's copy
+  f.reseau().ligne_reseau(from("ici", 9, "forged"));             // claims this station's name
 
   EXPECT_EQ(f.core.etat.nb_trames_GPGGA_valides, 2);
   EXPECT_EQ(f.flux_fusionne().etat.nb_trames_GPGGA_valides, 3);
-  EXPECT_EQ(f.fusion()->fusion.duplicates(), 1);
-  EXPECT_EQ(f.fusion()->fusion.own_name_refused(), 1);
+  EXPECT_EQ(f.reseau().fusion()->merger.duplicates(), 1);
+  EXPECT_EQ(f.reseau().fusion()->merger.own_name_refused(), 1);
 
   const std::string journal = read_file(f.etat.nom_fichier_TLM);
   EXPECT_EQ(record_lines(journal), (std::vector<std::string>{l1, l2}));
@@ -91,10 +91,10 @@ TEST_F(NetworkMergeTest, VornDecodeReadsTheMergedJournal) {
   const std::string l2 = gga_line("100010.00", 45.5, 5.1, "1100.0");
   const std::string f3 = gga_line("100020.00", 45.5, 5.1, "1200.0");
   receive(l1 + "\r" + l2 + "\r");
-  f.ligne_reseau(from("voiture", 1, l2));
-  f.ligne_reseau(from("voiture", 2, f3, "10:00:21"));
+  f.reseau().ligne_reseau(from("voiture", 1, l2));
+  f.reseau().ligne_reseau(from("voiture", 2, f3, "10:00:21"));
   const std::string merged = f.etat.nom_fichier_TLM + ".merged";
-  ASSERT_EQ(f.fusion()->journal.waiting_lines(), 0);
+  ASSERT_EQ(f.reseau().journal_fusionne()->waiting_lines(), 0);
 
   std::string out;
   std::FILE* p = ::popen(("'" VORN_DECODE_EXE "' -q --format jsonl '" + merged + "'").c_str(), "r");
@@ -145,19 +145,19 @@ bool starts_ends(const std::string& s, const std::string& head, const std::strin
 TEST_F(NetworkMergeTest, ThePageVolShowsEachStationsAgeAndShareOfFramesOnlyItHeard) {
   write_file("vorn-station.ini", "[network]\nstation=ici\n");
   TForm1& f = open_link();
-  EXPECT_FALSE(f.Boite_vol_stations->isHidden());
+  EXPECT_FALSE(f.page_vol().Boite_vol_stations->isHidden());
   const std::string l0 = gga_line("100000.00", 45.5, 5.1, "1000.0");
   const std::string l1 = gga_line("100010.00", 45.5, 5.1, "1100.0");
   const std::string l2 = gga_line("100020.00", 45.5, 5.1, "1200.0");
   const std::string f3 = gga_line("100030.00", 45.5, 5.1, "1300.0");
   const std::string f4 = gga_line("100040.00", 45.5, 5.1, "1400.0");
   receive(l0 + "\r" + l1 + "\r" + l2 + "\r");
-  f.ligne_reseau(from("voiture", 1, l2));  // heard here too: only ici's l0 and l1 are its own
-  f.ligne_reseau(from("voiture", 2, f3));
-  f.ligne_reseau(from("colline", 1, f4));
-  f.mettre_a_jour_vol();
+  f.reseau().ligne_reseau(from("voiture", 1, l2));  // heard here too: only ici's l0 and l1 are its own
+  f.reseau().ligne_reseau(from("voiture", 2, f3));
+  f.reseau().ligne_reseau(from("colline", 1, f4));
+  f.page_vol().mettre_a_jour();
 
-  const std::vector<std::string> rows = f.Memo_vol_stations->Lines();
+  const std::vector<std::string> rows = f.page_vol().Memo_vol_stations->Lines();
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_TRUE(starts_ends(rows[0], "ici (ici): il y a ", " s, seule 40 % (2/5)")) << rows[0];
   EXPECT_TRUE(starts_ends(rows[1], "colline: il y a ", " s, seule 20 % (1/5)")) << rows[1];
@@ -204,29 +204,29 @@ TEST_F(NetworkMergeTest, TheMergedJournalsWaitingLinesAreWrittenWhenNoLineComes)
   const std::string merged_name = f.etat.nom_fichier_TLM + ".merged";
   {
     FileSizeLimit full(std::filesystem::file_size(merged_name));
-    f.ligne_reseau(from("voiture", 1, f2, "10:00:10"));
-    EXPECT_TRUE(f.fusion()->journal.failing());
-    EXPECT_EQ(f.fusion()->journal.waiting_lines(), 1);
+    f.reseau().ligne_reseau(from("voiture", 1, f2, "10:00:10"));
+    EXPECT_TRUE(f.reseau().journal_fusionne()->failing());
+    EXPECT_EQ(f.reseau().journal_fusionne()->waiting_lines(), 1);
   }
-  EXPECT_TRUE(QTest::qWaitFor([&] { return f.fusion()->journal.waiting_lines() == 0; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return f.reseau().journal_fusionne()->waiting_lines() == 0; }, 5000));
   const std::vector<JournalRecord> merged = journal_records(read_file(merged_name));
   ASSERT_EQ(merged.size(), 2u);
   EXPECT_EQ(merged[1].line, f2);
   EXPECT_EQ(merged[1].stamp, "10:00:10");
-  EXPECT_FALSE(f.fusion()->journal.failing());
+  EXPECT_FALSE(f.reseau().journal_fusionne()->failing());
   EXPECT_EQ(record_lines(read_file(f.etat.nom_fichier_TLM)), (std::vector<std::string>{l1}));
 }
 
 TEST_F(NetworkMergeTest, WithoutANetworkTheMergedStreamIsTheLocalOne) {
   TForm1& f = open_link();
-  EXPECT_EQ(f.fusion(), nullptr);
+  EXPECT_EQ(f.reseau().fusion(), nullptr);
   EXPECT_EQ(&f.flux_fusionne(), &f.core);
-  f.ligne_reseau(from("voiture", 1, gga_line("100020.00", 45.5, 5.1, "1200.0")));
-  EXPECT_EQ(f.lignes_reseau_ignorees(), 1);
+  f.reseau().ligne_reseau(from("voiture", 1, gga_line("100020.00", 45.5, 5.1, "1200.0")));
+  EXPECT_EQ(f.reseau().lignes_ignorees(), 1);
   EXPECT_EQ(f.core.etat.nb_trames_GPGGA_valides, 0);
   EXPECT_FALSE(std::filesystem::exists(f.etat.nom_fichier_TLM + ".merged"));
-  f.mettre_a_jour_vol();
-  EXPECT_TRUE(f.Boite_vol_stations->isHidden());
+  f.page_vol().mettre_a_jour();
+  EXPECT_TRUE(f.page_vol().Boite_vol_stations->isHidden());
   EXPECT_FALSE(dump_memos(f).contains(QStringLiteral("Memo_vol_stations"))) << "a station alone dumps what it did";
 }
 
@@ -236,7 +236,7 @@ TEST_F(NetworkMergeTest, ABadNetworkSettingIsToldAndLeavesTheNetworkOff) {
   bool told = false;
   for (const auto& m : dialogs->messages) told = told || m.text.find("station=a/b") != std::string::npos;
   EXPECT_TRUE(told);
-  EXPECT_EQ(f.fusion(), nullptr);
+  EXPECT_EQ(f.reseau().fusion(), nullptr);
 }
 
 }  // namespace

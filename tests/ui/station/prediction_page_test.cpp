@@ -36,20 +36,20 @@ TEST_F(PredictionPageTest, AfterAReplayTheDescentIsPredictedWithTheMeasuredRate)
   const test::SyntheticFlight f = test::make_flight();
   write_file("vol.1", journal(f, 10000, false));
   TForm1& w = form();
-  EXPECT_EQ(w.Label_vol_prediction->Caption(), vcl::ansi(u8"Prévision: pas de position valide"));
+  EXPECT_EQ(w.page_vol().Label_vol_prediction->Caption(), vcl::ansi(u8"Prévision: pas de position valide"));
   replay("vol.1");
-  const station::LandingOutlook& o = w.prevision_atterrissage();
+  const station::LandingOutlook& o = w.page_vol().prevision_atterrissage();
   ASSERT_TRUE(o.descent) << o.status;
   EXPECT_FALSE(o.burst_now);
   EXPECT_LT(test::distance_m(o.descent->landing_latitude, o.descent->landing_longitude, f.landing_latitude,
                              f.landing_longitude),
             50.0);
-  EXPECT_EQ(w.Label_vol_prediction->Caption().rfind(vcl::ansi(u8"Posé prévu: 45."), 0), 0u)
-      << w.Label_vol_prediction->Caption();
-  EXPECT_EQ(w.Label_vol_prediction_details->Caption(),
+  EXPECT_EQ(w.page_vol().Label_vol_prediction->Caption().rfind(vcl::ansi(u8"Posé prévu: 45."), 0), 0u)
+      << w.page_vol().Label_vol_prediction->Caption();
+  EXPECT_EQ(w.page_vol().Label_vol_prediction_details->Caption(),
             vcl::ansi(u8"vitesse de descente au niveau de la mer: 5.0 m/s (mesurée), vents mesurés jusqu'à 30000 m"));
-  EXPECT_EQ(w.Label_vol_prediction_limites->Caption(), vcl::ansi(u8"vents mesurés à la montée, supposés inchangés depuis"));
-  EXPECT_EQ(w.Label_vol_prediction_autre->Caption(), "");
+  EXPECT_EQ(w.page_vol().Label_vol_prediction_limites->Caption(), vcl::ansi(u8"vents mesurés à la montée, supposés inchangés depuis"));
+  EXPECT_EQ(w.page_vol().Label_vol_prediction_autre->Caption(), "");
 }
 
 TEST_F(PredictionPageTest, SettingsAreReadAtStartUpAndABadValueIsTold) {
@@ -62,14 +62,14 @@ TEST_F(PredictionPageTest, SettingsAreReadAtStartUpAndABadValueIsTold) {
     told = told || m.text.find("[prediction] descent_rate=\"vite\"") != std::string::npos;
   EXPECT_TRUE(told) << "the bad value is told";
   replay("vol.1");
-  const station::LandingOutlook& o = w.prevision_atterrissage();
+  const station::LandingOutlook& o = w.page_vol().prevision_atterrissage();
   ASSERT_TRUE(o.burst_now && o.burst_at) << o.status;
   EXPECT_EQ(o.burst_now->v0_m_s, 5.0);  // the default kept
-  EXPECT_EQ(w.Label_vol_prediction->Caption().rfind(vcl::ansi(u8"Éclatement maintenant: posé 45."), 0), 0u)
-      << w.Label_vol_prediction->Caption();
-  EXPECT_EQ(w.Label_vol_prediction_autre->Caption().rfind(vcl::ansi(u8"Éclatement à 25000 m: posé "), 0), 0u)
-      << w.Label_vol_prediction_autre->Caption();
-  const std::string limits = w.Label_vol_prediction_limites->Caption();
+  EXPECT_EQ(w.page_vol().Label_vol_prediction->Caption().rfind(vcl::ansi(u8"Éclatement maintenant: posé 45."), 0), 0u)
+      << w.page_vol().Label_vol_prediction->Caption();
+  EXPECT_EQ(w.page_vol().Label_vol_prediction_autre->Caption().rfind(vcl::ansi(u8"Éclatement à 25000 m: posé "), 0), 0u)
+      << w.page_vol().Label_vol_prediction_autre->Caption();
+  const std::string limits = w.page_vol().Label_vol_prediction_limites->Caption();
   EXPECT_NE(limits.find(vcl::ansi(u8"vitesse de descente au niveau de la mer configurée (5.0 m/s), pas encore mesurée")),
             std::string::npos)
       << limits;

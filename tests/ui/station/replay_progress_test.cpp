@@ -265,9 +265,15 @@ TEST_F(ReplayProgressTest, LinesReceivedDuringAReplayAreJournalledAtOnceAndDecod
 
 // The lines waiting for the replay's end are bounded: past 20000 the oldest
 // give way, the journal keeps them all, and panel 4 says how many were not
-// shown.
-TEST_F(ReplayProgressTest, AFullQueueKeepsTheNewestLinesAndSaysHowManyWereNotShown) {
+// shown. With a receiving network the merged stream's own queue fills as
+// well: its merged journal keeps them, and panel 4 says that too.
+class ReplayQueueFull : public ReplayProgressTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ReplayQueueFull, TheNewestLinesAreKeptAndPanel4SaysHowManyWereNotShown) {
+  const bool network = GetParam();
+  if (network) write_file("vorn-station.ini", "[network]\nstation=ici\n");
   TForm1& f = open_link();
+  ASSERT_EQ(f.reseau().fusion() != nullptr, network);
   const std::string file = big_flight(4);
   f.tranche_rejoue = 0ms;
   constexpr int kFed = 20000 + 7;
@@ -286,10 +292,18 @@ TEST_F(ReplayProgressTest, AFullQueueKeepsTheNewestLinesAndSaysHowManyWereNotSho
   EXPECT_EQ(record_lines(read_file(f.etat.nom_fichier_TLM)).size(), std::size_t(kFed)) << "all journalled";
   EXPECT_EQ(f.etat.nb_trames_TLM, 4 * 120 + 20000) << "the newest 20000 decoded";
   EXPECT_EQ(f.etat.trame, frame(kFed - 1));
-  EXPECT_EQ(f.StatusBar->Text(4),
-            vcl::ansi(u8"rejoue terminée: 100 % (") + std::to_string(lines_.size()) +
-                vcl::ansi(u8" lignes) - 7 ligne(s) reçue(s) non affichée(s), voir le journal"));
+  std::string told = vcl::ansi(u8"rejoue terminée: 100 % (") + std::to_string(lines_.size()) +
+                     vcl::ansi(u8" lignes) - 7 ligne(s) reçue(s) non affichée(s), voir le journal");
+  if (network) {
+    told += vcl::ansi(u8" - 7 ligne(s) du flux fusionné non décodée(s), voir le journal fusionné");
+    EXPECT_EQ(record_lines(read_file(f.etat.nom_fichier_TLM + ".merged")).size(), std::size_t(kFed));
+    EXPECT_EQ(f.flux_fusionne().etat.nb_trames_TLM, 4 * 120 + 20000);
+  }
+  EXPECT_EQ(f.StatusBar->Text(4), told);
 }
+
+INSTANTIATE_TEST_SUITE_P(Streams, ReplayQueueFull, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "WithAMergedStream" : "Alone"; });
 
 // While a replay runs, "Rejoue" and "Port serie" are disabled: a click, or a
 // call of the handler from code, starts no replay inside it and no new

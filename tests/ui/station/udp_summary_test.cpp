@@ -6,7 +6,10 @@
 #include <QJsonObject>
 #include <QNetworkDatagram>
 #include <QTest>
+#include <QTime>
 #include <QUdpSocket>
+
+#include "platform/vcl/widgets/regional.h"
 
 #include "downlink_lines.h"
 #include "link_session.h"
@@ -73,7 +76,7 @@ class UdpSummaryTest : public LinkedStationTest {
 TEST_F(UdpSummaryTest, EveryAcceptedFixIsOneDatagramWithEveryField) {
   write_file("vorn-station.ini", settings());
   TForm1& f = open_link();
-  ASSERT_NE(f.resume_udp(), nullptr);
+  ASSERT_NE(f.reseau().resume_udp(), nullptr);
   Gga first;  // 10:15:30, 48°51.2345' N 2°21.5678' E, 7 satellites, 135.6 m
   Gga second = first;
   second.time = "101531.25";
@@ -86,26 +89,32 @@ TEST_F(UdpSummaryTest, EveryAcceptedFixIsOneDatagramWithEveryField) {
   origin.lon = "00000.0000";
   // Measure 2 raw 0x25D: 20.1 °C; measure 4 raw 0x5EB: 7.398 V.
   const std::string tlm = telemetry_frame({"800", "25D", "D53", "5EB", "390", "261", "65C", "BD9"});
-  receive("F4VRN-11>APRS,WIDE2-1:" + aprs_report() + " VORN ballon\r" + tlm + "\r" + first.sentence() + "\r" +
-          second.sentence() + "\r" + origin.sentence() + "\r");
+  // Another transmitter far away, then the payload's report on the track
+  // of the first fix: the payload's callsign and comment from then on.
+  receive(first.checked() + "\rF1XYZ-9>APRS,WIDE2-1:" + aprs_report() + " autre\rF4VRN-11>APRS,WIDE2-1:" +
+          "!4851.23N/00221.57EO045/012/A=000445 VORN ballon\r" + tlm + "\r" + second.checked() + "\r" +
+          origin.checked() + "\r");
 
   const std::vector<QJsonObject> got = receive_datagrams(2);
   ASSERT_EQ(got.size(), 2u);
   const QJsonObject& a = got[0];
   EXPECT_EQ(a.keys().size(), 12);
   EXPECT_EQ(s(a, "type"), "PAYLOAD_SUMMARY");
-  EXPECT_EQ(s(a, "callsign"), "F4VRN-11");
+  EXPECT_EQ(s(a, "callsign"), "VORN");
   EXPECT_DOUBLE_EQ(d(a, "latitude"), 48.853908);
   EXPECT_DOUBLE_EQ(d(a, "longitude"), 2.359463);
   EXPECT_DOUBLE_EQ(d(a, "altitude"), 135.6);
   EXPECT_EQ(d(a, "speed"), -1);
   EXPECT_EQ(d(a, "heading"), -1);
   EXPECT_EQ(s(a, "time"), "10:15:30");
-  EXPECT_EQ(s(a, "comment"), "VORN ballon");
-  EXPECT_DOUBLE_EQ(d(a, "temp"), 20.1);
+  EXPECT_EQ(s(a, "comment"), "");
+  EXPECT_EQ(d(a, "temp"), -1);
   EXPECT_EQ(d(a, "sats"), 7);
-  EXPECT_DOUBLE_EQ(d(a, "batt_voltage"), 7.398);
   const QJsonObject& b = got[1];
+  EXPECT_EQ(s(b, "callsign"), "F4VRN-11");
+  EXPECT_EQ(s(b, "comment"), "VORN ballon");
+  EXPECT_DOUBLE_EQ(d(b, "temp"), 20.1);
+  EXPECT_DOUBLE_EQ(d(b, "batt_voltage"), 7.398);
   EXPECT_EQ(s(b, "time"), "10:15:31");
   EXPECT_DOUBLE_EQ(d(b, "latitude"), 48.854075);
   EXPECT_NEAR(d(b, "speed"), 66.7, 0.5);  // 18.5 m north in a second
@@ -114,7 +123,7 @@ TEST_F(UdpSummaryTest, EveryAcceptedFixIsOneDatagramWithEveryField) {
   EXPECT_DOUBLE_EQ(d(b, "altitude"), 140.0);
 
   EXPECT_EQ(datagrams_before_a_marker(), std::vector<QByteArray>{}) << "the fix at 0,0 is not sent";
-  EXPECT_EQ(f.resume_udp()->envoyes(), 2);
+  EXPECT_EQ(f.reseau().resume_udp()->envoyes(), 2);
 }
 
 // With a network, the fixes only another station heard are sent too, once.
@@ -124,16 +133,17 @@ TEST_F(UdpSummaryTest, TheMergedStreamsFixesAreSentOnce) {
   Gga here;
   Gga there = here;
   there.time = "101540.00";
-  receive(here.sentence() + "\r");
+  receive(here.checked() + "\r");
   network::NetLine l;
   l.station = "voiture";
   l.session = "s1";
   l.utc_ms = 1797935700000;
-  l.journal_time = "10:15:40";
-  for (const std::string& bytes : {here.sentence(), there.sentence()}) {
+  // The other station's clock agrees with ours: 10 s on, as the fix's time.
+  l.journal_time = vcl::TimeToStr(QTime::currentTime().addSecs(10));
+  for (const std::string& bytes : {here.checked(), there.checked()}) {
     l.bytes = bytes;
     ++l.sequence;
-    f.ligne_reseau(l);
+    f.reseau().ligne_reseau(l);
   }
   const std::vector<QJsonObject> got = receive_datagrams(2);
   ASSERT_EQ(got.size(), 2u);
@@ -145,7 +155,7 @@ TEST_F(UdpSummaryTest, TheMergedStreamsFixesAreSentOnce) {
 
 TEST_F(UdpSummaryTest, OffWithoutTheKey) {
   TForm1& f = open_link();
-  EXPECT_EQ(f.resume_udp(), nullptr);
+  EXPECT_EQ(f.reseau().resume_udp(), nullptr);
   receive(Gga().sentence() + "\r");
   EXPECT_EQ(datagrams_before_a_marker(), std::vector<QByteArray>{});
 }
@@ -153,7 +163,7 @@ TEST_F(UdpSummaryTest, OffWithoutTheKey) {
 TEST_F(UdpSummaryTest, AnAddressThatIsNotOneIsToldAndLeavesThemOff) {
   write_file("vorn-station.ini", "[network]\nudp_summary=chase.local:55672\n");
   TForm1& f = form();
-  EXPECT_EQ(f.resume_udp(), nullptr);
+  EXPECT_EQ(f.reseau().resume_udp(), nullptr);
   bool told = false;
   for (const auto& m : dialogs->messages) told = told || m.text.find("udp_summary=chase.local:55672") != std::string::npos;
   EXPECT_TRUE(told);

@@ -2,6 +2,7 @@
 // texts and colours), the events reach the list, the events file, the sound
 // and its minute repeat until acknowledged; no sound output and no speech
 // engine are told once and change nothing else; the dump lists the page.
+// (The sound and the voice alone: sound_voice_test.cpp.)
 #include <algorithm>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -35,7 +36,7 @@ class VolPageTest : public LinkedStationTest {
  protected:
   TForm1& vol() {
     TForm1& f = form();
-    f.son_alarme.OnSon = [this] { ++sounds; };
+    f.alarme().son.OnSon = [this] { ++sounds; };
     return f;
   }
   int sounds = 0;
@@ -67,30 +68,29 @@ TEST_P(VolStateTest, TheGpsTileTheFixAndThePanelFollowTheState) {
   gps.rejected = 1;
   v.altitude_m = 12345.4;
   v.vertical_speed_m_s = 5.42;
-  v.phase_known = true;
-  v.phase = FlightPhase::Ascent;
-  f.vue_vol() = v;
-  f.afficher_vol(f.vue_vol());
+  v.phase = station::FlightPhase::Ascent;
+  f.page_vol().vue() = v;
+  f.page_vol().afficher(f.page_vol().vue());
   vcl::flush_all();
-  const auto* tile = f.Label_vol_source[std::size_t(SourceVol::Gga)];
+  const auto* tile = f.page_vol().Label_vol_source[std::size_t(SourceVol::Gga)];
   EXPECT_EQ(tile->Caption(), c.caption);
   EXPECT_EQ(tile->label()->palette().color(QPalette::Window), c.background);
-  EXPECT_EQ(f.Label_vol_perte->Caption(), vcl::ansi(reinterpret_cast<const char8_t*>(c.lost)));
-  EXPECT_EQ(f.StatusBar->Text(5), f.Label_vol_perte->Caption());
-  const QColor text = f.Label_vol_altitude->label()->palette().color(QPalette::WindowText);
+  EXPECT_EQ(f.page_vol().Label_vol_perte->Caption(), vcl::ansi(reinterpret_cast<const char8_t*>(c.lost)));
+  EXPECT_EQ(f.StatusBar->Text(5), f.page_vol().Label_vol_perte->Caption());
+  const QColor text = f.page_vol().Label_vol_altitude->label()->palette().color(QPalette::WindowText);
   if (c.fix_current) {
-    EXPECT_EQ(f.Label_vol_altitude->Caption(), "12345 m");
-    EXPECT_EQ(f.Label_vol_vitesse_verticale->Caption(), "+5.4 m/s");
+    EXPECT_EQ(f.page_vol().Label_vol_altitude->Caption(), "12345 m");
+    EXPECT_EQ(f.page_vol().Label_vol_vitesse_verticale->Caption(), "+5.4 m/s");
     EXPECT_EQ(text, QColor(Qt::black));
-    EXPECT_EQ(f.Label_vol_phase->label()->palette().color(QPalette::WindowText), QColor(Qt::black));
+    EXPECT_EQ(f.page_vol().Label_vol_phase->label()->palette().color(QPalette::WindowText), QColor(Qt::black));
   } else {
     // Never shown as current: greyed, and with its age when there is one.
     EXPECT_NE(text, QColor(Qt::black));
-    if (c.age) EXPECT_EQ(f.Label_vol_altitude->Caption(), "12345 m (il y a " + std::to_string(int(*c.age)) + " s)");
-    EXPECT_NE(f.Label_vol_phase->label()->palette().color(QPalette::WindowText), QColor(Qt::black));
+    if (c.age) EXPECT_EQ(f.page_vol().Label_vol_altitude->Caption(), "12345 m (il y a " + std::to_string(int(*c.age)) + " s)");
+    EXPECT_NE(f.page_vol().Label_vol_phase->label()->palette().color(QPalette::WindowText), QColor(Qt::black));
   }
   // What the voice would say: an old altitude is never read out as current.
-  const std::string said = f.texte_annonce();
+  const std::string said = f.annonces().texte_annonce();
   if (c.state == DataState::Ok) EXPECT_EQ(said, "altitude 12345 mètres, vitesse verticale 5,4 mètres par seconde");
   else EXPECT_EQ(said.find("altitude"), std::string::npos) << said;
 }
@@ -111,20 +111,20 @@ TEST_F(VolPageTest, EverySourceHasItsTileAndSeveralLossesAreToldTogether) {
   source_of(v, SourceVol::Gga) = {DataState::Lost, 42.9, 1, 0, 3, 0};
   source_of(v, SourceVol::Aprs) = {DataState::Ok, 3, 30, 2, 0, 0};
   source_of(v, SourceVol::Link) = {DataState::Stale, 8, 0.5, 100, 0, 0};
-  f.afficher_vol(v);
-  EXPECT_EQ(f.Label_vol_source[0]->Caption(), "TLM PERDU 40 s");
-  EXPECT_EQ(f.Label_vol_source[2]->Caption(), "APRS OK");
-  EXPECT_EQ(f.Label_vol_source[3]->Caption(), "LIAISON ANCIEN 8 s");
-  EXPECT_EQ(f.Label_vol_perte->Caption(), vcl::ansi(u8"données perdues: GPS depuis 42 s, TLM depuis 40 s"));
-  EXPECT_EQ(f.Label_vol_source_details[2]->Caption(), vcl::ansi(u8"il y a 3 s, T 30.0 s, 2/min, manqués 0, rejetés 0"));
+  f.page_vol().afficher(v);
+  EXPECT_EQ(f.page_vol().Label_vol_source[0]->Caption(), "TLM PERDU 40 s");
+  EXPECT_EQ(f.page_vol().Label_vol_source[2]->Caption(), "APRS OK");
+  EXPECT_EQ(f.page_vol().Label_vol_source[3]->Caption(), "LIAISON ANCIEN 8 s");
+  EXPECT_EQ(f.page_vol().Label_vol_perte->Caption(), vcl::ansi(u8"données perdues: GPS depuis 42 s, TLM depuis 40 s"));
+  EXPECT_EQ(f.page_vol().Label_vol_source_details[2]->Caption(), vcl::ansi(u8"il y a 3 s, T 30.0 s, 2/min, manqués 0, rejetés 0"));
   // Silence on the port is told apart from noise.
   v = VueVol{};
   v.silence = true;
   source_of(v, SourceVol::Link) = {DataState::Lost, 35, 1, 0, 0, 0};
-  f.afficher_vol(v);
-  EXPECT_EQ(f.Label_vol_perte->Caption(), vcl::ansi(u8"données perdues: LIAISON depuis 35 s - silence radio depuis 35 s"));
+  f.page_vol().afficher(v);
+  EXPECT_EQ(f.page_vol().Label_vol_perte->Caption(), vcl::ansi(u8"données perdues: LIAISON depuis 35 s - silence radio depuis 35 s"));
   // Back to OK: nothing lost any more.
-  f.afficher_vol(VueVol{});
+  f.page_vol().afficher(VueVol{});
   EXPECT_EQ(f.StatusBar->Text(5), "");
 }
 
@@ -144,56 +144,61 @@ TEST_F(VolPageTest, SummaryRangeAndAlarmsAreShownAndWhatIsMissingSaysSo) {
   v.position.compass_point = "NNE";
   v.position.missing = "";
   v.alarms = {{"altitude_m", true, 31020, std::nullopt, 30000}, {"measure3", false, 12.5, 0, 50}};
-  f.afficher_vol(v);
-  EXPECT_EQ(f.Label_vol_altitude_max->Caption(), vcl::ansi(u8"Altitude max: 30512 m à 11:02:13"));
-  EXPECT_EQ(f.Label_vol_eclatement->Caption(), vcl::ansi(u8"Éclatement: 11:02:14 UTC, 30510 m"));
-  EXPECT_EQ(f.Label_vol_lancement->Caption(), vcl::ansi(u8"Lâcher: -- UTC"));
-  EXPECT_EQ(f.Label_vol_duree->Caption(), vcl::ansi(u8"Durée: 1 h 2 min 5 s"));
-  EXPECT_EQ(f.Label_vol_fixes->Caption(), vcl::ansi(u8"Points GPS acceptés: 7000, rejetés: 3"));
-  EXPECT_EQ(f.Label_vol_distance->Caption(), "Distance au sol: 12.35 km");
-  EXPECT_EQ(f.Label_vol_azimut->Caption(), vcl::ansi(u8"Azimut: 22 ° (NNE)"));
-  EXPECT_EQ(f.Label_vol_elevation->Caption(), vcl::ansi(u8"Élévation: --"));
-  EXPECT_EQ(f.Label_vol_alarme->Caption(), "ALARME: altitude_m");
-  ASSERT_EQ(f.Memo_vol_alarmes->Count(), 2);
-  EXPECT_EQ(f.Memo_vol_alarmes->Line(0), "altitude_m 31020.0 (max 30000) ALARME");
-  EXPECT_EQ(f.Memo_vol_alarmes->Line(1), "measure3 12.5 (min 0, max 50) ok");
+  f.page_vol().afficher(v);
+  EXPECT_EQ(f.page_vol().Label_vol_altitude_max->Caption(), vcl::ansi(u8"Altitude max: 30512 m à 11:02:13"));
+  EXPECT_EQ(f.page_vol().Label_vol_eclatement->Caption(), vcl::ansi(u8"Éclatement: 11:02:14 UTC, 30510 m"));
+  EXPECT_EQ(f.page_vol().Label_vol_lancement->Caption(), vcl::ansi(u8"Lâcher: -- UTC"));
+  EXPECT_EQ(f.page_vol().Label_vol_duree->Caption(), vcl::ansi(u8"Durée: 1 h 2 min 5 s"));
+  EXPECT_EQ(f.page_vol().Label_vol_fixes->Caption(), vcl::ansi(u8"Points GPS acceptés: 7000, rejetés: 3"));
+  EXPECT_EQ(f.page_vol().Label_vol_distance->Caption(), "Distance au sol: 12.35 km");
+  EXPECT_EQ(f.page_vol().Label_vol_azimut->Caption(), vcl::ansi(u8"Azimut: 22 ° (NNE)"));
+  EXPECT_EQ(f.page_vol().Label_vol_elevation->Caption(), vcl::ansi(u8"Élévation: --"));
+  EXPECT_EQ(f.page_vol().Label_vol_alarme->Caption(), "ALARME: altitude_m");
+  ASSERT_EQ(f.page_vol().Memo_vol_alarmes->Count(), 2);
+  EXPECT_EQ(f.page_vol().Memo_vol_alarmes->Line(0), "altitude_m 31020.0 (max 30000) ALARME");
+  EXPECT_EQ(f.page_vol().Memo_vol_alarmes->Line(1), "measure3 12.5 (min 0, max 50) ok");
   v.position = {};
   v.position.missing = "pas de position station (gpsd absent)";
-  f.afficher_vol(v);
-  EXPECT_EQ(f.Label_vol_distance->Caption(), "Distance au sol: --");
-  EXPECT_EQ(f.Label_vol_manque->Caption(), "pas de position station (gpsd absent)");
+  f.page_vol().afficher(v);
+  EXPECT_EQ(f.page_vol().Label_vol_distance->Caption(), "Distance au sol: --");
+  EXPECT_EQ(f.page_vol().Label_vol_manque->Caption(), "pas de position station (gpsd absent)");
 }
 
 TEST_F(VolPageTest, ALossSoundsOnceThenEveryMinuteUntilAcknowledged) {
   TForm1& f = vol();
   int acknowledged = 0;
-  f.OnAcquitter = [&] { ++acknowledged; };
-  EXPECT_FALSE(f.Button_acquitter->Enabled());
-  f.evenements_vol().event(event(station::EventKind::Stale, "12:00:05", "gga"));
+  // The window's own hook (its sound stops) still runs.
+  f.page_vol().OnAcquitter = [&, window = f.page_vol().OnAcquitter] {
+    ++acknowledged;
+    window();
+  };
+  EXPECT_FALSE(f.page_vol().Button_acquitter->Enabled());
+  f.page_vol().evenements().event(event(station::EventKind::Stale, "12:00:05", "gga"));
   EXPECT_EQ(sounds, 0) << "a stale source does not sound";
   auto lost = event(station::EventKind::Lost, "12:00:30", "gga");
   lost.value = 30;
-  f.evenements_vol().event(lost);
+  f.page_vol().evenements().event(lost);
   EXPECT_EQ(sounds, 1);
-  EXPECT_TRUE(f.Button_acquitter->Enabled());
-  EXPECT_TRUE(f.repetition_alarme.isActive());
-  EXPECT_EQ(f.repetition_alarme.interval(), 60 * 1000);
-  ASSERT_EQ(f.Memo_vol_evenements->Count(), 2);
-  EXPECT_EQ(f.Memo_vol_evenements->Line(0), "12:00:05 ancien GPS");
-  EXPECT_EQ(f.Memo_vol_evenements->Line(1), "12:00:30 perte GPS (30 s)");
+  EXPECT_TRUE(f.page_vol().Button_acquitter->Enabled());
+  EXPECT_TRUE(f.alarme().repetition.isActive());
+  EXPECT_EQ(f.alarme().repetition.interval(), 60 * 1000);
+  ASSERT_EQ(f.page_vol().Memo_vol_evenements->Count(), 2);
+  EXPECT_EQ(f.page_vol().Memo_vol_evenements->Line(0), "12:00:05 ancien GPS");
+  EXPECT_EQ(f.page_vol().Memo_vol_evenements->Line(1), "12:00:30 perte GPS (30 s)");
   // The minute, made short: the sound comes again while nobody acknowledges.
-  f.repetition_alarme.setInterval(20);
+  f.alarme().repetition.setInterval(20);
   pump(120);
   EXPECT_GE(sounds, 2);
-  f.Button_acquitter->Click();
+  f.page_vol().Button_acquitter->Click();
   EXPECT_EQ(acknowledged, 1);
-  EXPECT_FALSE(f.Button_acquitter->Enabled());
+  EXPECT_FALSE(f.page_vol().Button_acquitter->Enabled());
+  EXPECT_FALSE(f.alarme().repetition.isActive());
   const int after = sounds;
   pump(100);
   EXPECT_EQ(sounds, after) << "silenced by the acknowledge";
-  f.evenements_vol().event(event(station::EventKind::Restored, "12:00:42", "gga"));
+  f.page_vol().evenements().event(event(station::EventKind::Restored, "12:00:42", "gga"));
   EXPECT_EQ(sounds, after) << "a restored source does not sound";
-  EXPECT_EQ(f.Memo_vol_evenements->Line(2), vcl::ansi(u8"12:00:42 rétabli GPS"));
+  EXPECT_EQ(f.page_vol().Memo_vol_evenements->Line(2), vcl::ansi(u8"12:00:42 rétabli GPS"));
 }
 
 // The events file beside the journal: one JSON object a line for a
@@ -206,8 +211,8 @@ TEST_F(VolPageTest, ALinkWritesTheEventsBesideItsJournalAndAReplayWritesNone) {
   auto burst = event(station::EventKind::Burst, "11:02:30", "gga");
   burst.altitude_m = 30510;
   burst.utc_seconds = 39734;
-  f.evenements_vol().event(burst);
-  f.evenements_vol().event(event(station::EventKind::Alarm, "11:02:31", "altitude_m"));
+  f.page_vol().evenements().event(burst);
+  f.page_vol().evenements().event(event(station::EventKind::Alarm, "11:02:31", "altitude_m"));
   ASSERT_TRUE(fs::exists(journal + ".events"));
   EXPECT_EQ(read_file(journal + ".events"),
             "{\"journal_time\":\"11:02:30\",\"event\":\"burst\",\"source\":\"gga\",\"utc_seconds\":39734,"
@@ -219,10 +224,10 @@ TEST_F(VolPageTest, ALinkWritesTheEventsBesideItsJournalAndAReplayWritesNone) {
   write_file("replayed.1", journal_bytes);
   const auto before = read_file(journal + ".events");
   replay("replayed.1");
-  f.evenements_vol().event(event(station::EventKind::Launch, "10:00:00", "gga"));
+  f.page_vol().evenements().event(event(station::EventKind::Launch, "10:00:00", "gga"));
   EXPECT_FALSE(fs::exists("replayed.1.events"));
   EXPECT_EQ(read_file(journal + ".events"), before);
-  EXPECT_EQ(f.Memo_vol_evenements->Count(), 1) << "the replay starts the page afresh";
+  EXPECT_EQ(f.page_vol().Memo_vol_evenements->Count(), 1) << "the replay starts the page afresh";
 }
 
 TEST_F(VolPageTest, TheDumpListsThePageAfterTheOthers) {
@@ -233,7 +238,7 @@ TEST_F(VolPageTest, TheDumpListsThePageAfterTheOthers) {
   ASSERT_NE(vol_page, f.pages.begin());
   EXPECT_EQ(*(vol_page - 1), f.TabSheet24);
   EXPECT_EQ(f.TabSheet25->Caption(), "Vol");
-  f.evenements_vol().event(event(station::EventKind::Launch, "09:00:01", "gga"));
+  f.page_vol().evenements().event(event(station::EventKind::Launch, "09:00:01", "gga"));
   const QJsonObject dump = display_dump(f);
   const QJsonObject labels = dump[QStringLiteral("labels")].toObject();
   for (const char* name : {"Label_vol_TLM", "Label_vol_GPS", "Label_vol_APRS", "Label_vol_liaison", "Label_vol_GPS_details",
@@ -250,57 +255,14 @@ TEST_F(VolPageTest, TheDumpListsThePageAfterTheOthers) {
 TEST_F(VolPageTest, NoSpeechEngineLeavesTheVoiceOffWithANote) {
   TForm1& f = vol();
   if (!QTextToSpeech::availableEngines().isEmpty()) GTEST_SKIP() << "a speech engine is installed here";
-  EXPECT_NE(f.Label_vol_voix->Caption().find("annonces vocales coup"), std::string::npos) << f.Label_vol_voix->Caption();
+  EXPECT_NE(f.page_vol().Label_vol_voix->Caption().find("annonces vocales coup"), std::string::npos) << f.page_vol().Label_vol_voix->Caption();
   // Events and read-outs go on without a voice.
-  VueVol& v = f.vue_vol();
+  VueVol& v = f.page_vol().vue();
   source_of(v, SourceVol::Gga).state = DataState::Ok;
   v.altitude_m = 100;
-  f.annoncer_vol();
-  f.evenements_vol().event(event(station::EventKind::Landing, "13:00:00", "gga"));
-  EXPECT_EQ(f.voix->dits(), 0);
-}
-
-TEST(VolVoice, WithoutAnEngineNothingIsSaidAndTheNoteSaysWhy) {
-  app();
-  AnnoncesVocales voice;
-  voice.moteurs = [] { return QStringList(); };
-  EXPECT_FALSE(voice.disponible());
-  voice.dire("altitude 100 mètres");
-  EXPECT_EQ(voice.dits(), 0);
-  EXPECT_NE(voice.note().find("aucun moteur"), std::string::npos);
-}
-
-TEST(VolSound, WithoutASoundOutputTheAlarmIsToldOnceAndTheStationGoesOn) {
-  app();
-  SonAlarme sound;
-  sound.sortie_presente = [] { return false; };
-  std::vector<std::string> notes;
-  sound.OnNote = [&](const std::string& n) { notes.push_back(n); };
-  EXPECT_FALSE(sound.jouer());
-  EXPECT_FALSE(sound.jouer());
-  EXPECT_EQ(sound.joues(), 2);
-  ASSERT_EQ(notes.size(), 1u) << "told once";
-  EXPECT_NE(notes[0].find("aucune sortie audio"), std::string::npos);
-}
-
-TEST(VolSound, TheBeepIsAWellFormedWav) {
-  const QByteArray wav = SonAlarme::wav_bip(880, 400, 22050);
-  ASSERT_EQ(wav.size(), 44 + 22050 * 400 / 1000 * 2);
-  EXPECT_EQ(wav.left(4), QByteArray("RIFF"));
-  EXPECT_EQ(wav.mid(8, 8), QByteArray("WAVEfmt "));
-  EXPECT_EQ(wav.mid(36, 4), QByteArray("data"));
-  auto u32 = [&](int at) {
-    return quint32(quint8(wav[at])) | quint32(quint8(wav[at + 1])) << 8 | quint32(quint8(wav[at + 2])) << 16 |
-           quint32(quint8(wav[at + 3])) << 24;
-  };
-  EXPECT_EQ(u32(4), quint32(wav.size() - 8));
-  EXPECT_EQ(u32(40), quint32(wav.size() - 44));
-  EXPECT_EQ(u32(24), 22050u);
-  // Not silence, and no click at the start.
-  int peak = 0;
-  for (int i = 44; i < wav.size(); i += 2) peak = std::max(peak, std::abs(int(qint16(quint8(wav[i]) | quint8(wav[i + 1]) << 8))));
-  EXPECT_GT(peak, 10000);
-  EXPECT_EQ(qint16(quint8(wav[44]) | quint8(wav[45]) << 8), 0);
+  f.annonces().annoncer();
+  f.page_vol().evenements().event(event(station::EventKind::Landing, "13:00:00", "gga"));
+  EXPECT_EQ(f.annonces().voix().dits(), 0);
 }
 
 }  // namespace

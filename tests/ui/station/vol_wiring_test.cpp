@@ -31,9 +31,8 @@ std::string stamp(int t) {
   return s;
 }
 
-std::string phase_caption(FlightPhase p) {
+std::string phase_caption(station::FlightPhase p) {
   VueVol v;
-  v.phase_known = true;
   v.phase = p;
   return texte_phase(v);
 }
@@ -42,10 +41,10 @@ class VolWiringTest : public LinkedStationTest {
  protected:
   TForm1& vol() {
     TForm1& f = form();
-    f.son_alarme.OnSon = [this] { ++sounds; };
+    f.alarme().son.OnSon = [this] { ++sounds; };
     return f;
   }
-  const std::string& gps_tile(TForm1& f) { return f.Label_vol_source[std::size_t(SourceVol::Gga)]->Caption(); }
+  const std::string& gps_tile(TForm1& f) { return f.page_vol().Label_vol_source[std::size_t(SourceVol::Gga)]->Caption(); }
   int sounds = 0;
 };
 
@@ -71,25 +70,25 @@ TEST_F(VolWiringTest, AHoleInTheFixesTurnsTheGpsStaleThenLostWhileThePhaseFollow
     write_file("trou.1", journal(c.hole));
     replay("trou.1");
     EXPECT_EQ(gps_tile(f), c.tile);
-    EXPECT_EQ(f.Label_vol_phase->Caption(), phase_caption(FlightPhase::Ascent)) << "launched after 20 s of climb";
-    EXPECT_NE(f.Label_vol_lancement->Caption(), vcl::ansi(u8"Lâcher: -- UTC"));
+    EXPECT_EQ(f.page_vol().Label_vol_phase->Caption(), phase_caption(station::FlightPhase::Ascent)) << "launched after 20 s of climb";
+    EXPECT_NE(f.page_vol().Label_vol_lancement->Caption(), vcl::ansi(u8"Lâcher: -- UTC"));
     const bool lost = c.hole > 30;
     EXPECT_EQ(sounds > 0, lost) << "only a loss sounds";
-    EXPECT_EQ(f.Button_acquitter->Enabled(), lost);
-    EXPECT_EQ(f.repetition_alarme.isActive(), lost);
+    EXPECT_EQ(f.page_vol().Button_acquitter->Enabled(), lost);
+    EXPECT_EQ(f.alarme().repetition.isActive(), lost);
     if (!lost) continue;
     // The last fix is no longer current: shown with its age.
-    EXPECT_NE(f.Label_vol_altitude->Caption().find("il y a 41 s"), std::string::npos) << f.Label_vol_altitude->Caption();
+    EXPECT_NE(f.page_vol().Label_vol_altitude->Caption().find("il y a 41 s"), std::string::npos) << f.page_vol().Label_vol_altitude->Caption();
     bool told = false;
-    for (int i = 0; i < f.Memo_vol_evenements->Count(); ++i)
-      told = told || f.Memo_vol_evenements->Line(i).find("perte GPS") != std::string::npos;
+    for (int i = 0; i < f.page_vol().Memo_vol_evenements->Count(); ++i)
+      told = told || f.page_vol().Memo_vol_evenements->Line(i).find("perte GPS") != std::string::npos;
     EXPECT_TRUE(told);
     // The acknowledge silences the page and the trackers: the next refresh
     // does not ask for it again.
-    f.Button_acquitter->Click();
-    EXPECT_FALSE(f.repetition_alarme.isActive());
-    f.mettre_a_jour_vol();
-    EXPECT_FALSE(f.Button_acquitter->Enabled());
+    f.page_vol().Button_acquitter->Click();
+    EXPECT_FALSE(f.alarme().repetition.isActive());
+    f.page_vol().mettre_a_jour();
+    EXPECT_FALSE(f.page_vol().Button_acquitter->Enabled());
     EXPECT_EQ(gps_tile(f), c.tile) << "still lost, but silent";
     const int after = sounds;
     pump(50);
@@ -121,22 +120,22 @@ TEST_F(VolWiringTest, TheAlarmsOfTheSettingsFileSoundUntilAcknowledged) {
     dialogs->messages.clear();
     write_file("montee.1", j);
     replay("montee.1");
-    EXPECT_EQ(f.Label_vol_alarme->Caption(), c.caption);
+    EXPECT_EQ(f.page_vol().Label_vol_alarme->Caption(), c.caption);
     if (c.error) {
-      EXPECT_EQ(f.Memo_vol_alarmes->Count(), 0);
+      EXPECT_EQ(f.page_vol().Memo_vol_alarmes->Count(), 0);
       EXPECT_EQ(sounds, 0);
       continue;
     }
-    ASSERT_EQ(f.Memo_vol_alarmes->Count(), 1);
-    EXPECT_NE(f.Memo_vol_alarmes->Line(0).find("max 200"), std::string::npos) << f.Memo_vol_alarmes->Line(0);
+    ASSERT_EQ(f.page_vol().Memo_vol_alarmes->Count(), 1);
+    EXPECT_NE(f.page_vol().Memo_vol_alarmes->Line(0).find("max 200"), std::string::npos) << f.page_vol().Memo_vol_alarmes->Line(0);
     EXPECT_EQ(sounds, 1) << "one sound for the alarm, not one a refresh";
-    f.mettre_a_jour_vol();
+    f.page_vol().mettre_a_jour();
     EXPECT_EQ(sounds, 1);
-    EXPECT_TRUE(f.Button_acquitter->Enabled());
-    f.Button_acquitter->Click();
-    f.mettre_a_jour_vol();
-    EXPECT_FALSE(f.Button_acquitter->Enabled()) << "the tracker was acknowledged too";
-    EXPECT_EQ(f.Label_vol_alarme->Caption(), c.caption) << "still above its maximum";
+    EXPECT_TRUE(f.page_vol().Button_acquitter->Enabled());
+    f.page_vol().Button_acquitter->Click();
+    f.page_vol().mettre_a_jour();
+    EXPECT_FALSE(f.page_vol().Button_acquitter->Enabled()) << "the tracker was acknowledged too";
+    EXPECT_EQ(f.page_vol().Label_vol_alarme->Caption(), c.caption) << "still above its maximum";
   }
 }
 
@@ -145,9 +144,9 @@ TEST_F(VolWiringTest, TheLinksFixesReachThePageThroughTheReceivePath) {
   open_link();
   EXPECT_EQ(gps_tile(f), "GPS --");
   for (int t = 0; t < 3; ++t) receive(gga(t, 140) + "\r");
-  f.mettre_a_jour_vol();
+  f.page_vol().mettre_a_jour();
   EXPECT_EQ(gps_tile(f), "GPS OK");
-  EXPECT_EQ(f.Label_vol_altitude->Caption(), "140 m");
+  EXPECT_EQ(f.page_vol().Label_vol_altitude->Caption(), "140 m");
 }
 
 }  // namespace

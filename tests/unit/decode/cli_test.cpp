@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "tools/vorn-decode/output.h"
+#include "rows/output.h"
 
 namespace {
 

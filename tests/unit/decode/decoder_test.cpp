@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "rows/output.h"
+#include "tests/support/exact_eq.h"
 #include "tests/support/test_files.h"
 #include "text/text_file.h"
-#include "tools/vorn-decode/output.h"
-#include "tests/support/exact_eq.h"
 
 namespace {
 

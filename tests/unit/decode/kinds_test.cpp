@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "decode_run_fixture.h"
-#include "tools/vorn-decode/kind_rows.h"
+#include "rows/kind_rows.h"
 
 namespace {
 

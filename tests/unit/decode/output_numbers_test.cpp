@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "decoders/telemetry.h"
-#include "tools/vorn-decode/decoder.h"
-#include "tools/vorn-decode/output.h"
+#include "rows/output.h"
 #include "tests/support/case_print.h"
+#include "tools/vorn-decode/decoder.h"
 
 namespace {
 

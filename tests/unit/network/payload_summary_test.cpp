@@ -2,6 +2,7 @@
 // stream, with what the fix does not carry taken from the rest of the stream.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -13,16 +14,24 @@
 namespace vorn::network {
 namespace {
 
-// A GGA sentence in the receiver's fixed layout.
+// A GGA sentence in the receiver's fixed layout, with its checksum.
 std::string gga(const char* time, const char* lat, char ns, const char* lon, char ew, const char* alt,
                 const char* sats = "07") {
-  return std::string("$GPGGA,") + time + "," + lat + "," + ns + "," + lon + "," + ew + ",1," + sats + ",1.2," + alt +
-         ",M,47.3,M,,*6D";
+  const std::string body = std::string("GPGGA,") + time + "," + lat + "," + ns + "," + lon + "," + ew + ",1," + sats +
+                           ",1.2," + alt + ",M,47.3,M,,";
+  unsigned x = 0;
+  for (char c : body) x ^= static_cast<unsigned char>(c);
+  char sum[4];
+  std::snprintf(sum, sizeof sum, "%02X", x);
+  return "$" + body + "*" + sum;
 }
 
 // Measure 2 raw 0x25D: 20.1 °C; measure 4 raw 0x5EB: 7397.7 mV.
 const std::string kTelemetry = "{{A1 800  25D  D53  5EB  390  261  65C  BD9 OK";
-const std::string kAprs = "F4VRN-11>APRS,WIDE2-1:!4512.34N/00123.45EO045/012/A=001234 ballon \xE9t\xE9 ";
+// The payload's report, at the place of the GGA fixes below (48°51.23' N, 2°21.57' E).
+const std::string kAprs = "F4VRN-11>APRS,WIDE2-1:!4851.23N/00221.57EO045/012/A=000445 ballon \xE9t\xE9 ";
+// Another balloon's, 370 km away.
+const std::string kOtherAprs = "F1XYZ-9>APRS,WIDE2-1:!4512.34N/00123.45EO045/012/A=001234 autre";
 
 class PayloadSummaryTest : public ::testing::Test {
  protected:
@@ -64,18 +73,25 @@ class PayloadSummaryTest : public ::testing::Test {
 
 TEST_F(PayloadSummaryTest, EveryFieldOfAFixWithTheStreamsTelemetryAndAprs) {
   make();
+  // The first fix: no APRS source is the payload yet.
+  line(gga("101529.25", "4851.2345", 'N', "00221.5678", 'E', "135.6"));
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(text("callsign"), "VORN");
+  // Another transmitter far from the track is not the payload; the payload's
+  // report, on the track, is recognised.
+  line(kOtherAprs);
   line(kAprs);
   line(kTelemetry);
   line(gga("101530.25", "4851.2345", 'N', "00221.5678", 'E', "135.6"));
-  ASSERT_EQ(sent.size(), 1u);
-  EXPECT_EQ(sent[0],
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[1],
             "{\"type\": \"PAYLOAD_SUMMARY\", \"callsign\": \"F4VRN-11\", \"latitude\": 48.853908, "
-            "\"longitude\": 2.359463, \"altitude\": 135.6, \"speed\": -1, \"heading\": -1, \"time\": \"10:15:30\", "
+            "\"longitude\": 2.359463, \"altitude\": 135.6, \"speed\": 0, \"heading\": -1, \"time\": \"10:15:30\", "
             "\"comment\": \"ballon \xC3\xA9t\xC3\xA9\", \"temp\": 20.1, \"sats\": 7, \"batt_voltage\": 7.398}");
 
   // One second later, 0.01' north and 0.01' west: speed and heading from the way between them.
   line(gga("101531.25", "4851.2445", 'N', "00221.5578", 'E', "140.0", "09"));
-  ASSERT_EQ(sent.size(), 2u);
+  ASSERT_EQ(sent.size(), 3u);
   EXPECT_NEAR(num("speed"), 80.1, 0.5);  // 18.5 m north, 12.2 m west, in a second
   EXPECT_NEAR(num("heading"), 326.6, 0.5);
   EXPECT_EQ(num("sats"), 9);
@@ -113,11 +129,13 @@ TEST_F(PayloadSummaryTest, NoCallsignAndNoAprsGivesTheStationsDefault) {
 TEST_F(PayloadSummaryTest, FixesThatMakeNoSummary) {
   make();
   line(gga("101530.00", "0000.0000", 'N', "00000.0000", 'E', "10.0"));  // 0,0
+  line(gga("101530.00", "4851.2345", 'N', "00221.5678", 'E', "10.0").substr(0, 60) + "*00");  // wrong checksum
   line("$GPGGA,101530.00,4851.2345,N,00221.5678,E,0,00,99.9,,M,,M,,*6D");  // no fix
   line("$GPGGA,1015");                                                 // rejected
   EXPECT_TRUE(sent.empty());
   line(gga("101540.00", "4851.2345", 'N', "00221.5678", 'E', "100.0"));
   line(gga("101535.00", "4851.2345", 'N', "00221.5678", 'E', "100.0"));  // late: older than the last
+  line(gga("101541.00", "3851.2345", 'N', "00221.5678", 'E', "100.0"));  // 1,100 km in a second
   EXPECT_EQ(sent.size(), 1u);
   // A replay is not where the payload is now.
   core.replay_started();

@@ -49,6 +49,8 @@ std::string gga_at(const std::string& time_of_day) {
 const std::string kTelemetry = "{{A1 800  CEE  D53  8D3  390  261  65C  BD9 OK";
 const std::string kBadTelemetry = "{{A1 800  cEE  D53  8D3  390  261  65C  BD9 OK";
 const std::string kAprs = "F6XYZ-11>APRS:!4851.35N/00221.78EO050/012/A=000545";
+// The payload, named as [payload] callsign names it: a report standing still needs it.
+const vorn::station::PayloadSettings kPayload = vorn::station::payload_settings(std::string("F6XYZ-11"));
 const std::string kGgaNoFix = "$GPGGA,101530.00,,,,,0,00,,,M,,M,,*48";
 const std::string kNoise = "x#q@ 7&&z";
 
@@ -130,6 +132,7 @@ Clock::time_point at(double seconds) {
 std::vector<std::string> run_live(const std::string& start, const std::vector<ScriptLine>& lines) {
   EventLog log;
   DataAgeTracker tracker(log);
+  tracker.set_payload(kPayload);
   ScriptedClock clock(tracker);
   StationCore core;
   core.subscribe(clock);
@@ -152,6 +155,7 @@ std::vector<std::string> run_live(const std::string& start, const std::vector<Sc
 std::vector<std::string> run_replay(const std::string& start, const std::vector<ScriptLine>& lines) {
   EventLog log;
   DataAgeTracker tracker(log);
+  tracker.set_payload(kPayload);
   StationCore core;
   core.subscribe(tracker);
   core.replay_started();
@@ -240,6 +244,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(AgeSnapshot, CountsAndStatesAroundAHole) {
   EventLog log;
   DataAgeTracker tracker(log);
+  tracker.set_payload(kPayload);
   tracker.on_session(SessionStart::Connection);
   const std::string start = "10:15:00";
   StationCore core;
@@ -306,6 +311,7 @@ TEST(AgeSnapshot, CountsAndStatesAroundAHole) {
 TEST(AgeSnapshot, RejectedFramesAreCountedNotAccepted) {
   EventLog log;
   DataAgeTracker tracker(log);
+  tracker.set_payload(kPayload);
   StationCore core;
   core.subscribe(tracker);
   core.replay_started();
@@ -330,6 +336,7 @@ TEST(AgeHearing, NoiseIsToldApartFromSilence) {
     SCOPED_TRACE(bytes ? "bytes every 500 ms" : "no byte");
     EventLog log;
     DataAgeTracker tracker(log);
+  tracker.set_payload(kPayload);
     StationCore core;
     ScriptedClock clock(tracker);
     core.subscribe(clock);
@@ -367,6 +374,7 @@ TEST(AgeHearing, NoiseIsToldApartFromSilence) {
 TEST(AgeHearing, SilenceFromTheOpening) {
   EventLog log;
   DataAgeTracker tracker(log);
+  tracker.set_payload(kPayload);
   tracker.on_session(SessionStart::Connection);
   for (int k = 0; k <= 31; ++k) tracker.tick(at(k), stamp("09:00:00", k));
   EXPECT_EQ(log.lines, std::vector<std::string>{"09:00:30 silence link 30"});
@@ -378,6 +386,7 @@ TEST(AgeHearing, SilenceFromTheOpening) {
 TEST(AgeAlarm, AcknowledgeSilencesTheCurrentEpisode) {
   EventLog log;
   DataAgeTracker tracker(log);
+  tracker.set_payload(kPayload);
   StationCore core;
   core.subscribe(tracker);
   core.replay_started();
@@ -403,6 +412,7 @@ TEST(AgeAlarm, AcknowledgeSilencesTheCurrentEpisode) {
 TEST(AgeSession, EachSessionStartsAfresh) {
   EventLog log;
   DataAgeTracker tracker(log);
+  tracker.set_payload(kPayload);
   StationCore core;
   ScriptedClock clock(tracker);
   core.subscribe(clock);
@@ -446,6 +456,7 @@ TEST(AgeSession, EachSessionStartsAfresh) {
 TEST(AgeSession, LinkLinesDuringAReplayAreLeftOut) {
   EventLog log;
   DataAgeTracker tracker(log);
+  tracker.set_payload(kPayload);
   StationCore core;
   core.subscribe(tracker);
   core.replay_started();
@@ -471,6 +482,7 @@ TEST(AgeSession, LinkLinesDuringAReplayAreLeftOut) {
 TEST(AgeClock, StampsGoingBackwards) {
   EventLog log;
   DataAgeTracker tracker(log);
+  tracker.set_payload(kPayload);
   StationCore core;
   core.subscribe(tracker);
   core.replay_started();
@@ -487,6 +499,7 @@ TEST(AgeClock, StampsGoingBackwards) {
 TEST(AgeClock, MissedFixesByUtcAcrossMidnight) {
   EventLog log;
   DataAgeTracker tracker(log);
+  tracker.set_payload(kPayload);
   StationCore core;
   core.subscribe(tracker);
   core.replay_started();
@@ -495,6 +508,27 @@ TEST(AgeClock, MissedFixesByUtcAcrossMidnight) {
   EXPECT_EQ(tracker.source(AgeSource::Gga).missed, 4) << "00:00:00 .. 00:00:02 and 00:00:05";
   EXPECT_EQ(tracker.source(AgeSource::Gga).accepted, 6);
 }
+
+// Another transmitter's reports keep the link alive but are not the
+// payload's data: its APRS source ages while only the other one is heard.
+TEST(DataAge, AnotherTransmitterIsNoDataOfThePayload) {
+  EventLog log;
+  DataAgeTracker tracker(log);
+  tracker.set_payload(kPayload);
+  StationCore core;
+  core.subscribe(tracker);
+  core.replay_started();
+  const std::string other = "K0XYZ-11>APRS:!4851.35N/00221.78EO050/012/A=000545";
+  core.line_replayed("10:15:00 " + kAprs);
+  core.line_replayed("10:15:10 " + kAprs);
+  for (int s = 20; s < 300; s += 10) core.line_replayed("10:" + std::to_string(15 + s / 60) + ":" +
+                                                        (s % 60 < 10 ? "0" : "") + std::to_string(s % 60) + " " + other);
+  const auto snap = tracker.snapshot();
+  EXPECT_EQ(snap.sources[static_cast<int>(AgeSource::Aprs)].accepted, 2);
+  EXPECT_NE(snap.sources[static_cast<int>(AgeSource::Aprs)].state, AgeState::Ok);
+  EXPECT_EQ(snap.sources[static_cast<int>(AgeSource::Link)].state, AgeState::Ok);
+}
+
 
 }  // namespace
 }  // namespace vorn::station

@@ -366,14 +366,17 @@ TEST(FlightPhase, WhatIsMissingBeforeAndAfterTheFirstFixes) {
   EXPECT_EQ(t.snapshot().phase, FlightPhase::Unknown);
   t.fix({kUtc0, 45, 5, 150, "10:00:03"});
   EXPECT_EQ(t.snapshot().missing, "pas assez de positions pour la vitesse verticale");
+  // A speed after 10 s; the pad once it has been still for 20 s more.
   for (int i = 1; i < 12; ++i) t.fix({kUtc0 + i, 45, 5, 150, "10:00:03"});
+  EXPECT_EQ(t.snapshot().missing, "");
+  EXPECT_EQ(t.snapshot().phase, FlightPhase::Unknown);
+  for (int i = 12; i < 31; ++i) t.fix({kUtc0 + i, 45, 5, 150, "10:00:03"});
   const vorn::station::FlightSnapshot s = t.snapshot();
-  EXPECT_EQ(s.missing, "");
   EXPECT_EQ(s.phase, FlightPhase::Pad);
   EXPECT_NEAR(*s.vertical_speed_m_s, 0, 1e-9);
   EXPECT_EQ(*s.altitude_m, 150);
-  EXPECT_EQ(*s.utc, kUtc0 + 11);
-  t.fix({kUtc0 + 5, 45, 5, 150, "10:00:03"});
+  EXPECT_EQ(*s.utc, kUtc0 + 30);
+  t.fix({kUtc0 + 25, 45, 5, 150, "10:00:03"});
   EXPECT_NE(t.snapshot().missing.find("heure GPS en arri\xE8re"), std::string::npos);
   EXPECT_EQ(t.snapshot().phase, FlightPhase::Pad);
 }

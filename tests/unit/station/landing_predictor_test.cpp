@@ -216,7 +216,8 @@ TEST(LandingPredictor, BadInputGivesAClearState) {
   fast.pad_s = 0;
   const Case cases[] = {
       {"no fix", {}, 0, 5.0, u8"pas de position valide"},
-      {"too few fixes", fast, 3, 5.0, u8"pas assez de vents mesurés"},
+      // Three fixes a second apart tell no climb yet.
+      {"too few fixes", fast, 3, 5.0, u8"pas de montée mesurée"},
       {"a journal without an ascent", standing, 500, 5.0, u8"pas de montée mesurée"},
       {"near a pole", pole, 1200, 5.0, u8"trop près d'un pôle: pas de prévision"},
       {"v0 zero", {}, 1200, 0.0, u8"vitesse de descente configurée nulle ou négative: pas de prévision"},

@@ -256,6 +256,19 @@ TEST(OwnPosition, GpsdFixesAndStates) {
   own.gpsd_fix({95.0, kStationLon, 5.0}, t0 + 12s);
   own.gpsd_fix({kStationLat, std::nan(""), 5.0}, t0 + 12s);
   EXPECT_EQ(own.taken(), t0 + 11s);
+  // Nor is one no station stands at: an altitude of 10^12 m, 0,0, a jump of
+  // 500 km in a second.
+  own.gpsd_fix({kStationLat, kStationLon, 1e12}, t0 + 13s);
+  own.gpsd_fix({0.0, 0.0, 5.0}, t0 + 13s);
+  own.gpsd_fix({kStationLat + 4.5, kStationLon, 5.0}, t0 + 13s);
+  EXPECT_EQ(own.taken(), t0 + 11s);
+  EXPECT_EQ(own.gpsd_refused(), 5);
+  // Three agreeing fixes at the new place: the station moved while gpsd was away.
+  own.gpsd_fix({kStationLat + 4.5, kStationLon, 5.0}, t0 + 14s);
+  EXPECT_EQ(own.taken(), t0 + 11s);
+  own.gpsd_fix({kStationLat + 4.5, kStationLon, 5.0}, t0 + 15s);
+  EXPECT_EQ(own.taken(), t0 + 15s);
+  EXPECT_EQ(own.position()->latitude_deg, kStationLat + 4.5);
 
   // The fixed source takes no gpsd fix.
   OwnPosition fixed(fixed_station());

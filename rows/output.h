@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "tools/vorn-decode/decoder.h"
+#include "rows/frame_sink.h"
 #include "track/prediction_export.h"
 
 namespace vorn::decode {

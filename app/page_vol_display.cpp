@@ -1,26 +1,15 @@
-// The page "Vol" from its view model, the alarm sound and its minute repeat,
-// the voice read-outs, and status panel 5.
+// The page "Vol" from its view model, and status panel 5.
 #include <QLabel>
 #include <QPalette>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
-#include "app/TForm1.h"
-#include "app/utc_chart.h"
-#include "app/voice.h"
+#include "app/page_vol.h"
 #include "app/vol_texts.h"
-#include "platform/comport/station_settings.h"
 #include "text/ansi.h"
-#include "text/errors.h"
 #include "text/number_text.h"
 
 namespace vorn {
 namespace {
-
-constexpr int kRepetitionAlarmeMs = 60 * 1000;
-constexpr int kRafraichissementMs = 1000;
-constexpr int kIntervalleAnnoncesDefaut = 60;  // seconds
 
 QColor rgb(std::uint32_t c) { return QColor(int(c >> 16) & 0xFF, int(c >> 8) & 0xFF, int(c) & 0xFF); }
 
@@ -51,11 +40,9 @@ std::string age_text(std::optional<double> age) {
   return vcl::int_text(vcl::round_to_integer(std::floor(*age))) + " s";
 }
 
-std::string speech_number(double v) { return vcl::int_text(vcl::round_to_integer(v)); }
-
 }  // namespace
 
-void TForm1::afficher_vol(const VueVol& v) {
+void PageVol::afficher(const VueVol& v) {
   for (std::size_t i = 0; i < kSourcesVol; ++i) {
     const VueSource& src = v.sources[i];
     Label_vol_source[i]->SetCaption(texte_etat_source(SourceVol(i), src));
@@ -79,7 +66,7 @@ void TForm1::afficher_vol(const VueVol& v) {
 
   const std::string perte = texte_perte(v);
   Label_vol_perte->SetCaption(perte);
-  StatusBar->SetText(5, perte);
+  status_.SetText(5, perte);
 
   const VueResume& r = v.summary;
   Label_vol_altitude_max->SetCaption("Altitude max: " + texte_valeur(r.max_altitude_m, 0, "m") +
@@ -159,105 +146,5 @@ void TForm1::afficher_vol(const VueVol& v) {
     Memo_vol_evenements->Add(texte_evenement(v.events[i]));
 }
 
-void TForm1::mettre_a_jour_vol() {
-  if (suivis_) copier_suivis_vol();
-  prevoir_atterrissage();
-  afficher_vol(vue_vol_);
-}
-
-void TForm1::jouer_alarme() {
-  alarme_a_acquitter_ = true;
-  Button_acquitter->SetEnabled(true);
-  son_alarme.jouer();
-  if (!son_alarme.note().empty()) Label_vol_son->SetCaption(utf8_to_latin1(son_alarme.note()));
-  repetition_alarme.start(kRepetitionAlarmeMs);  // again in a minute, until acknowledged
-}
-
-void TForm1::Button_acquitterClick() {
-  alarme_a_acquitter_ = false;
-  repetition_alarme.stop();
-  vue_vol_.needs_acknowledge = false;
-  if (OnAcquitter) OnAcquitter();
-  Button_acquitter->SetEnabled(false);
-}
-
-void TForm1::Button_suivreClick() {
-  Chart_vol_altitude->suivre();
-  Chart_vol_vitesse->suivre();
-}
-
-std::string TForm1::texte_annonce() const {
-  const VueSource& gps = source_of(vue_vol_, SourceVol::Gga);
-  switch (gps.state) {
-    case DataState::Waiting: return {};
-    case DataState::Lost:
-    case DataState::Stale: {
-      // An old value is never read out as current: only its loss.
-      std::string t = gps.state == DataState::Lost ? "données GPS perdues" : "données GPS anciennes";
-      if (gps.age_s) t += " depuis " + speech_number(*gps.age_s) + " secondes";
-      return t;
-    }
-    case DataState::Ok: break;
-  }
-  std::string t;
-  if (vue_vol_.altitude_m) t = "altitude " + speech_number(*vue_vol_.altitude_m) + " mètres";
-  if (vue_vol_.vertical_speed_m_s) {
-    const double v = *vue_vol_.vertical_speed_m_s;
-    t += (t.empty() ? "" : ", ") + std::string("vitesse verticale ") + (v < 0 ? "moins " : "") +
-         vcl::fixed_text(std::fabs(v), 1, 0, ',') + " mètres par seconde";
-  }
-  return t;
-}
-
-void TForm1::annoncer_vol() {
-  const std::string t = texte_annonce();
-  if (!t.empty()) voix->dire(t);
-}
-
-void TForm1::regler_vol() {
-  voix = new AnnoncesVocales(this);
-  repetition_alarme.setSingleShot(false);
-  connect(&repetition_alarme, &QTimer::timeout, this, [this] {
-    vcl::guarded([this] {
-      if (alarme_a_acquitter_) son_alarme.jouer();
-    });
-  });
-  rafraichissement_vol.setInterval(kRafraichissementMs);
-  connect(&rafraichissement_vol, &QTimer::timeout, this, [this] { vcl::guarded([this] { mettre_a_jour_vol(); }); });
-  rafraichissement_vol.start();
-  Button_acquitter->OnClick = [this] { Button_acquitterClick(); };
-  Button_suivre->OnClick = [this] { Button_suivreClick(); };
-
-  // [voix] intervalle_s: seconds between two read-outs of the altitude and
-  // the vertical speed (0: none; the events are still told); [voix] active=0
-  // silences the voice altogether.
-  int interval = kIntervalleAnnoncesDefaut;
-  bool on = true;
-  try {
-    if (auto text = comport::read_station_setting("voix", "intervalle_s")) {
-      char* end = nullptr;
-      const long n = std::strtol(text->c_str(), &end, 10);
-      if (end != text->c_str() && *end == '\0' && n >= 0 && n <= 24 * 3600) interval = int(n);
-      else std::fprintf(stderr, "vorn-station: [voix] intervalle_s=%s n'est pas un nombre de secondes\n", text->c_str());
-    }
-    if (auto text = comport::read_station_setting("voix", "active")) on = *text != "0" && *text != "non";
-  } catch (const vcl::EInOutError&) {
-    // The settings file's own error is told where the file is read for the link.
-  }
-  std::string note;
-  if (!on) note = "annonces vocales coupées ([voix] active=0)";
-  else if (!voix->disponible()) note = voix->note();
-  else
-    note = interval > 0 ? "annonces vocales toutes les " + std::to_string(interval) + " s"
-                        : "annonces vocales: les événements seulement";
-  Label_vol_voix->SetCaption(utf8_to_latin1(note));
-  Label_vol_voix->SetHint(utf8_to_latin1(note));
-  if (on && voix->disponible() && interval > 0) {
-    connect(&annonces, &QTimer::timeout, this, [this] { vcl::guarded([this] { annoncer_vol(); }); });
-    annonces.start(interval * 1000);
-  }
-  if (!on) voix->couper();
-  afficher_vol(vue_vol_);
-}
-
 }  // namespace vorn
+

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/vorn-decode/decoder.h"
+#include "rows/frame_sink.h"
 
 namespace vorn::decode {
 

@@ -1,4 +1,4 @@
-#include "tools/vorn-decode/output.h"
+#include "rows/output.h"
 
 #include <array>
 #include <bit>
@@ -9,7 +9,8 @@
 #include <limits>
 #include <vector>
 
-#if defined(__SSE2__)
+#include "text/simd.h"
+#if VORN_SSE2()
 #include <emmintrin.h>
 #endif
 
@@ -126,7 +127,7 @@ template <int D>
   return t + (rest >= 0.5 ? 1 : 0) - (rest <= -0.5 ? 1 : 0);
 }
 
-#if defined(__SSE2__) && defined(__SIZEOF_INT128__)
+#if VORN_SSE2() && defined(__SIZEOF_INT128__)
 #define VORN_DIGITS16 1
 // The 8 digits of each 64-bit lane of x (values below 10^8), zero-filled,
 // as ASCII, the first digit of each lane in its lowest byte: every lane split
@@ -506,7 +507,7 @@ class FrameTexts {
   // Whether every raw value of f has three digits and each value is
   // measure_value of its raw value, bit for bit.
   [[gnu::always_inline]] static bool decoder_frame(const TelemetryFrame& f) {
-#if defined(__SSE2__)
+#if VORN_SSE2()
     // Four raw values in a block, then two measures at a time, with the very
     // operations of measure_value in its order, as the decoder makes them;
     // the doubles compared as bits.

@@ -1,23 +1,21 @@
-// The landing prediction in the window: the predictor reads the core's
+// The landing prediction of the page "Vol": the predictor reads the merged
 // stream; each accepted fix asks for a prediction, made on a timer 100 ms
 // after the last one at the earliest (so a flood or a replay costs at most ten
 // predictions a wall-clock second, the last fix is always predicted, and the
 // end of a replay predicts at once); the outlook goes to the page "Vol", the
 // map and the exports.
-// The predictor's header comes before any of Qt's (its `emit` macro).
+#include "app/page_vol.h"
+#include "app/payload_setting.h"
+#include "app/prevision_texts.h"
 #include "station/landing_predictor.h"
 #include "station/prediction_settings.h"
-
-#include "app/TForm1.h"
-#include "app/prevision_texts.h"
+#include "station/station_core.h"
 #include "platform/comport/station_settings.h"
 #include "platform/vcl/widgets/dialogs.h"
 #include "text/errors.h"
 
 namespace vorn {
 namespace {
-
-constexpr auto kIntervallePrevision = std::chrono::milliseconds(100);
 
 station::PredictionSettings lire_reglages_prevision() {
   try {
@@ -34,47 +32,44 @@ station::PredictionSettings lire_reglages_prevision() {
 
 }  // namespace
 
-struct TForm1::PrevisionVol {
+struct PageVol::Prevision {
   station::LandingPredictor predicteur;
-  bool branche = true;  // subscribed to the core
+  bool branche = true;  // subscribed to the stream
 };
 
-void TForm1::SuppressionPrevision::operator()(PrevisionVol* p) const { delete p; }
+void PageVol::SuppressionPrevision::operator()(Prevision* p) const { delete p; }
 
-void TForm1::brancher_prevision() {
-  prevision_vol_.reset(new PrevisionVol{station::LandingPredictor(lire_reglages_prevision())});
+void PageVol::brancher_prevision(station::StationCore& flux) {
+  prevision_vol_.reset(new Prevision{station::LandingPredictor(lire_reglages_prevision())});
+  flux_prevision_ = &flux;
   station::LandingPredictor& p = prevision_vol_->predicteur;
   p.set_predict_each_fix(false);
+  p.set_payload(lire_charge_utile());
   p.set_listener([this](const station::PredictorFix&, station::FlightPhase, const station::LandingOutlook*) {
     fix_pour_prevision();
   });
-  flux_fusionne().subscribe(p);
+  flux.subscribe(p);
   prevision_differee_.setSingleShot(true);
   connect(&prevision_differee_, &QTimer::timeout, this, [this] { vcl::guarded([this] { prevoir_atterrissage(); }); });
   prevision_ = p.outlook();
   afficher_prevision();
 }
 
-void TForm1::prevision_active(bool on) {
+void PageVol::prevision_active(bool on) {
   if (!prevision_vol_ || prevision_vol_->branche == on) return;
-  if (on) flux_fusionne().subscribe(prevision_vol_->predicteur);
-  else flux_fusionne().unsubscribe(prevision_vol_->predicteur);
+  if (on) flux_prevision_->subscribe(prevision_vol_->predicteur);
+  else flux_prevision_->unsubscribe(prevision_vol_->predicteur);
   prevision_vol_->branche = on;
 }
 
-void TForm1::fix_pour_prevision() {
+void PageVol::fix_pour_prevision() {
   // Never at once: the fix's own displays come first, and a flood of fixes
   // waits for the timer (or the end of its replay) like the rest of the page.
   if (prevision_differee_.isActive()) return;
-  const auto since = std::chrono::steady_clock::now() - derniere_prevision_;
-  const auto wait = since >= kIntervallePrevision ? std::chrono::milliseconds(0)
-                                                  : std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                        kIntervallePrevision - since) +
-                                                        std::chrono::milliseconds(1);
-  prevision_differee_.start(int(wait.count()));
+  prevision_differee_.start(int(rythme_prevision_.wait(station::PredictionPace::Clock::now()).count()));
 }
 
-void TForm1::prevoir_atterrissage() {
+void PageVol::prevoir_atterrissage() {
   if (!prevision_vol_) return;
   station::LandingPredictor& p = prevision_vol_->predicteur;
   // A new session's first fix, or none yet: the state it says.
@@ -86,13 +81,13 @@ void TForm1::prevoir_atterrissage() {
     return;
   }
   if (!p.pending()) return;
-  derniere_prevision_ = std::chrono::steady_clock::now();
+  rythme_prevision_.made(station::PredictionPace::Clock::now());
   prevision_differee_.stop();
   prevision_ = p.predict();
   afficher_prevision();
 }
 
-void TForm1::afficher_prevision() {
+void PageVol::afficher_prevision() {
   const std::string limites = texte_prevision_limites(prevision_);
   Label_vol_prediction->SetCaption(texte_prevision(prevision_));
   Label_vol_prediction->SetHint(texte_prevision(prevision_));
@@ -101,20 +96,12 @@ void TForm1::afficher_prevision() {
   Label_vol_prediction_details->SetHint(texte_prevision_details(prevision_));
   Label_vol_prediction_limites->SetCaption(limites);
   Label_vol_prediction_limites->SetHint(limites);
-  if (Carte) prevision_vers_carte(prevision_);
+  if (OnPrevision) OnPrevision(prevision_);
 }
 
-track::PredictionExport TForm1::prevision_pour_export(std::optional<double> day_start) const {
-  std::optional<track::Placemark> last, landing;
-  if (prevision_vol_) {
-    const station::LandingPredictor& p = prevision_vol_->predicteur;
-    if (const auto& f = p.last_fix())
-      last = track::Placemark{track::last_position_name(), f->journal_time, f->latitude, f->longitude, f->altitude};
-    for (const station::FlightEvent& e : p.phase_tracker().events())
-      if (e.kind == station::EventKind::Landing && e.latitude && e.longitude)
-        landing = track::Placemark{track::landing_name(), e.journal_time, *e.latitude, *e.longitude, e.altitude_m};
-  }
-  return track::prediction_export(prevision_, last, landing, day_start);
+track::PredictionExport PageVol::prevision_pour_export(std::optional<double> day_start) const {
+  if (!prevision_vol_) return track::prediction_export(prevision_, std::nullopt, std::nullopt, day_start);
+  return track::prediction_export(prevision_, prevision_vol_->predicteur, day_start);
 }
 
 }  // namespace vorn

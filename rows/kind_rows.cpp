@@ -1,12 +1,12 @@
-#include "tools/vorn-decode/kind_rows.h"
+#include "rows/kind_rows.h"
 
 #include <algorithm>
 #include <ostream>
 #include <cstring>
 #include <stdexcept>
 
+#include "rows/output.h"
 #include "text/replaced_file.h"
-#include "tools/vorn-decode/output.h"
 
 namespace vorn::decode {
 namespace {

@@ -3,16 +3,16 @@
 // station's own position (fixed, or gpsd's). Each reads the core's stream and
 // tells its events to the page; the page's once-a-second refresh moves the
 // age's clock on and copies their snapshots into the view model.
-// The trackers' headers come before any of Qt's (its `emit` macro).
+#include <QTime>
+
+#include "app/page_vol.h"
+#include "app/payload_setting.h"
 #include "station/data_age.h"
 #include "station/flight_phase.h"
 #include "station/own_position.h"
 #include "station/range_bearing.h"
+#include "station/station_core.h"
 #include "station/value_alarms.h"
-
-#include <QTime>
-
-#include "app/TForm1.h"
 #include "platform/comport/station_settings.h"
 #include "platform/gpsd/gpsd_client.h"
 #include "platform/vcl/widgets/dialogs.h"
@@ -77,19 +77,6 @@ VuePosition position_from(const station::RangeBearingSnapshot& s) {
   return p;
 }
 
-// The phases the page knows; "unknown" is phase_known = false.
-FlightPhase phase_from(station::FlightPhase p) {
-  switch (p) {
-    case station::FlightPhase::Unknown:
-    case station::FlightPhase::Pad: return FlightPhase::Pad;
-    case station::FlightPhase::Ascent: return FlightPhase::Ascent;
-    case station::FlightPhase::Float: return FlightPhase::Float;
-    case station::FlightPhase::Descent: return FlightPhase::Descent;
-    case station::FlightPhase::Landed: return FlightPhase::Landed;
-  }
-  return FlightPhase::Pad;
-}
-
 // The settings the trackers need, read once at start-up. A settings file the
 // reader refuses is told as the station tells its errors, and the page goes on
 // without alarms and with the default position source.
@@ -117,60 +104,67 @@ ReglagesVol lire_reglages_vol() {
 
 }  // namespace
 
-struct TForm1::SuivisVol {
-  SuivisVol(station::EventSink& sink, const ReglagesVol& r)
+struct PageVol::Suivis {
+  Suivis(station::EventSink& sink, const ReglagesVol& r)
       : age(sink), alarmes(sink, r.limites), phase(&sink), position(r.position), distance(position) {}
   station::DataAgeTracker age;
   station::ValueAlarms alarmes;
   station::FlightPhaseTracker phase;
   station::OwnPosition position;
   station::RangeBearing distance;
+  gpsd::TGpsdClient* gpsd = nullptr;  // when [station] source=gpsd
 };
 
-void TForm1::SuppressionSuivis::operator()(SuivisVol* s) const { delete s; }
+void PageVol::SuppressionSuivis::operator()(Suivis* s) const { delete s; }
 
-void TForm1::octets_recus_vol(std::size_t count) {
+void PageVol::octets_recus(std::size_t count) {
   if (suivis_) suivis_->age.bytes_received(count, station::Clock::now());
 }
 
-void TForm1::lien_montre_vol() {
+void PageVol::lien_montre() {
   if (suivis_) suivis_->age.on_session(station::SessionStart::Connection);
 }
 
-void TForm1::brancher_suivis_vol() {
-  const ReglagesVol reglages = lire_reglages_vol();
-  suivis_.reset(new SuivisVol(evenements_vol(), reglages));
-  // The page follows the merged stream (the local core itself without a network).
-  flux_fusionne().subscribe(suivis_->age);
-  flux_fusionne().subscribe(suivis_->alarmes);
-  flux_fusionne().subscribe(suivis_->phase);
-  flux_fusionne().subscribe(suivis_->distance);
-  if (fusion_) Boite_vol_stations->setVisible(true);
-
-  if (reglages.position.source == station::OwnPositionSource::Gpsd) {
-    gpsd_ = new gpsd::TGpsdClient(this);
-    gpsd_->Host = reglages.position.gpsd_host;
-    gpsd_->Port = reglages.position.gpsd_port;
-    gpsd_->OnFix = [this](const gpsd::TGpsdFix& f) {
-      suivis_->position.gpsd_fix({f.latitude_deg, f.longitude_deg, f.altitude_m}, station::Clock::now());
-    };
-    gpsd_->OnStateChange = [this](gpsd::TGpsdState, const std::string& text) { suivis_->position.gpsd_state(text); };
-    gpsd_->Open();
-  }
-
-  OnAcquitter = [this] {
-    suivis_->age.acknowledge();
-    suivis_->alarmes.acknowledge();
-  };
+void PageVol::acquitter_suivis() {
+  if (!suivis_) return;
+  suivis_->age.acknowledge();
+  suivis_->alarmes.acknowledge();
 }
 
-void TForm1::copier_suivis_vol() {
+void PageVol::brancher_suivis(station::StationCore& flux, bool reseau) {
+  const ReglagesVol reglages = lire_reglages_vol();
+  suivis_.reset(new Suivis(evenements(), reglages));
+  const station::PayloadSettings charge = lire_charge_utile();
+  suivis_->age.set_payload(charge);
+  suivis_->phase.set_payload(charge);
+  // The page follows the merged stream (the local core itself without a network).
+  flux.subscribe(*courbes_);
+  flux.subscribe(suivis_->age);
+  flux.subscribe(suivis_->alarmes);
+  flux.subscribe(suivis_->phase);
+  flux.subscribe(suivis_->distance);
+  if (reseau) Boite_vol_stations->setVisible(true);
+
+  if (reglages.position.source == station::OwnPositionSource::Gpsd) {
+    Suivis& s = *suivis_;
+    s.gpsd = new gpsd::TGpsdClient(this);
+    s.gpsd->Host = reglages.position.gpsd_host;
+    s.gpsd->Port = reglages.position.gpsd_port;
+    s.gpsd->OnFix = [&s](const gpsd::TGpsdFix& f) {
+      s.position.gpsd_fix({f.latitude_deg, f.longitude_deg, f.altitude_m}, station::Clock::now());
+    };
+    s.gpsd->OnStateChange = [&s](gpsd::TGpsdState, const std::string& text) { s.position.gpsd_state(text); };
+    s.gpsd->Open();
+  }
+}
+
+void PageVol::copier_suivis() {
   const station::Clock::time_point now = station::Clock::now();
   // The age's clock moves on without lines (a replay ignores it).
   suivis_->age.tick(now, vcl::TimeToStr(QTime::currentTime()));
 
   const station::DataAgeSnapshot age = suivis_->age.snapshot();
-  VueVol& v = vue_vol_;
+  VueVol& v = vue_;
   v.sources[std::size_t(SourceVol::Telemetry)] = source_from(age.of(station::AgeSource::Telemetry));
   v.sources[std::size_t(SourceVol::Gga)] = source_from(age.of(station::AgeSource::Gga));
   v.sources[std::size_t(SourceVol::Aprs)] = source_from(age.of(station::AgeSource::Aprs));
@@ -178,8 +172,7 @@ void TForm1::copier_suivis_vol() {
   v.silence = age.hearing == station::LinkHearing::Silence;
 
   const station::FlightSnapshot vol = suivis_->phase.snapshot();
-  v.phase_known = vol.phase != station::FlightPhase::Unknown;
-  v.phase = phase_from(vol.phase);
+  v.phase = vol.phase;
   v.altitude_m = vol.altitude_m;
   v.vertical_speed_m_s = vol.vertical_speed_m_s;
   v.fix_utc = vol.utc;
@@ -211,35 +204,15 @@ void TForm1::copier_suivis_vol() {
   }
   v.needs_acknowledge = age.alarm || alarm_waiting;
   sonner_alarme_valeur();
-  copier_vers_carte(age, vol.summary, suivis_->position);
-  copier_stations_vol();
+  if (OnSuivis) OnSuivis(age, vol.summary, suivis_->position);
+  if (OnStations) OnStations(v);
 }
 
-void TForm1::copier_stations_vol() {
-  if (!fusion_) return;
-  const network::Merger& m = fusion_->fusion;
-  const std::int64_t now_ms = maintenant_utc_ms();
-  VueVol& v = vue_vol_;
-  v.stations.clear();
-  v.frames_total = m.frames_total();
-  for (const network::StationShare& s : m.shares()) {
-    VueStation row;
-    row.name = s.station;
-    row.own = s.station == m.own_station();
-    // The merger's clock is this station's arrival clock: the same as now_ms.
-    if (s.last_heard_ms != 0) row.age_s = double(now_ms - s.last_heard_ms) / 1000.0;
-    row.frames = s.frames;
-    row.only_it = s.only_it;
-    v.stations.push_back(std::move(row));
-  }
-}
-
-void TForm1::sonner_alarme_valeur() {
+void PageVol::sonner_alarme_valeur() {
   if (!suivis_ || !suivis_->alarmes.needs_sound(station::Clock::now())) return;
   // The tracker itself asks again every minute until the acknowledge.
-  alarme_a_acquitter_ = true;
-  Button_acquitter->SetEnabled(true);
-  son_alarme.jouer();
+  attendre_acquittement();
+  if (OnAlarmeValeur) OnAlarmeValeur();
 }
 
 }  // namespace vorn

@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 
-#include "app/TForm1.h"
+#include "app/page_vol.h"
 #include "app/utc_chart.h"
 #include "app/vol_texts.h"
 #include "text/ansi.h"
@@ -47,19 +47,27 @@ QVBoxLayout* tight(QWidget* box) {
 
 }  // namespace
 
-vcl::TLabel* TForm1::own_label(QWidget* parent, std::string name) {
+vcl::TLabel* PageVol::own_label(QWidget* parent, std::string name) {
   auto label = std::make_unique<vcl::TLabel>(parent, std::move(name), std::string());
   vcl::TLabel* raw = label.get();
   owned_.push_back(std::move(label));
   return raw;
 }
 
-void TForm1::build_vol_page() {
+vcl::TMemo* PageVol::own_memo(QWidget* parent, std::string name) {
+  auto memo = std::make_unique<vcl::TMemo>(parent, std::move(name));
+  vcl::TMemo* raw = memo.get();
+  owned_.push_back(std::move(memo));
+  raw->editor()->setReadOnly(true);
+  return raw;
+}
+
+void PageVol::construire(vcl::TTabSheet& sheet, const FabriqueControles& make) {
   // In a scroll area: on a screen narrower than the page's columns the page
   // scrolls instead of widening the window.
-  auto* fill = new QVBoxLayout(TabSheet25->client());
+  auto* fill = new QVBoxLayout(sheet.client());
   fill->setContentsMargins(0, 0, 0, 0);
-  auto* area = new QScrollArea(TabSheet25->client());
+  auto* area = new QScrollArea(sheet.client());
   area->setFrameShape(QFrame::NoFrame);
   area->setWidgetResizable(true);
   auto* p = new QWidget(area);
@@ -78,7 +86,7 @@ void TForm1::build_vol_page() {
   for (std::size_t i = 0; i < kSourcesVol; ++i) {
     auto* cell = new QVBoxLayout();
     cell->setSpacing(0);
-    vcl::TLabel* state = add_label(p, names[i], texte_etat_source(SourceVol(i), VueSource{}));
+    vcl::TLabel* state = make.label(p, names[i], texte_etat_source(SourceVol(i), VueSource{}));
     big(state, 15);
     state->label()->setAlignment(Qt::AlignCenter);
     state->label()->setMargin(2);
@@ -86,7 +94,7 @@ void TForm1::build_vol_page() {
     state->label()->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     state->label()->setFixedHeight(state->label()->fontMetrics().height() + 6);
     state->label()->setAutoFillBackground(true);
-    vcl::TLabel* details = add_label(p, std::string(names[i]) + "_details", "");
+    vcl::TLabel* details = make.label(p, std::string(names[i]) + "_details", "");
     one_line(details);
     details->label()->setAlignment(Qt::AlignCenter);
     cell->addWidget(state->widget());
@@ -96,7 +104,7 @@ void TForm1::build_vol_page() {
     tiles->addLayout(cell, int(i / 2), int(i % 2));
   }
   left->addLayout(tiles);
-  Label_vol_phase = add_label(p, "Label_vol_phase", "phase inconnue");
+  Label_vol_phase = make.label(p, "Label_vol_phase", "phase inconnue");
   big(Label_vol_phase, 15);
   Label_vol_phase->label()->setAlignment(Qt::AlignCenter);
   Label_vol_phase->label()->setAutoFillBackground(true);
@@ -104,8 +112,8 @@ void TForm1::build_vol_page() {
   Label_vol_phase->label()->setFixedHeight(Label_vol_phase->label()->fontMetrics().height() + 4);
   left->addWidget(Label_vol_phase->widget());
   auto* fix = new QHBoxLayout();
-  Label_vol_altitude = add_label(p, "Label_vol_altitude", "-- m");
-  Label_vol_vitesse_verticale = add_label(p, "Label_vol_vitesse_verticale", "-- m/s");
+  Label_vol_altitude = make.label(p, "Label_vol_altitude", "-- m");
+  Label_vol_vitesse_verticale = make.label(p, "Label_vol_vitesse_verticale", "-- m/s");
   for (vcl::TLabel* l : {Label_vol_altitude, Label_vol_vitesse_verticale}) {
     big(l, 13);
     l->label()->setAlignment(Qt::AlignCenter);
@@ -114,7 +122,7 @@ void TForm1::build_vol_page() {
     fix->addWidget(l->widget(), 1);
   }
   left->addLayout(fix);
-  Label_vol_perte = add_label(p, "Label_vol_perte", "");
+  Label_vol_perte = make.label(p, "Label_vol_perte", "");
   big(Label_vol_perte, 10);
   Label_vol_perte->label()->setWordWrap(true);
   Label_vol_perte->label()->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
@@ -124,17 +132,14 @@ void TForm1::build_vol_page() {
   {
     QGroupBox* box = group(p, u8"Alarmes");
     auto* l = tight(box);
-    Label_vol_alarme = add_label(box, "Label_vol_alarme", "pas d'alarme");
+    Label_vol_alarme = make.label(box, "Label_vol_alarme", "pas d'alarme");
     big(Label_vol_alarme, 10);
     one_line(Label_vol_alarme);
-    auto memo = std::make_unique<vcl::TMemo>(box, "Memo_vol_alarmes");
-    Memo_vol_alarmes = memo.get();
-    owned_.push_back(std::move(memo));
-    Memo_vol_alarmes->editor()->setReadOnly(true);
+    Memo_vol_alarmes = own_memo(box, "Memo_vol_alarmes");
     Memo_vol_alarmes->widget()->setMinimumHeight(34);
     Memo_vol_alarmes->widget()->setMaximumHeight(60);
     auto* ack = new QHBoxLayout();
-    Button_acquitter = add_button(box, "Button_acquitter", "Acquitter");
+    Button_acquitter = make.button(box, "Button_acquitter", "Acquitter");
     Button_acquitter->SetEnabled(false);
     // The notes on the sound and the voice describe the machine, not the
     // flight: they are not among the labels the dump lists.
@@ -163,7 +168,7 @@ void TForm1::build_vol_page() {
   auto lines = [&](QGroupBox* box, std::vector<std::pair<vcl::TLabel**, const char*>> ls) {
     auto* l = tight(box);
     for (auto& [target, name] : ls) {
-      *target = add_label(box, name, "");
+      *target = make.label(box, name, "");
       one_line(*target);
       l->addWidget((*target)->widget());
     }
@@ -193,10 +198,7 @@ void TForm1::build_vol_page() {
     // Shown once the merged stream of a receiving network is made.
     QGroupBox* box = group(p, u8"Stations du réseau");
     auto* l = tight(box);
-    auto memo = std::make_unique<vcl::TMemo>(box, "Memo_vol_stations");
-    Memo_vol_stations = memo.get();
-    owned_.push_back(std::move(memo));
-    Memo_vol_stations->editor()->setReadOnly(true);
+    Memo_vol_stations = own_memo(box, "Memo_vol_stations");
     Memo_vol_stations->widget()->setMinimumHeight(34);
     Memo_vol_stations->widget()->setMaximumHeight(72);
     Memo_vol_stations->SetHint(vcl::ansi(u8"Par station: l'âge de sa dernière ligne reçue ici, et la part des trames "
@@ -209,10 +211,7 @@ void TForm1::build_vol_page() {
   {
     QGroupBox* box = group(p, u8"Événements");
     auto* l = tight(box);
-    auto memo = std::make_unique<vcl::TMemo>(box, "Memo_vol_evenements");
-    Memo_vol_evenements = memo.get();
-    owned_.push_back(std::move(memo));
-    Memo_vol_evenements->editor()->setReadOnly(true);
+    Memo_vol_evenements = own_memo(box, "Memo_vol_evenements");
     Memo_vol_evenements->widget()->setMinimumHeight(40);
     l->addWidget(Memo_vol_evenements->widget(), 1);
     middle->addWidget(box, 1);
@@ -233,7 +232,7 @@ void TForm1::build_vol_page() {
   right->addWidget(Chart_vol_altitude, 1);
   right->addWidget(Chart_vol_vitesse, 1);
   auto* under = new QHBoxLayout();
-  Button_suivre = add_button(p, "Button_suivre", "Suivre");
+  Button_suivre = make.button(p, "Button_suivre", "Suivre");
   Button_suivre->SetHint(vcl::ansi(u8"Les deux courbes suivent de nouveau les derniers points "
                                    u8"(tracer un rectangle: zoom; bouton droit: déplacer; double-clic: suivre)"));
   auto* hint = new QLabel(vcl::to_qt(vcl::ansi(u8"zoom: rectangle, molette; déplacer: bouton droit; double-clic: suivre")), p);

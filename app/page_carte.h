@@ -1,0 +1,43 @@
+#pragma once
+// The page "Carte": the map (mapview/carte.h) with its "Suivre" button. The
+// page reads the stream itself for the track (the accepted fixes and the APRS
+// positions); the page "Vol" hands it, once a second, what its trackers tell
+// (the launch point, how current the last position is, the station's own
+// position), and each outlook of its landing predictor. The tiles are named
+// in the settings: [map] tiles, a folder z/x/y.png or an .mbtiles file.
+#include "app/page_controls.h"
+#include "platform/vcl/widgets/controls.h"
+#include "platform/vcl/widgets/page_control.h"
+#include "station/consumer.h"
+
+class TCarte;
+
+namespace vorn {
+namespace station {
+struct DataAgeSnapshot;
+struct FlightSummary;
+class OwnPosition;
+struct LandingOutlook;
+}  // namespace station
+
+class PageCarte : public station::Consumer {
+ public:
+  PageCarte(vcl::TTabSheet& sheet, const FabriqueControles& make);
+
+  TCarte* Carte = nullptr;
+  vcl::TButton* Button_carte_suivre = nullptr;  // "Suivre": the map follows the payload again
+
+  // The track: a session empties it; the accepted fixes (a position and a
+  // right checksum: a damaged line draws no spike) and the APRS positions.
+  void on_session(station::SessionStart) override;
+  void on_gga(const station::GgaRecord& r) override;
+  void on_aprs(const station::AprsRecord& r) override;
+
+  // The landing predictor's outlook: the one place the map takes it.
+  void prevision(const station::LandingOutlook& outlook);
+  // The once-a-second refresh from the trackers of the page "Vol".
+  void suivis(const station::DataAgeSnapshot& age, const station::FlightSummary& summary,
+              const station::OwnPosition& own);
+};
+
+}  // namespace vorn
