@@ -15,7 +15,7 @@
 
 #include "app/flight_alarm.h"
 #include "app/flight_voice.h"
-#include "app/events_file.h"
+#include "station/events_file.h"
 #include "app/journal.h"
 #include "app/kiss_link.h"
 #include "app/replay_progress.h"

@@ -9,6 +9,7 @@
 #include "text/ansi.h"
 #include "text/errors.h"
 #include "platform/vcl/widgets/dialogs.h"
+#include "station/time_of_day.h"
 
 namespace vorn {
 namespace {
@@ -22,17 +23,18 @@ bool ends_with_kml(const std::string& s) {
 
 }  // namespace
 
-// The trace as track points: the day moves on when the time of day falls
-// back by more than twelve hours (a flight across midnight UTC).
+// The trace as track points: from the day of the first, each time of day
+// carried past midnight from the one before (a flight across midnight UTC).
 std::vector<track::TrackPoint> TForm1::trace_pour_export() const {
   std::vector<track::TrackPoint> points;
   points.reserve(trace_XY.size());
-  std::int64_t day = trace_jour0;
-  std::uint32_t previous = trace_XY.empty() ? 0 : trace_XY.front().centis;
+  double day = static_cast<double>(trace_jour0) * station::kSecondsPerDay;
+  std::optional<double> previous;
   for (const PointTrace& p : trace_XY) {
-    if (p.centis + 12u * 3600u * 100u < previous) ++day;
-    previous = p.centis;
-    track::TrackPoint t{p.latitude, p.longitude, std::nullopt, static_cast<double>(day) * 86400.0 + p.centis / 100.0};
+    const double time_of_day = p.centis / 100.0;
+    if (previous) day = station::midnight_offset(time_of_day, *previous);
+    previous = day + time_of_day;
+    track::TrackPoint t{p.latitude, p.longitude, std::nullopt, *previous};
     if (p.altitude == p.altitude) t.altitude = static_cast<double>(p.altitude);
     points.push_back(t);
   }

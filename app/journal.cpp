@@ -9,7 +9,7 @@
 #include <unistd.h>
 #include <utility>
 
-#include "app/file_rules.h"
+#include "text/file_rules.h"
 #include "text/errors.h"
 #include "text/text_file.h"
 

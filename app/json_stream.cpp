@@ -7,6 +7,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "text/json_string.h"
+
 namespace vorn {
 
 JsonStream::JsonStream(Sink sink, std::size_t buffer_size)
@@ -87,38 +89,15 @@ void JsonStream::latin1(std::string_view bytes) {
   put_string(bytes);
 }
 
+// Escaped a piece at a time, so that a long text is never held whole.
 void JsonStream::put_string(std::string_view bytes) {
+  constexpr std::size_t kPiece = 4096;
   put('"');
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::size_t run = 0;  // bytes written as they are, not yet put
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(bytes[i]);
-    if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
-      ++run;
-      continue;
-    }
-    put(bytes.substr(i - run, run));
-    run = 0;
-    if (c >= 0x80) {  // the character of the byte, in UTF-8
-      const char utf8[2] = {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
-      put(std::string_view(utf8, 2));
-      continue;
-    }
-    switch (c) {
-      case '"': put("\\\""); break;
-      case '\\': put("\\\\"); break;
-      case '\b': put("\\b"); break;
-      case '\f': put("\\f"); break;
-      case '\n': put("\\n"); break;
-      case '\r': put("\\r"); break;
-      case '\t': put("\\t"); break;
-      default: {
-        const char u[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
-        put(std::string_view(u, 6));
-      }
-    }
+  for (std::size_t from = 0; from < bytes.size(); from += kPiece) {
+    scratch_.clear();
+    vcl::append_json_chars(scratch_, bytes.substr(from, kPiece));
+    put(scratch_);
   }
-  put(bytes.substr(bytes.size() - run, run));
   put('"');
 }
 

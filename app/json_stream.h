@@ -2,8 +2,10 @@
 // JSON written as it goes, in the indented layout of Qt's JSON documents
 // (QJsonDocument::Indented), byte for byte: four blanks a level, "key": value,
 // object members in the order of their keys, numbers as QJsonValue writes
-// them. The text passes through a buffer of fixed size to a sink, so that
-// writing a large value never holds more than the buffer.
+// them; strings as every JSON of the station writes them (text/json_string.h:
+// where Qt writes \b \f \n \r \t, \u0008 ... \u000d). The text passes
+// through a buffer of fixed size to a sink, so that writing a large value
+// never holds more than the buffer.
 //
 // The caller gives the members of an object in key order (write_members
 // below sorts them).
@@ -68,6 +70,7 @@ class JsonStream {
   std::size_t capacity_;
   std::size_t peak_ = 0;
   std::vector<Level> levels_;
+  std::string scratch_;  // the string being written, escaped
   bool after_key_ = false;
   bool failed_ = false;
 };

@@ -4,6 +4,7 @@
 
 #include "app/utc_chart.h"
 #include "station/flight_events.h"
+#include "station/time_of_day.h"
 #include "text/errors.h"
 
 namespace vorn {
@@ -20,26 +21,22 @@ class PageVol::Courbes : public station::Consumer {
  public:
   explicit Courbes(PageVol& p) : p_(p) {}
   void on_session(station::SessionStart s) override {
-    day_ = 0;
-    last_ = -1;
+    last_.reset();
     p_.debut_session(s);
   }
   void on_gga(const station::GgaRecord& r) override {
     // A late fix of the merged stream would draw the curves back in time.
     if (r.end != station::GgaEnd::Complete || r.late) return;
-    // UTC times of day, unwrapped at midnight: a time more than half a day
-    // before the last one is the next day's.
-    if (last_ >= 0 && r.time < last_ - 43200) ++day_;
-    last_ = r.time;
-    const double t = r.time + 86400.0 * day_;
+    // UTC times of day, carried on past midnight.
+    const double t = last_ ? station::carry_past_midnight(r.time, *last_) : r.time;
+    last_ = t;
     p_.Chart_vol_altitude->ajouter(t, r.altitude);
     p_.Chart_vol_vitesse->ajouter(t, r.vitesse_verticale);
   }
 
  private:
   PageVol& p_;
-  long day_ = 0;
-  double last_ = -1;
+  std::optional<double> last_;  // seconds, carried on past midnight
 };
 
 class PageVol::Puits : public station::EventSink {

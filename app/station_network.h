@@ -85,9 +85,8 @@ class ReseauStation : public QObject {
   // timer going while lines wait).
   std::function<void()> apres_journal;
 
-  static std::int64_t maintenant_utc_ms();
-
  private:
+  static std::int64_t maintenant_utc_ms();  // the merger's arrival clock
   station::StationCore& core_;
   std::function<std::string()> nom_journal_;
   std::unique_ptr<network::MergedStream> fusion_;

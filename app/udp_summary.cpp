@@ -22,7 +22,7 @@ ReglagesResumeUdp lire_reglages_resume_udp() {
     }
     r.port = quint16(t->port);
     if (const std::optional<std::string> indicatif = comport::read_station_setting("network", "udp_callsign"))
-      r.indicatif = QString::fromLatin1(indicatif->c_str()).toStdString();
+      r.indicatif = *indicatif;  // UTF-8, as the settings give it
     r.actif = true;
   } catch (const vcl::EInOutError& e) {
     r.erreur = e.what();

@@ -1,6 +1,5 @@
 #include "network/flat_json.h"
 
-#include <cstdio>
 
 namespace vorn::network {
 namespace {
@@ -234,24 +233,6 @@ const FlatValue* FlatObject::find(std::string_view key) const {
 bool parse_flat_object(std::string_view json, FlatObject& out, std::string& why) {
   out.members.clear();
   return Reader(json, why).object(out);
-}
-
-void append_json_string(std::string& out, std::string_view text) {
-  out += '"';
-  for (const char ch : text) {
-    const auto b = static_cast<unsigned char>(ch);
-    if (b == '"' || b == '\\') {
-      out += '\\';
-      out += ch;
-    } else if (b < 0x20) {
-      char esc[8];
-      std::snprintf(esc, sizeof esc, "\\u%04x", unsigned(b));
-      out += esc;
-    } else {
-      out += ch;
-    }
-  }
-  out += '"';
 }
 
 bool utf8_to_latin1(std::string_view utf8, std::string& out) {

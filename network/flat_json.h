@@ -1,7 +1,8 @@
 #pragma once
 // A strict reader of one flat JSON object (texts, numbers, true, false, null;
-// no nested object or array), enough for the messages stations exchange, and
-// the writer of a JSON text. Plain C++: the network library has no Qt.
+// no nested object or array), enough for the messages stations exchange
+// (they are written through text/json_string.h). Plain C++: the network
+// library has no Qt.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -25,9 +26,6 @@ struct FlatObject {
 // False, with `why`, for anything but one such object (surrounding blanks
 // allowed), invalid UTF-8, a key given twice.
 bool parse_flat_object(std::string_view json, FlatObject& out, std::string& why);
-
-// `text` (UTF-8) as a JSON text with its quotes, appended to `out`.
-void append_json_string(std::string& out, std::string_view text);
 
 // UTF-8 whose every character is U+0000..U+00FF to the bytes of those codes;
 // false when a character lies beyond.

@@ -2,35 +2,11 @@
 
 #include "network/flat_json.h"
 #include "network/station_name.h"
+#include "text/json_string.h"
 
-#include <cstdio>
 
 namespace vorn::network {
 namespace {
-
-// Each byte as the character of its code: ASCII as it is (JSON's escapes where
-// needed), 0x80-0xFF as their two-byte UTF-8 form, so the payload is valid
-// UTF-8 whatever the radio delivered.
-void append_latin1(std::string& out, std::string_view bytes) {
-  out += '"';
-  for (const char ch : bytes) {
-    const auto b = static_cast<unsigned char>(ch);
-    if (b == '"' || b == '\\') {
-      out += '\\';
-      out += char(b);
-    } else if (b < 0x20 || b == 0x7f) {
-      char esc[8];
-      std::snprintf(esc, sizeof esc, "\\u%04x", unsigned(b));
-      out += esc;
-    } else if (b < 0x80) {
-      out += char(b);
-    } else {
-      out += char(0xc0 | (b >> 6));
-      out += char(0x80 | (b & 0x3f));
-    }
-  }
-  out += '"';
-}
 
 bool journal_time_ok(std::string_view t) {
   if (t.size() != 8 || t[2] != ':' || t[5] != ':') return false;
@@ -61,17 +37,17 @@ std::string encode_net_line(const NetLine& line) {
   std::string out;
   out.reserve(line.bytes.size() + line.station.size() + line.session.size() + 110);
   out += "{\"station\":";
-  append_json_string(out, line.station);
+  vcl::append_json_string(out, line.station);
   out += ",\"session\":";
-  append_json_string(out, line.session);
+  vcl::append_json_string(out, line.session);
   out += ",\"sequence\":";
   out += std::to_string(line.sequence);
   out += ",\"utc_ms\":";
   out += std::to_string(line.utc_ms);
   out += ",\"journal_time\":";
-  append_json_string(out, line.journal_time);
+  vcl::append_json_string(out, line.journal_time);
   out += ",\"line\":";
-  append_latin1(out, line.bytes);
+  vcl::append_json_string(out, line.bytes);
   out += '}';
   return out;
 }

@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "geo/geodesy.h"
-#include "network/flat_json.h"
+#include "text/ansi.h"
+#include "text/json_string.h"
+#include "station/time_of_day.h"
 
 namespace vorn::network {
 namespace {
@@ -29,22 +31,8 @@ void number(std::string& out, double v, int decimals) {
 
 void member(std::string& out, const char* key) {
   if (out.size() > 1) out += ", ";
-  append_json_string(out, key);
+  vcl::append_json_string(out, key);
   out += ": ";
-}
-
-// Latin-1 bytes (a line as received) to UTF-8.
-std::string latin1_to_utf8(std::string_view bytes) {
-  std::string out;
-  for (unsigned char c : bytes) {
-    if (c < 0x80) {
-      out += char(c);
-    } else {
-      out += char(0xC0 | (c >> 6));
-      out += char(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
 }
 
 // The text after the report's altitude: the report starts at the line's last
@@ -55,7 +43,7 @@ std::string aprs_comment(std::string_view line) {
   std::string_view c = line.substr(bang + 36);
   while (!c.empty() && (c.front() == ' ' || c.front() == '\t')) c.remove_prefix(1);
   while (!c.empty() && (c.back() == ' ' || c.back() == '\t' || c.back() == '\n')) c.remove_suffix(1);
-  return latin1_to_utf8(c);
+  return std::string(c);
 }
 
 std::optional<int> two_digits(std::string_view s) {
@@ -68,9 +56,9 @@ std::optional<int> two_digits(std::string_view s) {
 std::string payload_summary_json(const PayloadSummary& s) {
   std::string out = "{";
   member(out, "type");
-  append_json_string(out, "PAYLOAD_SUMMARY");
+  vcl::append_json_string(out, "PAYLOAD_SUMMARY");
   member(out, "callsign");
-  append_json_string(out, s.callsign);
+  vcl::append_json_string(out, s.callsign);
   member(out, "latitude");
   number(out, s.latitude, 6);
   member(out, "longitude");
@@ -82,9 +70,9 @@ std::string payload_summary_json(const PayloadSummary& s) {
   member(out, "heading");
   number(out, s.heading, 1);
   member(out, "time");
-  append_json_string(out, s.time);
+  vcl::append_json_string(out, s.time);
   member(out, "comment");
-  append_json_string(out, s.comment);
+  vcl::append_json_string(out, s.comment);
   member(out, "temp");
   number(out, s.temp, 1);
   member(out, "sats");
@@ -138,7 +126,8 @@ std::optional<SummaryTarget> parse_summary_target(std::string_view text, std::st
 }
 
 PayloadSummaries::PayloadSummaries(std::string callsign, std::function<void(const std::string&)> send)
-    : callsign_setting_(std::move(callsign)), send_(std::move(send)) {}
+    : callsign_setting_(vcl::ansi(std::u8string_view(reinterpret_cast<const char8_t*>(callsign.data()), callsign.size()))),
+      send_(std::move(send)) {}
 
 void PayloadSummaries::on_session(station::SessionStart s) {
   accepted_.on_session(s);
@@ -164,7 +153,7 @@ void PayloadSummaries::on_gga(const station::GgaRecord& r) {
   if (accepted_.accepted() == before || r.line.source != station::LineSource::Link) return;
   PayloadSummary s;
   const std::string payload = accepted_.payload().callsign();
-  s.callsign = !callsign_setting_.empty() ? callsign_setting_ : !payload.empty() ? latin1_to_utf8(payload) : "VORN";
+  s.callsign = !callsign_setting_.empty() ? callsign_setting_ : !payload.empty() ? payload : "VORN";
   s.latitude = r.signed_latitude;
   s.longitude = r.signed_longitude;
   s.altitude = r.altitude;
@@ -174,8 +163,7 @@ void PayloadSummaries::on_gga(const station::GgaRecord& r) {
   if (batt_) s.batt_voltage = *batt_;
   if (const std::optional<int> n = two_digits(r.fields.sats)) s.sats = *n;
   if (previous_) {
-    double dt = r.time - previous_->time;
-    if (dt < -43200) dt += 86400;  // past midnight
+    const double dt = station::time_of_day_step(previous_->time, r.time);
     const std::optional<geo::Geodesic> g =
         geo::geodesic_inverse(previous_->latitude, previous_->longitude, r.signed_latitude, r.signed_longitude);
     if (g && dt > 0 && dt <= kSpeedGapMaxS) {

@@ -26,14 +26,14 @@ namespace vorn::network {
 inline constexpr int kPayloadSummaryPort = 55672;
 
 struct PayloadSummary {
-  std::string callsign;   // UTF-8
+  std::string callsign;   // Latin-1, as every text of the station
   double latitude = 0;    // decimal degrees, north positive
   double longitude = 0;   // decimal degrees, east positive
   double altitude = 0;    // metres
   double speed = -1;      // km/h, -1 when not known
   double heading = -1;    // degrees true, -1 when not known
   std::string time;       // "HH:MM:SS", UTC of the fix
-  std::string comment;    // UTF-8
+  std::string comment;    // Latin-1 (the bytes of the APRS line)
   double temp = -1;       // °C, -1 when not known
   int sats = -1;          // satellites, -1 when not known
   double batt_voltage = -1;  // volts, -1 when not known

@@ -16,7 +16,9 @@
 
 #include "text/ansi.h"
 #include "text/digit_writer.h"
+#include "text/json_string.h"
 #include "track/track_export.h"
+#include "station/time_of_day.h"
 
 namespace vorn::decode {
 namespace {
@@ -64,26 +66,6 @@ void append_csv_text(std::string& out, std::string_view s) {
   }
   out.push_back('"');
 }
-
-void append_json_string(std::string& out, std::string_view s) {
-  out.push_back('"');
-  for (char ch : s) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c == '"' || c == '\\') {
-      out.push_back('\\');
-      out.push_back(ch);
-    } else if (c < 0x20) {
-      static const char hex[] = "0123456789abcdef";
-      out += "\\u00";
-      out.push_back(hex[c >> 4]);
-      out.push_back(hex[c & 15]);
-    } else {
-      append_latin1(out, std::string_view(&ch, 1));
-    }
-  }
-  out.push_back('"');
-}
-
 
 // Number texts. Every writer may store up to 16 bytes past the text it
 // writes (the rows make room for that); what follows overwrites them.
@@ -387,7 +369,7 @@ constexpr std::array<bool, 256> kPlainByte = [] {
 // JSON.
 [[gnu::noinline]] char* put_escaped(char* p, std::string_view s, bool json, std::string& scratch) {
   scratch.clear();
-  if (json) append_json_string(scratch, s);
+  if (json) vcl::append_json_string(scratch, s);
   else append_csv_text(scratch, s);
   return put(p, scratch);
 }
@@ -882,7 +864,7 @@ class JsonlSink : public Buffered {
   explicit JsonlSink(std::ostream& out) : Buffered(out) {}
   void begin_journal(const JournalInfo& info) override {
     journal_.clear();
-    append_json_string(journal_, info.name);
+    vcl::append_json_string(journal_, info.name);
     set_prefix("{\"journal\":" + journal_ + ",\"line\":");
   }
   void telemetry(const station::TelemetryRecord& t) override {
@@ -992,24 +974,23 @@ class JsonlSink : public Buffered {
 
 // ---------------------------------------------------------------- tracks
 
-// The UTC time of each fix: the journal's date plus the time of day, a day
-// later each time the time of day falls back by more than half a day
-// (midnight UTC passed).
+// The UTC time of each fix: the journal's date plus the time of day of its
+// first fix, then each carried past midnight from the one before.
 class FixClock {
  public:
   void start(std::int64_t utc_day) {
-    day_ = utc_day;
+    day_ = static_cast<double>(utc_day) * station::kSecondsPerDay;
     previous_.reset();
   }
   double time_of(double seconds_of_day) {
-    if (previous_ && seconds_of_day < *previous_ - 43200) ++day_;
-    previous_ = seconds_of_day;
-    return static_cast<double>(day_) * 86400.0 + seconds_of_day;
+    if (previous_) day_ = station::midnight_offset(seconds_of_day, *previous_);
+    previous_ = day_ + seconds_of_day;
+    return *previous_;
   }
-  double day_start() const { return static_cast<double>(day_) * 86400.0; }
+  double day_start() const { return day_; }
 
  private:
-  std::int64_t day_ = 0;
+  double day_ = 0;  // seconds since 1970 at the start of the last fix's day
   std::optional<double> previous_;
 };
 

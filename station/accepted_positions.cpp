@@ -4,6 +4,7 @@
 
 #include "station/journal_clock.h"
 #include "station/nmea_checksum.h"
+#include "station/time_of_day.h"
 #include "text/ansi.h"
 
 namespace vorn::station {
@@ -164,15 +165,9 @@ bool AcceptedPositions::fix(const Fix& f, PositionSource source) {
     refuse(Problem::ZeroPosition);
     return false;
   }
-  // Times of day carried on past midnight: a time more than half a day
-  // before the last one is the next day's, one more than half a day after
-  // it the previous day's (and so not after the last one).
-  double offset = day_offset_;
-  if (last_) {
-    const double t = f.utc + offset;
-    if (t < last_->t - kDay / 2) offset += kDay;
-    else if (t > last_->t + kDay / 2) offset -= kDay;
-  }
+  // Times of day carried on past midnight (a time from the day before is
+  // not after the last one).
+  const double offset = last_ ? midnight_offset(f.utc, last_->t) : day_offset_;
   const FlightPoint p{f.utc + offset, f.latitude, f.longitude, f.altitude};
   // The GPS time against the station's clock: a position whose time moved by
   // more than 10 s against the time its line came (or, without a journal

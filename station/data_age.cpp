@@ -5,12 +5,12 @@
 #include <string>
 
 #include "text/number_text.h"
+#include "station/time_of_day.h"
 
 namespace vorn::station {
 namespace {
 
 constexpr double kDay = 86400;
-constexpr double kHalfDay = kDay / 2;
 constexpr double kMinute = 60;
 // An interval this short is lines coming in bursts, not a rate: no frame is
 // counted missed from it.
@@ -141,13 +141,10 @@ std::optional<double> DataAgeTracker::unwrap(std::string_view journal_time) {
   double u = days_ * kDay + *raw;
   if (last_raw_stamp_) {
     const double last = days_ * kDay + *last_raw_stamp_;
-    if (u < last - kHalfDay) {
-      ++days_;  // past midnight
-      u += kDay;
-    } else if (u > last + kHalfDay) {
-      return u - kDay;  // a step back over midnight: an earlier time, the day stays
-    }
-    if (u < last) return u;  // time going backwards: the latest stamp stays the reference
+    u = carry_past_midnight(*raw, last);
+    // Time going backwards (over midnight too): the latest stamp stays the reference.
+    if (u < last) return u;
+    days_ = static_cast<int>(std::floor(u / kDay));
   }
   last_raw_stamp_ = *raw;
   return u;
@@ -315,8 +312,7 @@ void DataAgeTracker::accept_into(Track& t, AgeSource s, const LineTime& lt, std:
     // journal times of the time-outs, are the same live and replayed.
     const double gap = stamp && t.last_stamp ? std::max(0.0, *stamp - *t.last_stamp) : time - t.last;
     if (utc && t.last_utc) {
-      double dt = *utc - *t.last_utc;
-      if (dt < -kHalfDay) dt += kDay;  // the fixes passed midnight UTC
+      const double dt = time_of_day_step(*t.last_utc, *utc);
       if (dt > 0) {
         if (t.utc_interval.value >= kShortestRate)
           t.missed += std::max(0L, std::lround(dt / t.utc_interval.value) - 1);

@@ -119,7 +119,10 @@ void FlightPhaseTracker::accept(const FlightPoint& p, std::string_view journal_t
     climb_since_.reset(), fall_since_.reset(), calm_since_.reset(), drift_since_.reset();
     below_high_ = 0;
     speed_.reset();
-    const bool nothing_yet = phase_ == FlightPhase::Unknown || (phase_ == FlightPhase::Pad && events_.empty());
+    // Before any event, or after a landing (the payload carried elsewhere, a
+    // new journal's flight), the new track starts the start rules again.
+    const bool nothing_yet = phase_ == FlightPhase::Unknown || phase_ == FlightPhase::Landed ||
+                             (phase_ == FlightPhase::Pad && events_.empty());
     if (nothing_yet) {
       phase_ = FlightPhase::Unknown;
       first_ = p;
@@ -302,19 +305,21 @@ void FlightPhaseTracker::step_phase(const FlightPoint& p, std::string_view journ
       // flight starts. The summary tells the flight that follows.
       if (std::fabs(p.altitude - ground_altitude_) <= kNearGround) near_ground_ = p;
       if (held(climb_since_, s > kClimbRate && window_rms_ <= kConsistentRms, p.t, kLaunchHold) &&
-          p.altitude > ground_altitude_ + kLaunchHeight) {
-        const long accepted = summary_.fixes_accepted;
-        summary_ = FlightSummary{};
-        summary_.fixes_accepted = accepted;
-        highest_ = p;
-        speed_.reset();
+          p.altitude > ground_altitude_ + kLaunchHeight)
         launch(p, journal_time);
-      }
       break;
   }
 }
 
 void FlightPhaseTracker::launch(const FlightPoint& p, std::string_view journal_time) {
+  if (summary_.landing_utc) {
+    // A new flight after a landing: the summary tells this one.
+    const long accepted = summary_.fixes_accepted;
+    summary_ = FlightSummary{};
+    summary_.fixes_accepted = accepted;
+    highest_ = p;
+    speed_.reset();
+  }
   FlightPoint at = near_ground_ ? *near_ground_ : p;
   at.altitude = ground_altitude_;
   emit(EventKind::Launch, journal_time, at, vcl::ansi(u8"lâcher"));

@@ -254,6 +254,24 @@ std::optional<double> LandingPredictor::ground_altitude() const {
   return launch_altitude_;
 }
 
+LandingPredictor::Ground LandingPredictor::ground_source() const {
+  if (settings_.landing_height_m) return Ground::Setting;
+  if (phase_.pad_altitude()) return Ground::Pad;
+  return launch_altitude_ ? Ground::ClimbStart : Ground::Unknown;
+}
+
+std::string LandingPredictor::ground_text() const {
+  const std::optional<double> g = ground_altitude();
+  const std::string metres = g ? " (" + number_text(*g, 0) + " m)" : std::string();
+  switch (ground_source()) {
+    case Ground::Setting: return "sol: [prediction] landing_height" + metres;
+    case Ground::Pad: return "sol: altitude du pad" + metres;
+    case Ground::ClimbStart: return vcl::ansi(u8"sol: altitude du début de la montée") + metres;
+    case Ground::Unknown: break;
+  }
+  return vcl::ansi(u8"sol: inconnu, 0 m supposé");
+}
+
 std::optional<double> LandingPredictor::ascent_rate() const {
   return slope_of(recent_, [](double h) { return h; });
 }

@@ -104,8 +104,12 @@ class LandingPredictor : public Consumer, private PositionListener {
   // a descent slower than 0.5 m/s has landed.
   FlightPhase phase() const { return effective_phase_; }
   const std::optional<PredictorFix>& last_fix() const { return last_; }
-  // The ground the predictions go down to, when known.
+  // The ground the predictions go down to, when known, and where it comes from.
   std::optional<double> ground_altitude() const;
+  enum class Ground { Setting, Pad, ClimbStart, Unknown };
+  Ground ground_source() const;
+  // What the page says of it, in French (Latin-1): "sol: altitude du pad (1596 m)".
+  std::string ground_text() const;
 
  private:
   // Two consecutive fixes: a wind sample.

@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 
+#include "settings/ini_text.h"
 #include "station/setting_text.h"
 #include "text/ansi.h"
 
@@ -32,23 +33,9 @@ PredictionSettings prediction_settings(const SettingLookup& setting) {
 }
 
 PredictionSettings prediction_settings_from_ini(std::string_view text) {
-  std::map<std::string, std::string, std::less<>> group;
-  bool inside = false;
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    std::string_view line = trimmed_setting(text.substr(0, end));
-    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-    if (line.empty() || line.front() == ';' || line.front() == '#') continue;
-    if (line.front() == '[') {
-      inside = line == "[prediction]";
-      continue;
-    }
-    const std::size_t eq = line.find('=');
-    if (!inside || eq == std::string_view::npos) continue;
-    group[std::string(trimmed_setting(line.substr(0, eq)))] = std::string(trimmed_setting(line.substr(eq + 1)));
-  }
+  const std::map<std::string, std::string> group = settings::IniText(text).group("prediction");
   return prediction_settings([&](std::string_view key) -> std::optional<std::string> {
-    const auto it = group.find(key);
+    const auto it = group.find(std::string(key));
     if (it == group.end()) return std::nullopt;
     return it->second;
   });

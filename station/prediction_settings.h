@@ -29,9 +29,9 @@ struct PredictionSettings {
 
 PredictionSettings prediction_settings(const SettingLookup& setting);
 
-// The same from the text of a settings file: its [prediction] group's
-// `key=value` lines (blank lines and lines starting with ';' or '#' skipped,
-// the other groups not read), for a program that reads the file itself.
+// The same from the text of a settings file, read as every settings file is
+// (settings/ini_text.h): its [prediction] group, for a program that reads
+// the file itself.
 PredictionSettings prediction_settings_from_ini(std::string_view text);
 
 }  // namespace vorn::station

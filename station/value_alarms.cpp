@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "settings/ini_text.h"
 #include "text/number_text.h"
 
 namespace vorn::station {
@@ -90,27 +91,7 @@ AlarmSettings alarm_settings_from(const std::map<std::string, std::string>& pair
 }
 
 AlarmSettings alarm_settings_from_ini(std::string_view text) {
-  std::map<std::string, std::string> pairs;
-  bool in_alarms = false;
-  int line_number = 0;
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    const std::string_view line = trimmed(text.substr(0, end));
-    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-    ++line_number;
-    if (line.empty() || line.front() == ';' || line.front() == '#') continue;
-    if (line.front() == '[') {
-      in_alarms = line == "[alarms]";
-      continue;
-    }
-    if (!in_alarms) continue;
-    const std::size_t eq = line.find('=');
-    if (eq == std::string_view::npos)
-      return failed("[alarms] line " + vcl::int_text(line_number) + ": '" + std::string(line) + "' is not key=value");
-    const std::string key(trimmed(line.substr(0, eq)));
-    if (!pairs.emplace(key, std::string(line.substr(eq + 1))).second) return failed(key + ": given twice");
-  }
-  return alarm_settings_from(pairs);
+  return alarm_settings_from(settings::IniText(text).group("alarms"));
 }
 
 ValueAlarms::ValueAlarms(EventSink& sink, const AlarmLimits& limits) : sink_(sink), limits_(limits) {}

@@ -58,9 +58,8 @@ struct AlarmSettings {
 // (blanks around are allowed); a dead band is not negative and goes with a
 // minimum or a maximum; a minimum is below its maximum.
 AlarmSettings alarm_settings_from(const std::map<std::string, std::string>& pairs);
-// From the text of a settings file: the [alarms] group's `key=value` lines
-// (group and keys as written, blank lines and lines starting with ';' or '#'
-// skipped; the other groups are not read). No group: no alarm.
+// From the text of a settings file, read as every settings file is
+// (settings/ini_text.h): the [alarms] group's keys. No group: no alarm.
 AlarmSettings alarm_settings_from_ini(std::string_view text);
 
 enum class AlarmSide { Below, Above };

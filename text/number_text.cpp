@@ -300,6 +300,40 @@ void append_fixed_nearest(std::string& out, double v, int decimals) {
   out.append(buf.data(), write_fixed_nearest(buf.data(), v, decimals));
 }
 
+void append_trimmed_fixed(std::string& out, double v, int decimals) {
+  static constexpr unsigned long long kPow10[] = {1ULL,         10ULL,         100ULL,
+                                                  1000ULL,      10000ULL,      100000ULL,
+                                                  1000000ULL,   10000000ULL,   100000000ULL,
+                                                  1000000000ULL};
+  const int d = decimals <= 0 ? 0 : decimals >= 9 ? 9 : decimals;
+  const unsigned long long scale = kPow10[d];
+  const double scaled = v * static_cast<double>(scale);
+  char buf[48];
+  if (!(std::fabs(scaled) < 9.0e15)) {
+    if (!std::isfinite(v)) return;
+    out.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+    return;
+  }
+  // Below 2^53 the part after the point, scaled minus its truncation, is exact.
+  const auto t = static_cast<long long>(scaled);
+  const double rest = scaled - static_cast<double>(t);
+  const long long n = t + (rest >= 0.5 ? 1 : 0) - (rest <= -0.5 ? 1 : 0);
+  if (n < 0) out.push_back('-');
+  const unsigned long long u = n < 0 ? 0ULL - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
+  out.append(buf, std::to_chars(buf, buf + sizeof buf, u / scale).ptr);
+  unsigned long long frac = u % scale;
+  if (frac == 0) return;
+  int digits = d;
+  while (frac % 10 == 0) {
+    frac /= 10;
+    --digits;
+  }
+  out.push_back('.');
+  char* end = std::to_chars(buf, buf + sizeof buf, frac).ptr;
+  out.append(static_cast<std::size_t>(digits - (end - buf)), '0');
+  out.append(buf, end);
+}
+
 std::string int_text(long long v) { return std::to_string(v); }
 
 }  // namespace vcl

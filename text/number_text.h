@@ -60,6 +60,13 @@ constexpr std::size_t fixed_nearest_room(int decimals) {
 // Up to 8 bytes past the end may be overwritten.
 char* write_fixed_nearest(char* p, double v, int decimals);
 
+// v * 10^decimals (0..9; a double product) rounded to the nearest integer,
+// halves away from zero, written as that integer / 10^decimals with its
+// trailing zeros dropped (and the point with them): 5, 12.5, -0.25. Beyond
+// 9e15 once scaled, the shortest text of v; nothing for a value that is not
+// finite. The numbers of vorn-decode's rows and of the event lines.
+void append_trimmed_fixed(std::string& out, double v, int decimals);
+
 // The decimal text of an integer.
 std::string int_text(long long v);
 

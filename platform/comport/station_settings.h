@@ -1,47 +1,17 @@
 #pragma once
-// The station's settings file: "vorn-station.ini" in the working directory,
-// or the file named by the environment variable VORN_STATION_SETTINGS.
-// Groups and keys as in any INI file; values are text (UTF-8 in the file).
-#include <map>
-#include <optional>
-#include <string>
-#include <string_view>
-#include <vector>
+// The station's settings file, under the names the window uses: the one
+// reader of settings is settings/station_settings.h (Qt-free, also vorn-net's).
+#include "settings/station_settings.h"
 
 namespace comport {
 
-// The settings file in use (absolute when it is the working directory's).
-std::string station_settings_path();
-
-// Reading a setting raises vcl::EInOutError, naming the file, when the file
-// is there but is not a regular file of short lines (a FIFO, a device, a
-// directory, over 1 MiB, a line over 4096 bytes); it never waits on it.
-
-// A setting of the file; nothing when the file or the key does not exist.
-std::optional<std::string> read_station_setting(std::string_view group, std::string_view key);
-// Every key of a group with its text (nothing when the file does not exist
-// or has no such group); raises as read_station_setting.
-std::map<std::string, std::string> read_station_group(std::string_view group);
-// A setting with how it stands: `present` with its text (empty for "key=");
-// `absent` when the file does not exist, or reads and names the key nowhere;
-// `unreadable_file` when the file cannot be read, or names the key where it
-// is not read as that setting (a line without "=", another group), so that
-// whether the file means to set it is unknown.
-struct StationSettingLookup {
-  enum class Status { absent, present, unreadable_file };
-  Status status = Status::absent;
-  std::string value;
-};
-StationSettingLookup look_up_station_setting(std::string_view group, std::string_view key);
-// Writes a setting into the file (created when missing); false when the file
-// cannot be written.
-bool write_station_setting(std::string_view group, std::string_view key, std::string_view value);
-
-// The device opened as COMn: on Windows "COMn" itself; elsewhere the entry
-// COMn of the group [ports] ("COM1=/dev/ttyUSB0"), or /dev/ttyS<n-1> without
-// one. Empty for n < 1.
-std::string device_for_com_port(int n);
-// The numbers n that have a non-empty COMn entry in [ports], in order.
-std::vector<int> mapped_com_ports();
+using vorn::settings::device_for_com_port;
+using vorn::settings::look_up_station_setting;
+using vorn::settings::mapped_com_ports;
+using vorn::settings::read_station_group;
+using vorn::settings::read_station_setting;
+using vorn::settings::station_settings_path;
+using vorn::settings::StationSettingLookup;
+using vorn::settings::write_station_setting;
 
 }  // namespace comport

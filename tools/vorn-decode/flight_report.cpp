@@ -1,7 +1,8 @@
 #include "tools/vorn-decode/flight_report.h"
 
 #include "rows/output.h"
-#include "tools/vorn-decode/event_lines.h"
+#include "station/event_line.h"
+#include "text/json_string.h"
 
 namespace vorn::decode {
 
@@ -24,7 +25,7 @@ std::string flight_report_json(const station::FlightSnapshot& snap) {
     s += std::to_string(v);
   };
   key("phase");
-  append_json_text(s, station::phase_name(snap.phase));
+  vcl::append_json_string(s, station::phase_name(snap.phase));
   number("launch_utc", m.launch_utc, 2);
   number("launch_altitude_m", m.launch_altitude_m, 1);
   number("launch_latitude", m.launch_latitude, 7);
@@ -59,23 +60,23 @@ std::string flight_report_json(const station::FlightSnapshot& snap) {
                           m.rejected_jump,     m.rejected_altitude,    m.rejected_zero_position};
   for (std::size_t i = 0; i < station::kRefusals; ++i) {
     if (i > 0) s += ',';
-    append_json_text(s, station::refusal_name(static_cast<station::Refusal>(i)));
+    vcl::append_json_string(s, station::refusal_name(static_cast<station::Refusal>(i)));
     s += ':';
     s += std::to_string(reasons[i]);
   }
   s += '}';
   key("payload");
   if (m.payload_callsign.empty()) s += "null";
-  else append_json_text(s, m.payload_callsign);
+  else vcl::append_json_string(s, m.payload_callsign);
   count("other_aprs_reports", m.other_aprs_reports);
   key("missing");
   if (snap.missing.empty()) s += "null";
-  else append_json_text(s, snap.missing);
+  else vcl::append_json_string(s, snap.missing);
   key("events");
   s += '[';
   for (std::size_t i = 0; i < snap.events.size(); ++i) {
     if (i > 0) s += ',';
-    s += event_json(snap.events[i]);
+    s += station::event_line(snap.events[i]);
   }
   s += "]}";
   return s;

@@ -16,7 +16,7 @@
 #include "net_print.h"
 #include "network/mqtt_client.h"
 #include "network/network_settings.h"
-#include "platform/comport/station_settings.h"
+#include "settings/station_settings.h"
 #include "text/errors.h"
 
 namespace {
@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
   }
   vorn::network::NetworkSettings s;
   try {
-    const std::map<std::string, std::string> group = comport::read_station_group("network");
+    const std::map<std::string, std::string> group = vorn::settings::read_station_group("network");
     s = vorn::network::network_settings([&](std::string_view key) -> std::optional<std::string> {
       if (key == "flight" && !flight.empty()) return flight;
       // This tool publishes nothing: it needs no name of its own.
@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (!s.enabled) {
-    std::fprintf(stderr, "vorn-net: pas de [network] broker dans %s\n", comport::station_settings_path().c_str());
+    std::fprintf(stderr, "vorn-net: pas de [network] broker dans %s\n", vorn::settings::station_settings_path().c_str());
     return 1;
   }
   if (!s.errors.empty()) {

@@ -65,6 +65,7 @@ struct Outcome {
   std::vector<FlightEvent> events;
   vorn::station::FlightSummary summary;
   std::optional<double> ground;
+  std::string ground_text;
   std::optional<double> landing_lat, landing_lon;  // the last prediction's
 };
 
@@ -83,6 +84,7 @@ Outcome replay(const std::vector<std::string>& lines, const vorn::station::Paylo
   r.events = tracker.events();
   r.summary = tracker.summary();
   r.ground = predictor.ground_altitude();
+  r.ground_text = predictor.ground_text();
   const vorn::station::LandingOutlook& o = predictor.predict();
   for (const auto* p : {&o.descent, &o.burst_now})
     if (*p) {
@@ -267,6 +269,7 @@ TEST(RealFlights, EachTellsOneLaunchOneBurstOneLandingAlsoAfterAColdStart) {
       // The predictor's ground is the pad's, whether or not the cold start came first.
       ASSERT_TRUE(r.ground);
       EXPECT_NEAR(*r.ground, f->truth.pad, 10);
+      EXPECT_EQ(r.ground_text.rfind("sol: altitude du pad (", 0), 0u) << r.ground_text;
       EXPECT_NEAR(*r.summary.launch_altitude_m, f->truth.pad, 10);
     }
   }

@@ -1,6 +1,6 @@
 // The dump written as a stream: the same text as Qt's own JSON document of
-// the same content, byte for byte, with never more than the stream's buffer
-// held, however large the displays.
+// the same content, byte for byte (but for the escapes of control bytes),
+// with never more than the stream's buffer held, however large the displays.
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -32,8 +32,31 @@ struct Captured {
 };
 
 QString q(const char* latin1) { return QString::fromLatin1(latin1); }
-std::string qt_text(const QJsonObject& o) { return QJsonDocument(o).toJson(QJsonDocument::Indented).toStdString(); }
-std::string qt_text(const QJsonArray& a) { return QJsonDocument(a).toJson(QJsonDocument::Indented).toStdString(); }
+
+// Qt writes \b \f \n \r \t where every JSON of the station writes
+// \u0008 \u000c \u000a \u000d \u0009 (text/json_string.h): Qt's text
+// with those escapes in the station's form, and nothing else changed.
+std::string station_escapes(const std::string& qt) {
+  std::string out;
+  for (std::size_t i = 0; i < qt.size(); ++i) {
+    if (qt[i] != '\\' || i + 1 == qt.size()) {
+      out += qt[i];
+      continue;
+    }
+    const char e = qt[++i];
+    const char* u = e == 'b' ? "u0008" : e == 'f' ? "u000c" : e == 'n' ? "u000a" : e == 'r' ? "u000d" : e == 't' ? "u0009" : nullptr;
+    out += '\\';
+    if (u) out += u;
+    else out += e;
+  }
+  return out;
+}
+std::string qt_text(const QJsonObject& o) {
+  return station_escapes(QJsonDocument(o).toJson(QJsonDocument::Indented).toStdString());
+}
+std::string qt_text(const QJsonArray& a) {
+  return station_escapes(QJsonDocument(a).toJson(QJsonDocument::Indented).toStdString());
+}
 
 TEST(JsonStream, NumbersAndStringsAreWrittenAsQtWritesThem) {
   const double inf = std::numeric_limits<double>::infinity();
@@ -134,7 +157,8 @@ class DumpStreamTest : public StationTest {
 };
 
 // The stream's text is Qt's own layout of its content: Qt, reading it and
-// writing it again, gives the same bytes.
+// writing it again, gives the same bytes (but for the escapes of control
+// bytes, in the station's form).
 TEST_F(DumpStreamTest, TheDumpIsQtsOwnTextOfItsContent) {
   TForm1& f = filled();
   Captured c;
@@ -144,7 +168,7 @@ TEST_F(DumpStreamTest, TheDumpIsQtsOwnTextOfItsContent) {
   QJsonParseError error{};
   const QJsonDocument read = QJsonDocument::fromJson(QByteArray::fromStdString(c.text), &error);
   ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
-  EXPECT_EQ(c.text, read.toJson(QJsonDocument::Indented).toStdString());
+  EXPECT_EQ(c.text, station_escapes(read.toJson(QJsonDocument::Indented).toStdString()));
   const QJsonObject d = read.object();
   EXPECT_EQ(d.keys(), (QStringList{q("buttons"), q("cartes"), q("charts"), q("labels"), q("link"), q("memos"), q("series"), q("state"),
                                    q("status"), q("xycharts")}));

@@ -10,7 +10,7 @@
 #include <sstream>
 #include <unistd.h>
 
-#include "app/events_file.h"
+#include "station/events_file.h"
 #include "tests/support/test_files.h"
 
 namespace vorn::testing {
@@ -61,7 +61,7 @@ TEST_F(EventsFileTest, CreatedAtTheFirstEventAndAppendedOneObjectALine) {
   file.event(landing);
   const auto lines = lines_of(events);
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0], "{\"journal_time\":\"12:00:30\",\"event\":\"lost\",\"source\":\"gga\",\"value\":30}");
+  EXPECT_EQ(lines[0], "{\"journal_time\":\"12:00:30\",\"event\":\"lost\",\"source\":\"gga\",\"age_s\":30}");
   const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(lines[1])).object();
   EXPECT_EQ(o[QStringLiteral("event")].toString(), QStringLiteral("landing"));
   EXPECT_EQ(o[QStringLiteral("utc_seconds")].toDouble(), 47402.5);

@@ -14,7 +14,6 @@
 
 #include "station/flight_events.h"
 #include "tools/vorn-decode/cli.h"
-#include "tools/vorn-decode/event_lines.h"
 
 namespace {
 
@@ -110,18 +109,6 @@ TEST_F(FlightReport, OptionsThatDoNotGoTogether) {
     EXPECT_EQ(run(args), 2) << args[0] << " " << args[1];
     EXPECT_NE(err_.str().find("do not go together"), std::string::npos) << err_.str();
   }
-}
-
-TEST(EventJson, EscapesAndLeavesOutWhatIsNotThere) {
-  vorn::station::FlightEvent e;
-  e.kind = vorn::station::EventKind::Alarm;
-  e.journal_time = "23:59:59";
-  e.source = "measure3";
-  e.value = 12.5;
-  e.detail = "\"a\\b\"\t\xE9";  // Latin-1
-  EXPECT_EQ(vorn::decode::event_json(e),
-            "{\"journal_time\":\"23:59:59\",\"event\":\"alarm\",\"source\":\"measure3\",\"value\":12.5,"
-            "\"detail\":\"\\\"a\\\\b\\\"\\u0009\xC3\xA9\"}");
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The number texts of the CSV and JSON outputs against a plain reading of
-// their rule, and the telemetry rows, whose measure texts are written once
+// The number texts of the CSV and JSON outputs (and of the event lines,
+// text/number_text.h) against a plain reading of their rule, and the telemetry rows, whose measure texts are written once
 // per value and then reused.
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 #include "decoders/telemetry.h"
 #include "rows/output.h"
 #include "tests/support/case_print.h"
+#include "text/number_text.h"
 #include "tools/vorn-decode/decoder.h"
 
 namespace {
@@ -97,6 +98,11 @@ TEST(NumberText, FollowsTheRoundingRuleOverEveryMagnitude) {
       const std::string want = reference(v, d);
       const std::string got = number(v, d);
       ASSERT_EQ(got, want) << vorn::testing::all_digits(v) << " with " << d << " decimals";
+      // The event lines' writer of the same rule, outside the rows.
+      std::string event_text;
+      vcl::append_trimmed_fixed(event_text, v, d);
+      ASSERT_EQ(event_text, want) << "append_trimmed_fixed: " << vorn::testing::all_digits(v) << " with " << d
+                                  << " decimals";
     }
 }
 

@@ -235,6 +235,11 @@ const Case kCases[] = {
     {"a flight across midnight", [] { return lines_of(standard_flight(86400 - 900)); }, kWholeFlight,
      FlightPhase::Landed, "", 86400 - 900},
     {"a long wait on the pad", [] { return lines_of(fly(kUtc0, 150, {{3600, 0}})); }, {}, FlightPhase::Pad},
+    // LANDED is left when the fixes climb as at a launch.
+    {"a second flight after the landing",
+     [] { return lines_of(fly(kUtc0, 150, {{300, 0}, {1000, 5}, {60, -30}, {934, -6}, {400, 0}, {600, 5}, {60, -30}, {500, -6}, {200, 0}})); },
+     {EventKind::Launch, EventKind::Burst, EventKind::Landing, EventKind::Launch, EventKind::Burst, EventKind::Landing},
+     FlightPhase::Landed},
     {"a slow drift up and down on the pad",
      [] { return lines_of(fly(kUtc0, 150, {{300, 0}, {20, 1.2}, {40, 0}, {20, -1.2}, {300, 0}})); }, {},
      FlightPhase::Pad},
@@ -330,6 +335,18 @@ TEST(FlightPhase, EventTimesAndPlaces) {
     }
     EXPECT_NEAR(*landing.longitude, fixes.back().lon, 1e-6);
   }
+}
+
+// After a second flight the summary tells the one flown last.
+TEST(FlightPhase, TheSummaryTellsTheFlightAfterALanding) {
+  const Replay run(lines_of(fly(kUtc0, 150, {{300, 0}, {1000, 5}, {60, -30}, {934, -6}, {400, 0}, {600, 5}, {60, -30},
+                                             {500, -6}, {200, 0}})));
+  const vorn::station::FlightSummary s = run.tracker.summary();
+  ASSERT_EQ(run.kinds().size(), 6u);
+  EXPECT_NEAR(*s.launch_utc, kUtc0 + 300 + 1000 + 60 + 934 + 400, 3);
+  EXPECT_NEAR(*s.max_altitude_m, 150 + 3000, 6);
+  EXPECT_NEAR(*s.burst_altitude_m, 150 + 3000, 6);
+  EXPECT_NEAR(*s.ascent_rate_m_s, 5, 0.1);
 }
 
 TEST(FlightPhase, Summary) {

@@ -256,9 +256,11 @@ TEST(AlarmSettingsIni, ReadsTheAlarmsGroupOnly) {
   EXPECT_DOUBLE_EQ(s.limits[0].dead_band(), 60);
 
   EXPECT_TRUE(alarm_settings_from_ini("[ports]\nCOM1=/dev/ttyS0\n").ok());
-  EXPECT_EQ(alarm_settings_from_ini("[alarms]\nmeasure1_max=1\nmeasure1_max=2\n").error, "measure1_max: given twice");
-  EXPECT_EQ(alarm_settings_from_ini("[alarms]\nmeasure1_max=1\nmeasure1_max\n").error,
-            "[alarms] line 3: 'measure1_max' is not key=value");
+  // As in every settings file: of a key given twice the last counts, a line
+  // without '=' is skipped, a comment may follow a value.
+  EXPECT_EQ(alarm_settings_from_ini("[alarms]\nmeasure1_max=1\nmeasure1_max=2\n").limits[0].max, 2);
+  EXPECT_EQ(alarm_settings_from_ini("[alarms]\nmeasure1_max=1\nmeasure1_max\n").limits[0].max, 1);
+  EXPECT_EQ(alarm_settings_from_ini("[alarms]\nmeasure3_max=45            ; measure1 ... measure8\n").limits[2].max, 45);
 }
 
 }  // namespace

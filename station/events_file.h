@@ -1,7 +1,7 @@
 #pragma once
 // The events file of a connection: each event and alarm the trackers tell,
-// with its journal time, one JSON object a line, in "<journal name>.events"
-// beside the journal (never in the journal itself).
+// with its journal time, one JSON object a line (station/event_line.h), in
+// "<journal name>.events" beside the journal (never in the journal itself).
 //
 // It follows the journal's file rules: created create-only at the first
 // event (a file already there under that name is left alone, and nothing is
@@ -37,10 +37,6 @@ class FichierEvenements : public station::EventSink {
   // Why events are not written ("" while all is well), UTF-8.
   const std::string& erreur() const { return erreur_; }
   bool refuse() const { return refuse_; }
-
-  // One event as its line (UTF-8 JSON, no line end): journal_time, event,
-  // source, then what the event carries.
-  static std::string ligne_json(const station::FlightEvent& e);
 
  private:
   int ouvrir_fichier();

@@ -1,91 +1,20 @@
-#include "app/events_file.h"
+#include "station/events_file.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
-#include <cmath>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/file_rules.h"
+#include "station/event_line.h"
+#include "text/file_rules.h"
 
 namespace vorn {
 namespace {
 
-bool valid_utf8(std::string_view s) {
-  for (std::size_t i = 0; i < s.size();) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    if (n == 0 || i + n > s.size()) return false;
-    for (std::size_t k = 1; k < n; ++k)
-      if ((static_cast<unsigned char>(s[i + k]) >> 6) != 2) return false;
-    i += n;
-  }
-  return true;
-}
-
-// A JSON string; text that is not UTF-8 is taken as Latin-1 bytes.
-void quoted(std::string& out, std::string_view s) {
-  const bool utf8 = valid_utf8(s);
-  out.push_back('"');
-  for (char ch : s) {
-    const unsigned char c = static_cast<unsigned char>(ch);
-    if (c == '"' || c == '\\') {
-      out.push_back('\\');
-      out.push_back(ch);
-    } else if (c < 0x20) {
-      static const char hex[] = "0123456789abcdef";
-      out += "\\u00";
-      out.push_back(hex[c >> 4]);
-      out.push_back(hex[c & 15]);
-    } else if (c >= 0x80 && !utf8) {
-      out.push_back(char(0xC0 | (c >> 6)));
-      out.push_back(char(0x80 | (c & 0x3F)));
-    } else {
-      out.push_back(ch);
-    }
-  }
-  out.push_back('"');
-}
-
-void number(std::string& out, const char* key, const std::optional<double>& v) {
-  if (!v) return;
-  out += ",\"";
-  out += key;
-  out += "\":";
-  if (!std::isfinite(*v)) {
-    out += "null";
-    return;
-  }
-  char buf[32];
-  auto r = std::to_chars(buf, buf + sizeof buf, *v);
-  out.append(buf, r.ptr);
-}
-
 long lines(std::string_view s) { return long(std::count(s.begin(), s.end(), '\n')); }
 
 }  // namespace
-
-std::string FichierEvenements::ligne_json(const station::FlightEvent& e) {
-  std::string out = "{\"journal_time\":";
-  quoted(out, e.journal_time);
-  out += ",\"event\":";
-  quoted(out, station::event_name(e.kind));
-  out += ",\"source\":";
-  quoted(out, e.source);
-  number(out, "utc_seconds", e.utc_seconds);
-  number(out, "altitude_m", e.altitude_m);
-  number(out, "latitude", e.latitude);
-  number(out, "longitude", e.longitude);
-  number(out, "value", e.value);
-  if (!e.detail.empty()) {
-    out += ",\"detail\":";
-    quoted(out, e.detail);
-  }
-  out += '}';
-  return out;
-}
 
 void FichierEvenements::ouvrir(const std::string& journal_path) {
   const std::string chemin = journal_path + ".events";
@@ -187,7 +116,7 @@ bool FichierEvenements::ecrire(int fd) {
 
 void FichierEvenements::event(const station::FlightEvent& e) {
   if (chemin_.empty() || refuse_) return;
-  std::string line = ligne_json(e);
+  std::string line = station::event_line(e);
   line.push_back('\n');
   if (en_attente_.size() + line.size() > kWaitingLimitBytes) {
     ++perdus_;
