@@ -25,6 +25,7 @@
 #include "text/text_file.h"
 #include "tools/vorn-decode/chunk_decode.h"
 #include "tools/vorn-decode/decoder.h"
+#include "tools/vorn-decode/default_jobs.h"
 #include "tools/vorn-decode/events_output.h"
 #include "tools/vorn-decode/flight_report.h"
 #include "tools/vorn-decode/parallel_decode.h"
@@ -60,16 +61,6 @@ std::optional<std::int64_t> parse_date(const std::string& s) {
 
 std::int64_t utc_day_of(std::time_t t) {
   return static_cast<std::int64_t>(t >= 0 ? t / 86400 : (t - 86399) / 86400);
-}
-
-int default_jobs() {
-  // The cores this process may run on (taskset, a container's share): more
-  // threads than those only take turns on them.
-  cpu_set_t cores;
-  CPU_ZERO(&cores);
-  if (::sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) > 0) return CPU_COUNT(&cores);
-  const unsigned n = std::thread::hardware_concurrency();
-  return n == 0 ? 1 : static_cast<int>(n);
 }
 
 // A whole number of at least 1 (and at most `max`).
@@ -458,7 +449,8 @@ std::string help_text() {
          "  --split DIR    the CSV by kind, without the empty columns of the other\n"
          "                 kinds: DIR/telemetry.csv, DIR/gga.csv, DIR/aprs.csv (DIR is\n"
          "                 made when missing)\n"
-         "  --jobs N       decode on N threads (default: the cores it may run on); the\n"
+         "  --jobs N       decode on N threads (default: the cores it may run on that\n"
+         "                 no other task is running on, at least 1); the\n"
          "                 output is the same whatever N\n"
          "  --each         each journal a flight of its own: its elapsed time, counters\n"
          "                 and (--summary) report start afresh\n"
