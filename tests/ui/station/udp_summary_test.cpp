@@ -124,6 +124,8 @@ TEST_F(UdpSummaryTest, EveryAcceptedFixIsOneDatagramWithEveryField) {
 
   EXPECT_EQ(datagrams_before_a_marker(), std::vector<QByteArray>{}) << "the fix at 0,0 is not sent";
   EXPECT_EQ(f.reseau().resume_udp()->envoyes(), 2);
+  // Connected to its destination only: bound to the loopback, not to every interface.
+  EXPECT_EQ(f.reseau().resume_udp()->adresse_locale(), QHostAddress(QHostAddress::LocalHost));
 }
 
 // With a network, the fixes only another station heard are sent too, once.
