@@ -11,7 +11,7 @@ double DescentLaw::rate(double rho) const {
   return v0_m_s * std::pow(kSeaLevelDensity / rho, exponent);
 }
 
-void DescentLawFit::clear() { *this = DescentLawFit{fade_seconds_}; }
+void DescentLawFit::clear() { *this = DescentLawFit{fade_seconds_, sample_sd_}; }
 
 void DescentLawFit::absorb(const DescentLawFit& other) {
   sw_ += other.sw_, swx_ += other.swx_, swy_ += other.swy_, swxx_ += other.swxx_, swxy_ += other.swxy_;
@@ -60,7 +60,7 @@ DescentLawEstimate DescentLawFit::fit(const DescentLaw& set, double ground_m) co
     return e;
   }
   // The posterior of (a, k): (P0 + X'WX / s2) theta = P0 theta0 + X'Wy / s2.
-  const double s2 = kSampleSd * kSampleSd;
+  const double s2 = sample_sd_ * sample_sd_;
   const double m11 = pa + sw_ / s2, m12 = swx_ / s2, m22 = pk + swxx_ / s2;
   const double b1 = pa * a0 + swy_ / s2, b2 = pk * k0 + swxy_ / s2;
   const double det = m11 * m22 - m12 * m12;

@@ -37,9 +37,12 @@ struct DescentLawEstimate {
 
 class DescentLawFit {
  public:
-  // Fading with `fade_seconds` (0: none, as for the calibration of earlier
-  // flights, all of whose descent counts alike).
-  explicit DescentLawFit(double fade_seconds = kFadeSeconds) : fade_seconds_(fade_seconds) {}
+  // Fading with `fade_seconds` (0: none), each second of samples worth a
+  // scatter of `sample_sd` in ln v. The calibration on earlier flights
+  // (Calibration()) fades nothing and lets hours of fall outweigh the prior.
+  explicit DescentLawFit(double fade_seconds = kFadeSeconds, double sample_sd = kSampleSd)
+      : fade_seconds_(fade_seconds), sample_sd_(sample_sd) {}
+  static DescentLawFit Calibration() { return DescentLawFit(0.0, kCalibrationSampleSd); }
   // A fix under the parachute (time in seconds, carried on past midnight).
   void add(double t, double altitude_m);
   void clear();
@@ -62,9 +65,11 @@ class DescentLawFit {
   // exactly; chosen on three real flights (bench/prediction/real_flights.py:
   // 0.25 left the fit to the upper air's rate, 2 best from 15 km down).
   static constexpr double kSampleSd = 2.0;
+  static constexpr double kCalibrationSampleSd = 0.25;
 
  private:
   double fade_seconds_;
+  double sample_sd_;
   std::deque<std::pair<double, double>> fixes_;  // time and altitude, the last kMaxBaselineSeconds
   double last_sample_t_ = 0;
   bool any_ = false;

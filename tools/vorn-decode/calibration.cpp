@@ -30,7 +30,7 @@ void DescentCalibration::journal_started(const std::string& name) { flights_.pus
 
 bool DescentCalibration::finish(std::ostream& out, std::ostream& err, const station::PredictionSettings& set) {
   // The prior hardly counts here: hours of fall against it.
-  station::DescentLawFit all(0.0);
+  station::DescentLawFit all = station::DescentLawFit::Calibration();
   const station::DescentLaw start{set.descent_rate_m_s, set.descent_exponent};
   for (const Flight& f : flights_) {
     if (f.fit.seconds() <= 0) {

@@ -24,7 +24,7 @@ class DescentCalibration {
  private:
   struct Flight {
     std::string name;
-    station::DescentLawFit fit{0.0};
+    station::DescentLawFit fit = station::DescentLawFit::Calibration();
   };
   station::LandingPredictor& predictor_;
   std::vector<Flight> flights_;

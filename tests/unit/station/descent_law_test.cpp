@@ -46,9 +46,9 @@ TEST(DescentLaw, FitFindsTheLawOfTheFallAtAnyCadence) {
     EXPECT_LT(off, 0.4 * std::fabs(std::log(set.rate(ground) / truth.rate(ground)))) << step;
     EXPECT_LT(e.relative_sd, 0.1) << step;
   }
-  DescentLawFit flights(0.0);
+  DescentLawFit flights = DescentLawFit::Calibration();
   for (int flight = 0; flight < 3; ++flight) {
-    DescentLawFit one(0.0);
+    DescentLawFit one = DescentLawFit::Calibration();
     fall(truth, 28000, 1600, 1.0, [&](double t, double h) { one.add(t, h); });
     flights.absorb(one);
   }
