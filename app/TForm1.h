@@ -225,8 +225,10 @@ class TForm1 : public QMainWindow {
   bool rejoue_en_cours() const { return rejoue_en_cours_; }
   void annuler_rejoue();  // the replay stops after its current line
   // Work between two turns of the event loop (tests make it 0, or longer
-  // than any replay).
+  // than any replay), measured on horloge_rejoue (tests give a clock of
+  // their own, so that the slices do not depend on the machine's speed).
   std::chrono::milliseconds tranche_rejoue{40};
+  std::function<std::chrono::steady_clock::time_point()> horloge_rejoue = [] { return std::chrono::steady_clock::now(); };
   void Button_ouverture_port_serieClick();
   void conversion_H_M_S();
   void ouverture_port_serie();
@@ -247,6 +249,7 @@ class TForm1 : public QMainWindow {
   // turned into one line of the receive path; the uplink then sends UI frames.
   LienKiss& lien() { return *lien_; }
   const LienKiss& lien() const { return *lien_; }
+  static constexpr int kPanneauReseau = 8;  // what the network's link tells (a name in use, a full disk)
   // OnReceiveData: the bytes of the open port, as text or as KISS frames.
   void recevoir_lien(comport::TCommPortDriver* Sender, const char* DataPtr, int DataSize);
 

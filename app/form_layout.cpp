@@ -161,10 +161,11 @@ void TForm1::build_layout() {
                                           {vcl::ansi(u8"fermé"), 70},
                                           {"", 120},
                                           {"fichier d'enregistrment:", 50, true},
-                                          {"", 160},    // a replay's progress
-                                          {"", 160},    // data lost (the page "Vol")
+                                          {"", 148},    // a replay's progress
+                                          {"", 148},    // data lost (the page "Vol")
                                           {"", 40, false, true},    // the link's mode, its frames (KISS)
-                                          {"", 40, false, true}});  // the KISS uplink
+                                          {"", 40, false, true},    // the KISS uplink
+                                          {"", 40, false, true}});  // the network's link
   StatusBar = bar.get();
   owned_.push_back(std::move(bar));
   setStatusBar(StatusBar->bar());

@@ -4,7 +4,6 @@
 // file: its progress shows in status panel 4 and Escape cancels it.
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QKeySequence>
 #include <QPointer>
 #include <QShortcut>
@@ -64,8 +63,7 @@ void TForm1::start_click() {
 void TForm1::rejouer_lignes(vcl::TextReader& file, std::uintmax_t taille) {
   const QPointer<TForm1> fenetre(this);
   progression_rejoue_.fichier(taille);
-  QElapsedTimer tranche;
-  tranche.start();
+  auto debut_tranche = horloge_rejoue();
   while (!file.seek_eof()) {
     if (Memo_RX->Count() > 100) Memo_RX->Clear();
     Label1->SetCaption("nb ligne Memo RX:" + std::to_string(Memo_RX->Count()));
@@ -80,11 +78,11 @@ void TForm1::rejouer_lignes(vcl::TextReader& file, std::uintmax_t taille) {
     // events (not a time budget: a timer due at every pass would use all of
     // it), let the window repaint and answer within a tenth of a second while
     // the replay keeps its speed.
-    if (tranche.elapsed() >= tranche_rejoue.count()) {
+    if (horloge_rejoue() - debut_tranche >= tranche_rejoue) {
       StatusBar->SetText(kPanneauRejoue, texte_rejoue("rejoue: ", false));
       QCoreApplication::processEvents(QEventLoop::AllEvents);
       if (!fenetre || rejoue_annulee_) return;  // closed, or cancelled: the lines so far stay
-      tranche.restart();
+      debut_tranche = horloge_rejoue();
     }
   }
   progression_rejoue_.au_bout();

@@ -35,6 +35,9 @@ void TForm1::brancher_flux() {
   core.subscribe(*affichage_);
   reseau_ = std::make_unique<ReseauStation>(core, [this] { return journal.name(); }, this);
   reseau_->apres_journal = [this] { suite_journal_fusionne(); };
+  reseau_->alerte = [this](const std::string& texte) {
+    StatusBar->SetText(kPanneauReseau, vcl::from_qt(QString::fromStdString(texte)));
+  };
   reseau_->demarrer();
   // The pages follow the merged stream: the page "Vol"'s charts and
   // trackers, the map's track, then the landing predictor.

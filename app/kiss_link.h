@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "app/link_settings.h"
+#include "kiss/link_settings.h"
 #include "kiss/kiss.h"
 
 namespace comport {

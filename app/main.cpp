@@ -9,6 +9,7 @@
 #include "app/automation.h"
 #include "app/automation_dialogs.h"
 #include "app/display_dump.h"
+#include "app/quit_on_signal.h"
 #include "platform/vcl/widgets/repaint.h"
 
 int main(int argc, char** argv) {
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
 
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("vorn-station"));
+  vorn::quit_on_termination_signals(app);  // SIGTERM ends the session as --quit-after does
 
   auto answerer = std::make_unique<vorn::AutomationDialogs>(vcl::set_dialogs(nullptr), options.quit_after_ms.has_value());
   vorn::AutomationDialogs* automation = answerer.get();
@@ -49,6 +51,9 @@ int main(int argc, char** argv) {
 
   app.exec();
   if (options.dump) {
+    // The page "Vol" as the last line left it (its refresh and the landing
+    // prediction wait for timers), without waiting for its second.
+    vcl::guarded([&] { window.page_vol().mettre_a_jour(); });
     vcl::flush_all();
     std::string error;
     if (!vorn::write_display_dump(window, *options.dump, error)) {

@@ -127,6 +127,7 @@ void PageVol::afficher(const VueVol& v) {
 
   if (!v.stations.empty()) {
     std::vector<std::string> stations;
+    if (!v.reseau_alerte.empty()) stations.push_back(vcl::from_qt(QString::fromStdString(v.reseau_alerte)));
     for (const VueStation& s : v.stations) stations.push_back(texte_station(s, v.frames_total));
     if (stations != Memo_vol_stations->Lines()) {
       Memo_vol_stations->Clear();

@@ -90,7 +90,15 @@ void ReseauStation::rejoindre() {
   core_.subscribe(*publication_);
   noeud_->start();
   entretien_.setInterval(1000);
-  connect(&entretien_, &QTimer::timeout, this, [this] { if (noeud_) noeud_->maintain(); });
+  connect(&entretien_, &QTimer::timeout, this, [this] {
+    if (!noeud_) return;
+    noeud_->maintain();
+    std::string texte = noeud_->notice();
+    if (texte != alerte_) {
+      alerte_ = std::move(texte);
+      if (alerte) alerte(alerte_);
+    }
+  });
   entretien_.start();
 }
 
@@ -133,6 +141,7 @@ void ReseauStation::copier_stations(VueVol& v) const {
   const std::int64_t now_ms = maintenant_utc_ms();
   v.stations.clear();
   v.frames_total = m.frames_total();
+  v.reseau_alerte = alerte_;
   for (const network::StationShare& s : m.shares()) {
     VueStation row;
     row.name = s.station;

@@ -84,6 +84,9 @@ class ReseauStation : public QObject {
   // After a line went to the merged journal (the window keeps its retry
   // timer going while lines wait).
   std::function<void()> apres_journal;
+  // What the network's link tells changed (UTF-8; empty once all is well):
+  // checked once a second.
+  std::function<void(const std::string&)> alerte;
 
  private:
   static std::int64_t maintenant_utc_ms();  // the merger's arrival clock
@@ -97,6 +100,7 @@ class ReseauStation : public QObject {
   QTimer entretien_;  // the queue's file, once a second
   long lignes_recues_ = 0;
   long lignes_ignorees_ = 0;
+  std::string alerte_;  // the last told
 };
 
 }  // namespace vorn

@@ -38,7 +38,15 @@ EnvoiResumeUdp::EnvoiResumeUdp(const ReglagesResumeUdp& r)
 void EnvoiResumeUdp::envoyer(const std::string& json) {
   // A datagram that cannot go (no route, no network yet) is counted and told
   // once; the next fix tries again. Nothing here waits.
-  if (socket_.writeDatagram(json.data(), qint64(json.size()), adresse_, port_) == qint64(json.size())) {
+  // The socket is connected to its destination only: bound to the address
+  // the route takes, not to every interface, and never read. Connected again
+  // after a failure (no route yet at start-up).
+  if (socket_.state() != QAbstractSocket::ConnectedState) {
+    socket_.abort();
+    socket_.connectToHost(adresse_, port_, QIODevice::WriteOnly);
+  }
+  if (socket_.state() == QAbstractSocket::ConnectedState &&
+      socket_.write(json.data(), qint64(json.size())) == qint64(json.size())) {
     ++envoyes_;
     return;
   }

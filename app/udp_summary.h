@@ -30,6 +30,8 @@ class EnvoiResumeUdp {
 
   long envoyes() const { return envoyes_; }
   long echecs() const { return echecs_; }
+  // The address the socket is bound to (that of the route to its destination).
+  QHostAddress adresse_locale() const { return socket_.localAddress(); }
 
  private:
   void envoyer(const std::string& json);

@@ -107,6 +107,7 @@ struct VueVol {
   // The stations of the receiving network, this one first (empty without a network).
   std::vector<VueStation> stations;
   long frames_total = 0;  // frames of the merged stream
+  std::string reseau_alerte;  // what the network's link tells now (a name in use, ...), UTF-8; empty when all is well
   // The other transmitters, the most recently heard first.
   std::vector<VueAutre> autres;
 };

@@ -1,5 +1,6 @@
 #include "network/flat_json.h"
 
+#include <unordered_set>
 
 namespace vorn::network {
 namespace {
@@ -63,7 +64,6 @@ class Reader {
       blanks();
       std::string key;
       if (!string(key)) return false;
-      if (out.find(key)) return fail("cle \"" + key + "\" en double");
       blanks();
       if (!take(':')) return fail("':' attendu");
       blanks();
@@ -72,12 +72,28 @@ class Reader {
       out.members.emplace_back(std::move(key), std::move(v));
       blanks();
       if (take(',')) continue;
-      if (take('}')) return end();
+      if (take('}')) return no_key_twice(out) && end();
       return fail("',' ou '}' attendu");
     }
   }
 
  private:
+  // In time linear in the object's size: a peer's message of thousands of
+  // keys costs no more than its bytes.
+  bool no_key_twice(const FlatObject& out) {
+    const auto& m = out.members;
+    if (m.size() <= 16) {
+      for (std::size_t i = 1; i < m.size(); ++i)
+        for (std::size_t j = 0; j < i; ++j)
+          if (m[i].first == m[j].first) return fail("cle \"" + m[i].first + "\" en double");
+      return true;
+    }
+    std::unordered_set<std::string_view> seen;
+    seen.reserve(m.size());
+    for (const auto& [key, value] : m)
+      if (!seen.insert(key).second) return fail("cle \"" + key + "\" en double");
+    return true;
+  }
   bool end() {
     blanks();
     return i_ == s_.size() || fail("texte apres l'objet");

@@ -1,5 +1,6 @@
 #include "network/mqtt_client.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -50,6 +51,10 @@ struct MqttClient::Shared {
 namespace {
 
 std::once_flag library_ready;
+
+// A PUBLISH packet's bytes beyond its payload: fixed header, topic (at most
+// a few hundred bytes for the station's topics), packet id, properties.
+constexpr std::size_t kPacketHeadRoom = 1024;
 
 // The client thread's own state; libmosquitto's callbacks reach it as their
 // user data.
@@ -109,7 +114,17 @@ void on_connect(mosquitto* mosq, void* user, int rc) {
   });
 }
 
-void on_disconnect(mosquitto*, void* user, int) { static_cast<Connection*>(user)->connected = false; }
+void on_disconnect(mosquitto*, void* user, int rc, const mosquitto_property*) {
+  auto& c = *static_cast<Connection*>(user);
+  // The broker let another client take this client id (and its session):
+  // an MQTT v5 broker may say so; Mosquitto only closes the connection,
+  // soon after it accepted it (a network that fails times out or resets
+  // instead, and a broker that stops does not accept the next one).
+  const bool closed_soon = c.connected && rc == MOSQ_ERR_CONN_LOST &&
+                           SteadyClock::now() - c.connected_at < std::chrono::seconds(10);
+  if (rc == MQTT_RC_SESSION_TAKEN_OVER || closed_soon) c.report([](MqttEvents& e) { ++e.taken_over; });
+  c.connected = false;
+}
 
 void on_publish(mosquitto*, void* user, int mid) {
   auto& c = *static_cast<Connection*>(user);
@@ -132,6 +147,12 @@ void on_message(mosquitto*, void* user, const mosquitto_message* msg) {
     c.report([](MqttEvents& e) { ++e.oversize; });
     return;
   }
+  if (c.shared.options.on_message) {
+    c.shared.options.on_message(
+        msg->topic ? std::string_view(msg->topic) : std::string_view(),
+        std::string_view(static_cast<const char*>(msg->payload), static_cast<std::size_t>(msg->payloadlen)));
+    return;
+  }
   c.messages.push_back(MqttIncoming{
       msg->topic ? msg->topic : "",
       std::string(static_cast<const char*>(msg->payload), static_cast<std::size_t>(msg->payloadlen))});
@@ -145,7 +166,7 @@ mosquitto* new_connection(Connection& c, std::string& error) {
     return nullptr;
   }
   mosquitto_connect_callback_set(mosq, on_connect);
-  mosquitto_disconnect_callback_set(mosq, on_disconnect);
+  mosquitto_disconnect_v5_callback_set(mosq, on_disconnect);
   mosquitto_publish_callback_set(mosq, on_publish);
   mosquitto_message_callback_set(mosq, on_message);
   mosquitto_max_inflight_messages_set(mosq, o.window);
@@ -164,6 +185,12 @@ mosquitto* new_connection(Connection& c, std::string& error) {
     // for it meanwhile waits at the broker (when the broker keeps sessions).
     mosquitto_property* props = nullptr;
     if (!o.client_id.empty()) mosquitto_property_add_int32(&props, MQTT_PROP_SESSION_EXPIRY_INTERVAL, 3600);
+    // The broker sends nothing larger: a peer's oversize message never
+    // reaches this station's memory.
+    if (o.max_incoming > 0)
+      mosquitto_property_add_int32(&props, MQTT_PROP_MAXIMUM_PACKET_SIZE,
+                                   static_cast<std::uint32_t>(std::min<std::size_t>(o.max_incoming + kPacketHeadRoom,
+                                                                                    UINT32_MAX)));
     rc = mosquitto_connect_bind_v5(mosq, o.host.c_str(), o.port, o.keepalive_s, nullptr, props);
     mosquitto_property_free_all(&props);
   }
@@ -422,6 +449,7 @@ MqttEvents MqttClient::take() {
   shared_->events.connected = out.connected;
   shared_->events.connections = out.connections;
   shared_->events.oversize = out.oversize;
+  shared_->events.taken_over = out.taken_over;
   shared_->events.error = out.error;
   return out;
 }

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vorn::network {
@@ -43,7 +44,14 @@ struct MqttOptions {
   // a payload must hold no line end; a receiver splits at the line ends).
   std::size_t batch_bytes = 0;
   unsigned window = 100;  // messages sent and not yet acknowledged, at most
-  std::size_t max_incoming = 65536;  // a message past it is dropped unread and counted
+  // A message past it is dropped unread and counted; the broker is told at
+  // CONNECT (MQTT v5's Maximum Packet Size, with room for the topic), so that
+  // it never sends one.
+  std::size_t max_incoming = 65536;
+  // When set, each incoming message is handed to it on the client's thread
+  // (its reading and checking then cost the owner's thread nothing) instead
+  // of waiting in MqttEvents::messages.
+  std::function<void(std::string_view topic, std::string_view payload)> on_message;
 };
 
 struct MqttOutgoing {
@@ -64,6 +72,7 @@ struct MqttEvents {
   bool connected = false;  // as it stands now
   long connections = 0;    // connections made since the start
   long oversize = 0;       // incoming messages dropped for their size since the start
+  long taken_over = 0;     // connections the broker ended soon after accepting them (another client of the same id), since the start
   std::string error;       // the last failure, French; empty once connected
 };
 

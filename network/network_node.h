@@ -5,9 +5,14 @@
 // window gives it a wake-up (a queued call) and calls poll() on it, and
 // calls maintain() about once a second.
 #include <atomic>
+#include <chrono>
+#include <deque>
+#include <set>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <vector>
 #include <string>
 #include <string_view>
 
@@ -20,6 +25,10 @@ namespace vorn::network {
 
 // A message of the network larger than this is dropped unread.
 inline constexpr std::size_t kMaxLineMessageBytes = 64 * 1024;
+// The other stations' lines read and checked, waiting for the window: past
+// this many, a line is dropped and counted (the window is far behind; the
+// network's lines are a copy of what the other stations journal).
+inline constexpr std::size_t kMaxWaitingRemoteLines = 20000;
 
 struct NetworkCounters {
   std::uint64_t lines_published = 0;    // own lines handed to the queue
@@ -30,6 +39,8 @@ struct NetworkCounters {
   std::uint64_t dropped_oversize = 0;
   std::uint64_t dropped_own_name = 0;   // claims to come from this station
   std::uint64_t not_queued = 0;         // past the queue's bound
+  std::uint64_t too_large = 0;          // own lines or records past the largest message: kept home
+  std::uint64_t dropped_overflow = 0;   // good lines that came faster than the window took them
 };
 
 class NetworkNode {
@@ -68,10 +79,21 @@ class NetworkNode {
   const NetworkCounters& counters() const { return counters_; }
   const DiskQueue& queue() const { return queue_; }
   bool connected() const { return connected_; }
+  long connections() const { return connections_; }  // made since the start
   const std::string& error() const { return error_; }  // the connection's last failure (French), empty when none
+  // Another station uses this one's name: another session published under it
+  // since this one started, or the broker gave this station's connection to
+  // another client again and again. The connection then ends (the lines
+  // still wait in the queue) and this tells why.
+  bool name_in_use() const { return name_in_use_; }
+  // What the operator should know now, French (empty when all is well): the
+  // name in use, the queue's file that cannot be written, lines dropped.
+  std::string notice() const;
 
  private:
   void hand_over(const QueuedMessage& m);
+  // On the client's thread: a message of the network read and checked.
+  void take_message(std::string_view topic, std::string_view payload);
 
   NetworkSettings settings_;
   std::function<void()> wake_;
@@ -84,8 +106,24 @@ class NetworkNode {
   std::unique_ptr<MqttClient> client_;
   NetworkCounters counters_;
   bool connected_ = false;
+  long connections_ = 0;
   std::string error_;
+  bool name_in_use_ = false;
+  std::int64_t start_utc_ms_ = 0;
+  std::set<std::string> own_sessions_;  // this one, and those of earlier runs found in the queue
+  std::deque<std::chrono::steady_clock::time_point> take_overs_;
+  long take_overs_seen_ = 0;
   NetLine scratch_;
+
+  // Filled by the client's thread, emptied by poll().
+  struct Incoming {
+    std::mutex m;
+    std::vector<NetLine> lines;
+    std::uint64_t received = 0, malformed = 0, own_name = 0, overflow = 0;
+    bool other_session = false;  // a line under this station's name from a session not its own
+  };
+  Incoming incoming_;
+  std::vector<NetLine> taken_;
 };
 
 // A new session id: 16 hexadecimal digits, random.

@@ -63,4 +63,23 @@ void gga_fix_step(gps::FixGroup& s, bool layout, const gps::GgaValues& g, const 
   finish(GgaEnd::Complete);
 }
 
+void merged_fix_step(gps::FixGroup& s, bool layout, const gps::GgaValues& g, const gps::UtmPoint* utm, GgaRecord& r,
+                     bool projection, double& latest) {
+  // Times of day: one more than half a day before the latest is the next
+  // day's (midnight passed), not a late one.
+  const bool fix = layout && g.quality && r.fields.q != '0' && g.altitude;
+  r.late = fix && latest >= 0 && g.time <= latest && g.time > latest - 43200;
+  const double heure = s.heure_point_precedent;
+  const double altitude = s.altitude_point_precedent;
+  gga_fix_step(s, layout, g, utm, r, projection);
+  if (r.late) {
+    s.heure_point_precedent = heure;
+    s.altitude_point_precedent = altitude;
+    r.vitesse_verticale = 0;
+    r.fix = s;
+  } else if (fix) {
+    latest = g.time;
+  }
+}
+
 }  // namespace vorn::station

@@ -46,4 +46,12 @@ void gga_fix_step(gps::FixGroup& fix, const GgaSentence& sentence, GgaRecord& ou
 void gga_fix_step(gps::FixGroup& fix, bool layout, const gps::GgaValues& values, const gps::UtmPoint* utm,
                   GgaRecord& out, bool projection);
 
+// The step for a fix of the merged stream of a receiving network:
+// `latest_fix_time` is the UTC time (seconds of the day) of the latest fix
+// taken from that stream, -1 for none. A complete fix whose time is not
+// after it is late (GgaRecord::late): it is counted and placed, but the
+// vertical speed goes on from the later fix.
+void merged_fix_step(gps::FixGroup& fix, bool layout, const gps::GgaValues& values, const gps::UtmPoint* utm,
+                     GgaRecord& out, bool projection, double& latest_fix_time);
+
 }  // namespace vorn::station

@@ -1,15 +1,19 @@
 #pragma once
 // The station core: every line goes through here once. It holds the station
-// state, classifies each line, runs the decoders in the fixed order
-// telemetry, GGA, APRS, steps the fix group, makes the resets of a connection
-// and of a replay start, and hands the line and its records to every
-// subscribed consumer. Plain C++, no Qt; the window, vorn-decode and every
+// state, decodes each line (line_decode.h), and hands the line and its
+// records to every subscribed consumer in the fixed order telemetry, GGA,
+// APRS with the counters, the fix-group step and the resets of a connection
+// and of a replay start (record_stream.h, which vorn-decode's threads run
+// too). Plain C++, no Qt; the window, vorn-decode and every
 // other consumer read the same records.
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "station/consumer.h"
+#include "station/gga_sequence.h"
+#include "station/line_decode.h"
+#include "station/record_stream.h"
 #include "station/records.h"
 #include "station/station_state.h"
 
@@ -76,23 +80,21 @@ class StationCore {
   void dispatch();  // the decoders whose flags are set, in the fixed order
 
  private:
-  void publish_line(LineSource source, std::string_view journal_time);
-  void set_line(std::string_view line, LineSource source, std::string_view journal_time, long number);
-  void replayed(std::string_view line);
-  void dispatch(std::string_view line);
-  void telemetry(std::string_view line);
-  void gga(std::string_view line);
-  void aprs(std::string_view line);
+  FramePlaces places() { return {&frame_, &sentence_, &report_}; }
+  void set_line(std::string_view line, LineSource source, std::string_view journal_time);
+  // The records of the line in line_, to every consumer.
+  void deliver(std::uint8_t found);
 
   std::vector<Consumer*> consumers_;
   LineRecord line_;
-  TelemetryFrame frame_;  // the frame of the line being decoded
+  // The frames of the line being decoded.
+  TelemetryFrame frame_;
+  GgaSentence sentence_;
+  AprsReport report_;
   // The record of the GGA sentence being delivered, kept from one sentence
-  // to the next: gga() resets only what a sentence may leave unset, where a
-  // new record would fill its ~500 bytes with zeros first.
+  // to the next (reset_gga_record) rather than made anew.
   GgaRecord gga_;
-  long lines_ = 0;
-  long session_lines_ = 0;
+  LineCount count_;
   // line_merged's: the line being taken, and the UTC time (seconds of the
   // day) of the latest fix taken since the connection or replay began.
   bool merged_line_ = false;
@@ -104,14 +106,6 @@ class StationCore {
   Clock::time_point replay_start_{};
 };
 
-// The time stamp of a journal record: "hh:mm:ss" followed by a blank at the
-// start of the line, or nothing.
-std::string_view journal_time_of(std::string_view line);
-
-// Degrees of the APRS position texts as the report decoder keeps them
-// ("45N12.34", "001E23.45"); nothing for a hemisphere letter other than
-// N/S or E/W.
-std::optional<double> aprs_latitude(const AprsReport& r);
-std::optional<double> aprs_longitude(const AprsReport& r);
+// journal_time_of, aprs_latitude and aprs_longitude: record_stream.h.
 
 }  // namespace vorn::station

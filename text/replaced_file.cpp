@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <csignal>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,6 +27,38 @@ mode_t new_file_mode() {
   return 0666 & ~mask;
 }
 
+// The new file's name carries the id of the process that writes it, so that
+// what a process killed before its commit (kill -9: no destructor ran) left
+// beside the file is known and removed by the next writer: names of this
+// file's temporaries whose process no longer runs. SQLite's journal of such
+// a file goes with it.
+void remove_stale_temporaries(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".tmp-";
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    // <prefix><pid>-XXXXXX, optionally followed by "-journal" or "-wal"/"-shm".
+    const char* at = name.c_str() + prefix.size();
+    char* end = nullptr;
+    errno = 0;
+    const long pid = std::strtol(at, &end, 10);
+    if (end == at || *end != '-' || errno != 0 || pid <= 0 || pid == ::getpid()) continue;
+    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;  // still running (or not ours to ask)
+    const std::string rest = end + 1;
+    if (rest.size() < 6) continue;
+    const std::string tail = rest.substr(6);
+    if (!tail.empty() && tail != "-journal" && tail != "-wal" && tail != "-shm") continue;
+    const std::string full = (dir == "/" ? "" : dir) + "/" + name;
+    struct stat st {};
+    if (::lstat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(full.c_str());
+  }
+  ::closedir(d);
+}
+
 }  // namespace
 
 ReplacedFile::ReplacedFile(std::string path) : path_(std::move(path)) {
@@ -39,7 +73,8 @@ ReplacedFile::ReplacedFile(std::string path) : path_(std::move(path)) {
   } else if (errno != ENOENT) {
     fail("Impossible d'\xE9" "crire", path_, errno);
   }
-  std::string name = path_ + ".tmp-XXXXXX";
+  remove_stale_temporaries(path_);
+  std::string name = path_ + ".tmp-" + std::to_string(::getpid()) + "-XXXXXX";
   const int fd = ::mkostemp(name.data(), O_CLOEXEC);
   if (fd < 0) fail("Impossible de cr\xE9" "er un fichier \xE0 c\xF4t\xE9 de", path_, errno);
   fd_ = fd;

@@ -1,6 +1,7 @@
 #include "track/track_export.h"
 
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -14,16 +15,16 @@ namespace track {
 namespace {
 
 // Civil date of a day count since 1970-01-01 (proleptic Gregorian calendar).
+// std::chrono's years end at 32767: the count is first brought within 400
+// years of 1970 (the calendar repeats every 400 years, 146097 days), so that
+// every day count a double's time can hold has its date.
 void civil_from_days(std::int64_t z, std::int64_t& y, unsigned& m, unsigned& d) {
-  z += 719468;
-  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const unsigned doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  d = doy - (153 * mp + 2) / 5 + 1;
-  m = mp < 10 ? mp + 3 : mp - 9;
-  y = static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2 ? 1 : 0);
+  constexpr std::int64_t kDaysIn400Years = 146097;
+  const std::int64_t eras = (z >= 0 ? z : z - (kDaysIn400Years - 1)) / kDaysIn400Years;
+  const std::chrono::year_month_day date{std::chrono::sys_days(std::chrono::days(z - eras * kDaysIn400Years))};
+  y = static_cast<int>(date.year()) + eras * 400;
+  m = static_cast<unsigned>(date.month());
+  d = static_cast<unsigned>(date.day());
 }
 
 // Fixed-point numbers, correctly rounded (the texts of std::to_chars).

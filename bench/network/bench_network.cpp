@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "network/flat_json.h"
 #include "network/merger.h"
 #include "network/net_line.h"
 
@@ -59,5 +60,20 @@ void BM_MergeThreeStations(benchmark::State& state) {
 BENCHMARK(BM_MergeThreeStations)->MinTime(1.0);
 
 }  // namespace
+
+// A hostile peer's message: 5,900 keys in 64 kB, read by the strict reader
+// (every key checked against the others).
+void BM_ReadMessageOf5900Keys(benchmark::State& state) {
+  std::string json = "{";
+  for (int i = 0; i < 5900; ++i) json += (i ? ",\"" : "\"") + std::to_string(100000 + i) + "\":1";
+  json += "}";
+  FlatObject out;
+  std::string why;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(parse_flat_object(json, out, why));
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * json.size()));
+}
+BENCHMARK(BM_ReadMessageOf5900Keys)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

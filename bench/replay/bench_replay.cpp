@@ -165,6 +165,31 @@ void BM_Replay(benchmark::State& state) {
 }
 BENCHMARK(BM_Replay)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The replay of one line of 1, 4 and 16 MB without a line end, a telemetry
+// frame in its middle: the cost of a long line should follow its length
+// (per_byte the same for every size). The window's tests check what it
+// shows; this says how long it takes.
+void BM_ReplayOneLongLine(benchmark::State& state) {
+  Window w;
+  std::string file(std::size_t(state.range(0)) << 20, 'A');
+  for (std::size_t i = 0; i < file.size(); i += 997) file[i] = char('B' + i % 20);
+  const std::string frame = "{{A1 4A1  CEE  D53  8D3  390  261  65C  BD9 OK";
+  file.replace(file.size() / 2, frame.size(), frame);
+  const std::string path = w.dir.filePath(QStringLiteral("long.1")).toStdString();
+  std::ofstream(path, std::ios::binary) << file;
+  for (auto _ : state) {
+    w.dialogs->file_answers.push_back({true, path});
+    w.form->Button_start->Click();
+    vcl::flush_all();
+    QApplication::processEvents();  // the memo shows it
+  }
+  if (w.form->etat.nb_trames_TLM != 1) state.SkipWithError("the frame in the line was not decoded");
+  state.SetBytesProcessed(state.iterations() * std::int64_t(file.size()));
+  state.counters["per_byte"] = benchmark::Counter(double(file.size()),
+                                                  benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ReplayOneLongLine)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // The replay of 100,000 lines whose fixes all count (right checksums, a
 // climb of 5 m/s: the trackers and the landing predictor take every one),
 // with the landing predictor (Arg 1, as the window runs) and without it

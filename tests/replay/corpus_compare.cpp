@@ -196,6 +196,8 @@ std::string first_difference(const std::string& file, const std::string& expecte
   out += "first difference at line " + std::to_string(i + 1) + ", ";
   if (layout == Layout::Json) {
     out += json_path(e, i) + "\n";
+  } else if (layout == Layout::Lines) {
+    out += "\n";
   } else {
     const std::vector<std::string> header = csv_fields(e[0]);
     out += csv_place(header, e[i], n[i], i) + "\n";

@@ -10,6 +10,7 @@ namespace vorn::replay_corpus {
 enum class Layout {
   Json,  // the display dump: one value a line, as the station indents it
   Csv,   // vorn-decode's CSV: a header row, then one row per decoded frame
+  Lines,  // one record a line, no header (vorn-decode's --events)
 };
 
 // Empty when `expected` and `now` hold the same bytes; otherwise the account

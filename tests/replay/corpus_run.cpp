@@ -102,6 +102,15 @@ std::vector<std::string> journals(const std::string& dir) {
 
 std::string dump_name(const std::string& journal) { return journal + ".dump.json"; }
 std::string csv_name(const std::string& journal) { return journal + ".csv"; }
+std::string events_name(const std::string& journal) { return journal + ".events.jsonl"; }
+
+std::vector<std::string> output_names(const std::string& journal) {
+  return {dump_name(journal), csv_name(journal), events_name(journal)};
+}
+
+bool is_output_name(const std::string& name) {
+  return name.ends_with(".dump.json") || name.ends_with(".csv") || name.ends_with(".events.jsonl");
+}
 
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -150,15 +159,27 @@ Outputs run_journal(const std::string& dir, const std::string& journal) {
   const fs::path dump_path = wd / dump;
   if (!fs::exists(dump_path)) throw std::runtime_error("vorn-station wrote no dump:\n" + station.err.toStdString());
 
-  const Result decode = run_program(QStringLiteral(VORN_DECODE_EXE), {qt(journal)}, work.path());
-  require_success(decode, "vorn-decode " + journal);
+  const auto decode = [&](const QStringList& options) {
+    QStringList args = options;
+    args.append(qt(journal));
+    const Result r = run_program(QStringLiteral(VORN_DECODE_EXE), args, work.path());
+    require_success(r, "vorn-decode " + options.join(QLatin1Char(' ')).toStdString() + " " + journal);
+    return r.out.toStdString();
+  };
+  const QStringList one{QStringLiteral("--jobs"), QStringLiteral("1")};
+  const QStringList eight{QStringLiteral("--jobs"), QStringLiteral("8"), QStringLiteral("--chunk-bytes"),
+                          QString::fromLatin1(kChunkBytes)};
+  const QStringList events{QStringLiteral("-q"), QStringLiteral("--events")};
 
   // The station names the file by its full path, which the working folder
   // starts: as the run made it and as the system resolves it.
   std::vector<std::string> names{wd.string(), fs::canonical(wd).string()};
   Outputs o;
   o.dump = normalise_dump(QByteArray::fromStdString(read_file(dump_path.string())), names);
-  o.csv = decode.out.toStdString();
+  o.csv = decode(one);
+  o.csv_jobs = decode(eight);
+  o.events = decode(events + one);
+  o.events_jobs = decode(events + eight);
   return o;
 }
 

@@ -20,10 +20,24 @@ std::vector<std::string> journals(const std::string& dir);
 // The names of the recorded outputs of a journal.
 std::string dump_name(const std::string& journal);  // NAME.1.dump.json
 std::string csv_name(const std::string& journal);   // NAME.1.csv
+std::string events_name(const std::string& journal);  // NAME.1.events.jsonl
+// Every recorded output of a journal, and whether a file name is one (of
+// some journal).
+std::vector<std::string> output_names(const std::string& journal);
+bool is_output_name(const std::string& name);
+
+// vorn-decode runs twice on each journal: with one job (the station core
+// line after line) and with eight jobs in chunks of kChunkBytes (the threads'
+// path, many chunks even on a small journal); the outputs of both are
+// compared with the one recording.
+inline constexpr const char* kChunkBytes = "200";
 
 struct Outputs {
-  std::string dump;  // the display dump, normalised (see normalise_dump)
-  std::string csv;   // vorn-decode's standard output, as it is
+  std::string dump;         // the display dump, normalised (see normalise_dump)
+  std::string csv;          // vorn-decode's standard output, as it is, one job
+  std::string csv_jobs;     // the same with eight jobs
+  std::string events;       // vorn-decode --events, one job
+  std::string events_jobs;  // the same with eight jobs
 };
 
 // Replays and decodes `journal`, a file of `dir`. Throws std::runtime_error,

@@ -29,7 +29,7 @@ TEST(ReplayCorpus, EveryJournalGivesItsRecordedDisplaysAndDecoding) {
   ASSERT_FALSE(names.empty()) << "no journal in " << corpus_dir();
   for (const std::string& journal : names) {
     SCOPED_TRACE("journal " + journal);
-    for (const std::string& f : {dump_name(journal), csv_name(journal)})
+    for (const std::string& f : output_names(journal))
       EXPECT_TRUE(fs::exists(fs::path(corpus_dir()) / f))
           << f << " is missing: record it with scripts/regenerate-replay-corpus";
     Outputs now;
@@ -41,8 +41,15 @@ TEST(ReplayCorpus, EveryJournalGivesItsRecordedDisplaysAndDecoding) {
     }
     const std::string dump = first_difference(dump_name(journal), recorded(dump_name(journal)), now.dump, Layout::Json);
     EXPECT_TRUE(dump.empty()) << dump;
-    const std::string csv = first_difference(csv_name(journal), recorded(csv_name(journal)), now.csv, Layout::Csv);
-    EXPECT_TRUE(csv.empty()) << csv;
+    const std::string csv = recorded(csv_name(journal));
+    const std::string events = recorded(events_name(journal));
+    const std::string jobs = " (eight jobs, chunks of " + std::string(kChunkBytes) + " bytes)";
+    for (const std::string& d :
+         {first_difference(csv_name(journal), csv, now.csv, Layout::Csv),
+          first_difference(csv_name(journal) + jobs, csv, now.csv_jobs, Layout::Csv),
+          first_difference(events_name(journal), events, now.events, Layout::Lines),
+          first_difference(events_name(journal) + jobs, events, now.events_jobs, Layout::Lines)})
+      EXPECT_TRUE(d.empty()) << d;
   }
 }
 
@@ -51,13 +58,11 @@ TEST(ReplayCorpus, EveryJournalGivesItsRecordedDisplaysAndDecoding) {
 TEST(ReplayCorpus, EveryRecordedOutputHasItsJournal) {
   std::set<std::string> expected_files;
   for (const std::string& journal : journals(corpus_dir())) {
-    expected_files.insert(dump_name(journal));
-    expected_files.insert(csv_name(journal));
+    for (const std::string& f : output_names(journal)) expected_files.insert(f);
   }
   for (const fs::directory_entry& e : fs::directory_iterator(corpus_dir())) {
     const std::string name = e.path().filename().string();
-    const bool output = name.ends_with(".dump.json") || name.ends_with(".csv");
-    if (output) {
+    if (is_output_name(name)) {
       EXPECT_TRUE(expected_files.count(name)) << name << " has no journal beside it";
     }
   }

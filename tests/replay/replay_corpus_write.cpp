@@ -22,15 +22,20 @@ int main(int argc, char** argv) {
     std::set<std::string> kept;
     for (const std::string& journal : journals(dir)) {
       const Outputs o = run_journal(dir, journal);
+      // One recording for one job and eight: when they differ, that is a
+      // fault to mend, not an output to record.
+      if (o.csv_jobs != o.csv || o.events_jobs != o.events)
+        throw std::runtime_error(journal + ": vorn-decode with eight jobs differs from one job");
       write_file((fs::path(dir) / dump_name(journal)).string(), o.dump);
       write_file((fs::path(dir) / csv_name(journal)).string(), o.csv);
-      kept.insert(dump_name(journal));
-      kept.insert(csv_name(journal));
-      std::cout << journal << ": " << dump_name(journal) << ", " << csv_name(journal) << "\n";
+      write_file((fs::path(dir) / events_name(journal)).string(), o.events);
+      for (const std::string& f : output_names(journal)) kept.insert(f);
+      std::cout << journal << ": " << dump_name(journal) << ", " << csv_name(journal) << ", "
+                << events_name(journal) << "\n";
     }
     for (const fs::directory_entry& e : fs::directory_iterator(dir)) {
       const std::string name = e.path().filename().string();
-      if ((name.ends_with(".dump.json") || name.ends_with(".csv")) && !kept.count(name)) {
+      if (is_output_name(name) && !kept.count(name)) {
         fs::remove(e.path());
         std::cout << "removed " << name << " (no journal)\n";
       }

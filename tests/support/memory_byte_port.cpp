@@ -73,6 +73,7 @@ int MemoryBytePort::write(const char* data, int size, int timeout_ms) {
   int done = 0;
   QElapsedTimer since_progress;
   since_progress.start();
+  std::chrono::milliseconds waited{0};  // on the line's clock, with a stall step
   while (done < size && !lost_) {
     const std::size_t take = std::min<std::size_t>(std::size_t(size - done), line_->room_);
     if (take > 0) {
@@ -80,11 +81,18 @@ int MemoryBytePort::write(const char* data, int size, int timeout_ms) {
       if (line_->room_ != std::numeric_limits<std::size_t>::max()) line_->room_ -= take;
       done += int(take);
       since_progress.restart();
+      waited = {};
       continue;
     }
-    if (since_progress.elapsed() >= timeout_ms) break;
+    const auto so_far = line_->stall_step ? waited : std::chrono::milliseconds(since_progress.elapsed());
+    if (so_far >= std::chrono::milliseconds(timeout_ms)) break;
     if (line_->on_write_stall) line_->on_write_stall(*line_);
-    if (line_->room_ == 0) QThread::msleep(1);
+    if (line_->stall_step) {
+      waited += *line_->stall_step;
+      line_->stalled += *line_->stall_step;
+    } else if (line_->room_ == 0) {
+      QThread::msleep(1);
+    }
   }
   return done;
 }

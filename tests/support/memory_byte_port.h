@@ -4,10 +4,12 @@
 // refuses openings and pulls the device away.
 #include "platform/comport/byte_port.h"
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +38,12 @@ class MemoryLine {
   // Called over and over while a write waits for room: a slow far side can
   // give room here (set_write_room), or the test can pull the device away.
   std::function<void(MemoryLine&)> on_write_stall;
+  // The time a write waits for room: the machine's by default. With a step,
+  // each wait lasts exactly that long on the line's own clock (no sleep), so
+  // that a timeout comes after a known number of waits on any machine;
+  // `stalled` adds up those waits.
+  std::optional<std::chrono::milliseconds> stall_step;
+  std::chrono::milliseconds stalled{0};
 
   bool is_open() const { return port_ != nullptr; }
   int open_count() const { return open_count_; }

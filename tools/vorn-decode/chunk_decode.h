@@ -1,22 +1,20 @@
 #pragma once
 // A journal decoded in pieces on several threads, with the station core's own
-// functions, in three steps:
+// functions (station/line_decode.h, station/record_stream.h), in three steps:
 //
 //   decode_chunk     (any thread, any order): the lines of one chunk cut by
-//                    the journal's reading rules, classified, their telemetry
-//                    frames and APRS reports decoded, their GGA sentences
-//                    parsed and projected: all that a line gives alone;
-//   ChunkSequencer   (one thread, chunks in order): what depends on the lines
-//                    before: the line numbers and frame counters, and the
-//                    fix group as the chunk's first GGA sentence finds it
-//                    (the fix-group step run over its sentences carries it
-//                    to the next chunk);
+//                    the journal's reading rules and decoded (decode_line),
+//                    their frames into the chunk's lists: all that a line
+//                    gives alone;
+//   ChunkSequencer   (one thread, chunks in order): the stream's resets at a
+//                    journal's start, then the chunk's records handed to no
+//                    one, which carries the line numbers, the frame counters
+//                    and the fix group over it to the next chunk; the chunk
+//                    keeps what it found before its first line;
 //   deliver          (any thread, once the sequencer has passed): the records
-//                    handed to consumers exactly as the station core hands
-//                    them, in its order; the fix-group step of each GGA
-//                    sentence run again from the chunk's first fix group
-//                    (the step is a function of the fix group and the
-//                    sentence alone), so that the sequencer keeps no record.
+//                    handed to consumers by the same delivery, from what the
+//                    chunk found before its first line, so that the
+//                    sequencer keeps no record.
 //
 // A chunk ends right after a CR (or at the end of its journal), so its lines
 // are those the journal's reader gives there.
@@ -33,6 +31,8 @@
 
 #include "station/consumer.h"
 #include "station/gga_sequence.h"
+#include "station/line_decode.h"
+#include "station/record_stream.h"
 #include "station/records.h"
 #include "tools/vorn-decode/decoder.h"
 
@@ -41,13 +41,8 @@ namespace vorn::decode {
 struct ChunkLine {
   std::uint32_t begin = 0;  // offset of the line in the chunk's bytes
   std::uint32_t size = 0;
-  std::uint8_t marks = 0;   // what the classifier found (kMark...)
+  std::uint8_t found = 0;   // what decode_line found (station::kFound...)
 };
-
-inline constexpr std::uint8_t kMarkTelemetry = 1;  // a frame marker: decoded, or rejected
-inline constexpr std::uint8_t kMarkTelemetryDecoded = 2;
-inline constexpr std::uint8_t kMarkGga = 4;
-inline constexpr std::uint8_t kMarkAprs = 8;
 
 // The bytes of a chunk: a buffer that the reader fills in place, without
 // the zeros that std::string::resize would write first (they cost as much
@@ -102,25 +97,23 @@ struct DecodedChunk {
   bool dropped = false;     // past a read error of its journal: goes through in its turn as nothing
   ChunkBytes bytes;
 
-  // decode_chunk:
+  // decode_chunk: the lines, and their frames in line order. The lists only
+  // grow from one turn of the chunk to the next, so that a frame is decoded
+  // into its place without being filled with zeros first; the first
+  // *_count entries are this turn's.
   std::vector<ChunkLine> lines;
-  // The decoded frames, in line order: frames[0, frame_count). The list only
-  // grows from one turn of the chunk to the next, so that a frame is decoded
-  // into its place without being filled with zeros first.
-  std::vector<TelemetryFrame> frames;
+  std::vector<TelemetryFrame> frames;  // the telemetry frames that decoded
   std::size_t frame_count = 0;
-  std::vector<AprsReport> reports;         // one for each APRS marker, NotAReport included
   std::vector<station::GgaSentence> sentences;  // one for each GGA marker
-  int aprs_positions = 0;
+  std::size_t sentence_count = 0;
+  std::vector<AprsReport> reports;  // one for each APRS marker, NotAReport included
+  std::size_t report_count = 0;
   bool projection = true;  // the sentences were projected; the fix-group steps project
 
-  // ChunkSequencer:
-  long first_number = 0;        // LineRecord::number of the first line
-  long first_session_line = 0;  // LineRecord::session_line of the first line
-  int tlm_before = 0;           // nb_trames_TLM before the first line
-  int aprs_before = 0;          // nb_trames_APRS before the first line
+  // ChunkSequencer: what the stream had found before the chunk's first line.
+  station::StreamCounters counters_before;
+  station::LineCount lines_before;
   station::Clock::time_point received{};
-  gps::FixGroup fix_before;     // the fix group before the first GGA sentence
 
   // What an output makes of it on the chunk's thread, to be written in order.
   std::string output;
@@ -141,11 +134,8 @@ class ChunkSequencer {
   void step(DecodedChunk& c);
 
  private:
-  gps::FixGroup fix_;
-  long lines_ = 0;
-  long session_lines_ = 0;
-  int nb_trames_TLM_ = 0;
-  int nb_trames_APRS_ = 0;
+  station::StreamCounters counters_;
+  station::LineCount lines_;
   station::Clock::time_point replay_start_{};
 };
 
@@ -153,9 +143,9 @@ class ChunkSequencer {
 // before the first chunk of a journal.
 void begin_session(std::span<station::Consumer* const> consumers);
 
-// Hands the records of a sequenced chunk to `consumers`, as the station core
-// would for its lines: for each line on_line, then its records in the order
-// telemetry, GGA, APRS. The views point into the chunk; a record lives for
+// Hands the records of a sequenced chunk to `consumers` by the station's own
+// delivery (station::deliver_line): for each line on_line, then its records
+// in the fixed order. The views point into the chunk; a record lives for
 // its call only, as the core's do.
 void deliver(DecodedChunk& c, std::span<station::Consumer* const> consumers);
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -25,8 +26,10 @@
 #include "text/text_file.h"
 #include "tools/vorn-decode/chunk_decode.h"
 #include "tools/vorn-decode/decoder.h"
+#include "tools/vorn-decode/default_jobs.h"
 #include "tools/vorn-decode/events_output.h"
 #include "tools/vorn-decode/flight_report.h"
+#include "tools/vorn-decode/options.h"
 #include "tools/vorn-decode/parallel_decode.h"
 #include "tools/vorn-decode/prediction_output.h"
 #include "tools/vorn-decode/sqlite_output.h"
@@ -34,164 +37,11 @@
 namespace vorn::decode {
 namespace {
 
-// Days since 1970-01-01 of a proleptic Gregorian date.
-std::int64_t days_from_civil(std::int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
-
-std::optional<std::int64_t> parse_date(const std::string& s) {
-  if (s.size() != 10 || s[4] != '-' || s[7] != '-') return std::nullopt;
-  for (int i : {0, 1, 2, 3, 5, 6, 8, 9})
-    if (s[i] < '0' || s[i] > '9') return std::nullopt;
-  const int y = std::stoi(s.substr(0, 4));
-  const unsigned m = static_cast<unsigned>(std::stoi(s.substr(5, 2)));
-  const unsigned d = static_cast<unsigned>(std::stoi(s.substr(8, 2)));
-  static const unsigned kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (m < 1 || m > 12 || d < 1 || d > kDays[m - 1]) return std::nullopt;
-  const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-  if (m == 2 && d == 29 && !leap) return std::nullopt;
-  return days_from_civil(y, m, d);
-}
-
+// The UTC day of a time, days since 1970-01-01.
 std::int64_t utc_day_of(std::time_t t) {
-  return static_cast<std::int64_t>(t >= 0 ? t / 86400 : (t - 86399) / 86400);
-}
-
-int default_jobs() {
-  // The cores this process may run on (taskset, a container's share): more
-  // threads than those only take turns on them.
-  cpu_set_t cores;
-  CPU_ZERO(&cores);
-  if (::sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) > 0) return CPU_COUNT(&cores);
-  const unsigned n = std::thread::hardware_concurrency();
-  return n == 0 ? 1 : static_cast<int>(n);
-}
-
-// A whole number of at least 1 (and at most `max`).
-std::optional<long long> positive(const std::string& s, long long max) {
-  if (s.empty() || s.size() > 18) return std::nullopt;
-  long long v = 0;
-  for (char c : s) {
-    if (c < '0' || c > '9') return std::nullopt;
-    v = v * 10 + (c - '0');
-  }
-  if (v < 1 || v > max) return std::nullopt;
-  return v;
-}
-
-struct Options {
-  Format format = Format::Csv;
-  bool format_given = false;
-  bool summary = false;               // --summary: the flight's report instead of the frames
-  bool events = false;                // --events: the trackers' events instead of the frames
-  std::optional<std::string> alarms;  // --alarms FILE: the [alarms] group of this settings file
-  bool predict = false;               // --predict: the landing predictions along the journals
-  std::optional<std::string> settings;  // --settings FILE: its [prediction] and [payload] groups
-  std::optional<std::string> output;
-  std::optional<std::int64_t> date;
-  bool sqlite = false;                // --format sqlite (with -o FILE)
-  std::optional<std::string> split;   // --split DIR: the CSV by kind, one file a kind
-  int jobs = default_jobs();          // --jobs N
-  std::size_t chunk_bytes = 0;        // --chunk-bytes N (0: chosen from the jobs)
-  bool each = false;                  // --each: each journal a flight of its own
-  bool quiet = false;
-  bool help = false;
-  std::vector<std::string> inputs;
-  std::string error;
-};
-
-Options parse(const std::vector<std::string>& args) {
-  Options o;
-  bool options_end = false;
-  auto value_of = [&](std::size_t& i, const std::string& name) -> std::optional<std::string> {
-    const std::string& a = args[i];
-    if (a.size() > name.size() && a.compare(0, name.size() + 1, name + "=") == 0) return a.substr(name.size() + 1);
-    if (i + 1 >= args.size()) {
-      o.error = name + " needs a value";
-      return std::nullopt;
-    }
-    return args[++i];
-  };
-  for (std::size_t i = 0; i < args.size() && o.error.empty(); ++i) {
-    const std::string& a = args[i];
-    if (options_end || a == "-" || a.empty() || a[0] != '-') {
-      o.inputs.push_back(a);
-    } else if (a == "--") {
-      options_end = true;
-    } else if (a == "-h" || a == "--help") {
-      o.help = true;
-    } else if (a == "-q" || a == "--quiet") {
-      o.quiet = true;
-    } else if (a == "--summary") {
-      o.summary = true;
-    } else if (a == "--events") {
-      o.events = true;
-    } else if (a == "--format" || a.rfind("--format=", 0) == 0) {
-      o.format_given = true;
-      if (auto v = value_of(i, "--format")) {
-        o.sqlite = *v == "sqlite";
-        if (o.sqlite) o.format = Format::Csv;  // its rows are the CSV's, by kind
-        else if (auto f = parse_format(*v)) o.format = *f;
-        else o.error = "unknown format '" + *v + "' (csv, jsonl, gpx, kml or sqlite)";
-      }
-    } else if (a == "-o" || a == "--output" || a.rfind("--output=", 0) == 0) {
-      if (auto v = value_of(i, a == "-o" ? "-o" : "--output")) o.output = *v;
-    } else if (a == "--date" || a.rfind("--date=", 0) == 0) {
-      if (auto v = value_of(i, "--date")) {
-        if (auto d = parse_date(*v)) o.date = *d;
-        else o.error = "--date wants YYYY-MM-DD, not '" + *v + "'";
-      }
-    } else if (a == "--events") {
-      o.events = true;
-    } else if (a == "--alarms" || a.rfind("--alarms=", 0) == 0) {
-      if (auto v = value_of(i, "--alarms")) o.alarms = *v;
-    } else if (a == "--jobs" || a.rfind("--jobs=", 0) == 0 || a == "-j") {
-      if (auto v = value_of(i, a == "-j" ? "-j" : "--jobs")) {
-        if (auto n = positive(*v, 1024)) o.jobs = static_cast<int>(*n);
-        else o.error = "--jobs wants a number of threads from 1 to 1024, not '" + *v + "'";
-      }
-    } else if (a == "--chunk-bytes" || a.rfind("--chunk-bytes=", 0) == 0) {
-      if (auto v = value_of(i, "--chunk-bytes")) {
-        if (auto n = positive(*v, 1LL << 30)) o.chunk_bytes = static_cast<std::size_t>(*n);
-        else o.error = "--chunk-bytes wants a number of bytes from 1 to 1073741824, not '" + *v + "'";
-      }
-    } else if (a == "--each") {
-      o.each = true;
-    } else if (a == "--split" || a.rfind("--split=", 0) == 0) {
-      if (auto v = value_of(i, "--split")) {
-        if (v->empty()) o.error = "--split needs a folder";
-        else o.split = *v;
-      }
-    } else if (a == "--predict") {
-      o.predict = true;
-    } else if (a == "--settings" || a.rfind("--settings=", 0) == 0) {
-      if (auto v = value_of(i, "--settings")) o.settings = *v;
-    } else {
-      o.error = "unknown option '" + a + "'";
-    }
-  }
-  if (o.error.empty() && o.summary + o.events + o.format_given > 1)
-    o.error = "--summary, --events and --format do not go together";
-  if (o.error.empty() && o.alarms && !o.events) o.error = "--alarms goes with --events";
-  if (o.error.empty() && o.split && (o.summary || o.events || o.format_given))
-    o.error = "--split writes CSV files by kind: no --format, --summary or --events with it";
-  if (o.error.empty() && o.split && o.output) o.error = "--split DIR writes its own files: no -o with it";
-  if (o.error.empty() && o.sqlite && !o.output) o.error = "--format sqlite needs -o FILE";
-  if (o.error.empty() && o.predict && (o.summary || o.events))
-    o.error = "--predict does not go with --summary or --events";
-  if (o.error.empty() && o.predict && o.format_given && o.format != Format::Gpx && o.format != Format::Kml)
-    o.error = "--predict goes alone (CSV of the predictions) or with --format gpx or kml";
-  if (o.error.empty() && o.settings && !o.predict && !o.summary && !o.events)
-    o.error = "--settings goes with --predict, --summary or --events";
-  if (o.error.empty() && o.predict && (o.split || o.sqlite))
-    o.error = "--predict does not go with --split or --format sqlite";
-  if (o.inputs.empty()) o.inputs.push_back("-");
-  return o;
+  return std::chrono::floor<std::chrono::days>(std::chrono::sys_seconds(std::chrono::seconds(t)))
+      .time_since_epoch()
+      .count();
 }
 
 void print_summary(std::ostream& err, const Summary& s) {
@@ -458,7 +308,8 @@ std::string help_text() {
          "  --split DIR    the CSV by kind, without the empty columns of the other\n"
          "                 kinds: DIR/telemetry.csv, DIR/gga.csv, DIR/aprs.csv (DIR is\n"
          "                 made when missing)\n"
-         "  --jobs N       decode on N threads (default: the cores it may run on); the\n"
+         "  --jobs N       decode on N threads (default: the cores it may run on that\n"
+         "                 no other task is running on, at least 1); the\n"
          "                 output is the same whatever N\n"
          "  --each         each journal a flight of its own: its elapsed time, counters\n"
          "                 and (--summary) report start afresh\n"
@@ -514,7 +365,7 @@ bool read_settings_file(const std::string& path, std::string& text, std::ostream
 }  // namespace
 
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  const Options o = parse(args);
+  const Options o = parse_options(args, default_jobs());
   if (!o.error.empty()) {
     err << "vorn-decode: " << o.error << " (see --help)\n";
     return 2;

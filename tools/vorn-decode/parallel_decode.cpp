@@ -16,8 +16,12 @@ constexpr int kMaxThreads = 16;
 // The bytes of journal on their way at once, over all chunks: a chunk's
 // decoded records and its output take about ten times its bytes, so the
 // whole stays within some tens of megabytes whatever the number of jobs.
-constexpr std::size_t kBytesInFlight = 2u << 20;
-constexpr std::size_t kMinChunk = 32u << 10;
+constexpr std::size_t kBytesInFlight = 6u << 20;
+// Each chunk handed over costs a few wake-ups of threads, and on a busy
+// machine a woken thread waits for a core: chunks of 32 KB (2 MB among 47
+// chunks at 15 jobs) made the threads slower than one while every core was
+// busy; from 128 KB on they are faster (README, "On several threads").
+constexpr std::size_t kMinChunk = 128u << 10;
 constexpr std::size_t kMaxChunk = 1u << 20;
 
 }  // namespace

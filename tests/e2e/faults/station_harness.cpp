@@ -121,12 +121,18 @@ Station::~Station() {
   }
 }
 
-bool Station::start(int quit_after_ms, bool dump) {
+bool Station::start(std::optional<int> quit_after_ms, bool dump) {
   QStringList args{QStringLiteral("--open-link")};
   if (dump) args << QStringLiteral("--dump") << QStringLiteral("out.json");
-  args << QStringLiteral("--quit-after") << QString::number(quit_after_ms);
+  args << QStringLiteral("--quit-after") << QString::number(quit_after_ms.value_or(3600 * 1000));
   process_.start(QStringLiteral(VORN_STATION_BINARY), args);
-  return process_.waitForStarted(10000);
+  return process_.waitForStarted(60000);
+}
+
+bool Station::stop(int timeout_ms) {
+  if (process_.state() == QProcess::NotRunning) return true;
+  process_.terminate();
+  return process_.waitForFinished(timeout_ms);
 }
 
 bool Station::limit_file_size(rlim_t bytes) {

@@ -67,8 +67,13 @@ class Station {
   bool limit_file_size(rlim_t bytes);
   bool lift_file_size_limit();
 
-  // --open-link --dump out.json --quit-after MS, or without the dump.
-  bool start(int quit_after_ms, bool dump = true);
+  // --open-link --dump out.json --quit-after MS, or without the dump. With
+  // no MS the station runs until stop() (its --quit-after of an hour, which
+  // only a hang reaches, keeps message boxes going to its standard error).
+  bool start(std::optional<int> quit_after_ms = std::nullopt, bool dump = true);
+  // Ends the station as an operator's SIGTERM does (it writes its dump), and
+  // waits for its end.
+  bool stop(int timeout_ms);
   pid_t pid() const;
   bool running();
   bool wait_finished(int timeout_ms);

@@ -153,13 +153,20 @@ TEST(GpsdClient, NothingForFixTimeoutIsNoFix) {
   cl.c.Open();
   ASSERT_TRUE(run_until([&] { return g.peer() != nullptr; }, 5000));
   ASSERT_TRUE(run_until([&] { return g.peer()->bytesAvailable() > 0; }, 5000));
-  g.say(R"({"class":"TPV","mode":3,"lat":1.0,"lon":2.0,"altMSL":3.0})" "\n");
-  ASSERT_TRUE(run_until([&] { return cl.c.State() == gpsd::TGpsdState::Fix; }, 5000));
+  // Timed from before the fix is sent: the client's timeout starts later
+  // than this clock, so the no-fix comes after its 300 ms of it however
+  // slow the machine. The fix is seen through OnFix (a look at the
+  // state could come after the timeout).
+  const std::size_t fixes_before = cl.fixes.size();
   QElapsedTimer t;
   t.start();
-  ASSERT_TRUE(run_until([&] { return cl.c.State() == gpsd::TGpsdState::NoFix; }, 5000));
-  EXPECT_GE(t.elapsed(), 250);
-  // gpsd reading no device is no fix at once.
+  g.say(R"({"class":"TPV","mode":3,"lat":1.0,"lon":2.0,"altMSL":3.0})" "\n");
+  ASSERT_TRUE(run_until([&] { return cl.fixes.size() > fixes_before && cl.c.State() == gpsd::TGpsdState::NoFix; },
+                        120000));
+  EXPECT_GE(t.elapsed(), 250);  // a coarse timer may fire up to 5 % early
+  // gpsd reading no device is no fix at once (and not by the timeout, which
+  // a slow machine could reach before the test sees the fix).
+  cl.c.FixTimeout = 3600 * 1000;
   g.say(R"({"class":"TPV","mode":3,"lat":1.0,"lon":2.0})" "\n");
   ASSERT_TRUE(run_until([&] { return cl.c.State() == gpsd::TGpsdState::Fix; }, 5000));
   g.say(R"({"class":"DEVICE","path":"/dev/ttyACM0","activated":0})" "\n");

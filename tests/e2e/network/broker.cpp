@@ -45,7 +45,7 @@ Broker::Broker(std::string dir, std::string extra, int port)
   std::ofstream f(conf_);
   f << "persistence false\n"
     << "log_dest file " << log_path_ << "\n"
-    << "log_type error\nlog_type warning\nlog_type notice\n"
+    << "log_type error\nlog_type warning\nlog_type notice\nlog_type subscribe\n"
     << "listener " << port_ << " 127.0.0.1\n";
   // Started by root, Mosquitto would become the user "mosquitto", who may not
   // write in the test's private folder (its log, its persistence file).
@@ -63,7 +63,9 @@ bool Broker::start() {
     ::execlp("mosquitto", "mosquitto", "-c", conf_.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
-  for (int i = 0; i < 200; ++i) {
+  // Until it listens or ends; the bound is only for a broker that hangs.
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (std::chrono::steady_clock::now() < give_up) {
     if (accepts(port_)) return true;
     int status = 0;
     if (::waitpid(pid_, &status, WNOHANG) == pid_) {

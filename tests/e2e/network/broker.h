@@ -1,7 +1,7 @@
 #pragma once
 // A Mosquitto broker of a test's own: on a free loopback port, with its own
-// configuration file (persistence off, and what the test adds), stopped and
-// started again at will.
+// configuration file (persistence off, subscriptions in its log, and what
+// the test adds), stopped and started again at will.
 #include <string>
 #include <sys/types.h>
 

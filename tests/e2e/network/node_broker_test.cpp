@@ -4,8 +4,10 @@
 // another station is dropped and counted.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
@@ -177,6 +179,147 @@ TEST_F(NodeBrokerTest, WhatIsNotAGoodLineOfAnotherStationIsDroppedAndCounted) {
   ASSERT_EQ(heard.size(), 2u);
   EXPECT_EQ(heard[0].bytes, "ok");
   EXPECT_EQ(heard[1].bytes, "ok 2");
+}
+
+// The station tells the broker its largest message at CONNECT: a peer's
+// message of a megabyte never reaches it (the broker drops it), while the
+// good line published after it does.
+TEST_F(NodeBrokerTest, AMessageFarPastTheBoundIsNeverSentToTheStation) {
+  std::vector<NetLine> heard;
+  auto b = node("voiture", &heard);
+  MqttOptions o;
+  o.host = "127.0.0.1";
+  o.port = broker_->port();
+  o.settle_ms = 0;
+  MqttClient raw(o, [] {});
+  raw.start();
+  NetLine good;
+  good.station = "intrus";
+  good.session = "s";
+  good.sequence = 1;
+  good.journal_time = "10:00:00";
+  good.bytes = "after";
+  ASSERT_TRUE(wait_for({b.get()}, [&] { return b->connected(); }));
+  raw.send(MqttOutgoing{1, "vorn/vol/intrus/lines", std::string(1 << 20, 'x')});
+  raw.send(MqttOutgoing{2, "vorn/vol/intrus/lines", encode_net_line(good)});
+  ASSERT_TRUE(wait_for({b.get()}, [&] { return heard.size() == 1; }));
+  EXPECT_EQ(heard[0].bytes, "after");
+  EXPECT_EQ(b->counters().dropped_oversize, 0u) << "the client had to drop it: the broker sent it";
+  EXPECT_EQ(b->counters().dropped_malformed, 0u);
+}
+
+NetLine line_of(const std::string& station, const std::string& session, std::uint64_t sequence) {
+  NetLine l;
+  l.station = station;
+  l.session = session;
+  l.sequence = sequence;
+  l.utc_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                 std::chrono::system_clock::now().time_since_epoch())
+                 .count() + 1000;
+  l.journal_time = "10:00:00";
+  l.bytes = "ligne " + std::to_string(sequence);
+  return l;
+}
+
+// Lines under this station's name: its own earlier session (sent again
+// from its queue, heard after a change of network) is no clash; a session
+// that began since it started is, and the station says so and stops.
+TEST_F(NodeBrokerTest, AnotherSessionUnderItsNameIsAClash_ItsOwnEarlierOneIsNot) {
+  std::string earlier;
+  {
+    auto a = node("colline");  // the broker never takes it: left in the queue
+    broker_->stop();
+    a->line_received("avant", "09:00:00", 1);
+    earlier = a->session();
+  }
+  ASSERT_TRUE(broker_->start());
+  auto a = node("colline");
+  MqttOptions o;
+  o.host = "127.0.0.1";
+  o.port = broker_->port();
+  o.settle_ms = 0;
+  MqttClient raw(o, [] {});
+  raw.start();
+  ASSERT_TRUE(wait_for({a.get()}, [&] { return a->connected(); }));
+  raw.send(MqttOutgoing{1, "vorn/vol/colline/lines", encode_net_line(line_of("colline", earlier, 1))});
+  ASSERT_TRUE(wait_for({a.get()}, [&] { return a->counters().dropped_own_name >= 1; }));
+  EXPECT_FALSE(a->name_in_use());
+  EXPECT_TRUE(a->notice().empty()) << a->notice();
+  raw.send(MqttOutgoing{2, "vorn/vol/colline/lines", encode_net_line(line_of("colline", "autre", 1))});
+  ASSERT_TRUE(wait_for({a.get()}, [&] { return a->name_in_use(); }));
+  EXPECT_NE(a->notice().find("le nom « colline » est déjà utilisé sur le réseau"), std::string::npos) << a->notice();
+  EXPECT_FALSE(a->connected()) << "it stops fighting for the name";
+  // Its lines still wait for a restart under a name of its own.
+  a->line_received("apres", "10:00:01", 2);
+  EXPECT_EQ(a->queue().waiting().back().kind, TopicKind::Lines);
+}
+
+// Two stations given one name (a copied settings file) on a plain broker:
+// one client id, so each connection ends the other's. The first to see it
+// says so and stops fighting; the other keeps the name, and its lines reach
+// a third station again.
+TEST_F(NodeBrokerTest, TwoStationsOfOneNameOneSaysSoAndStopsTheOtherGoesOn) {
+  std::vector<NetLine> heard;
+  auto a = node("colline");
+  auto b = node("colline");
+  auto c = node("voiture", &heard);
+  ASSERT_TRUE(wait_for({a.get(), b.get(), c.get()}, [&] { return a->name_in_use() || b->name_in_use(); }, 60s));
+  NetworkNode& yielded = a->name_in_use() ? *a : *b;
+  NetworkNode& kept = a->name_in_use() ? *b : *a;
+  EXPECT_NE(yielded.notice().find("le nom « colline » est déjà utilisé sur le réseau"), std::string::npos)
+      << yielded.notice();
+  EXPECT_FALSE(yielded.connected());
+  kept.line_received("de la station qui garde le nom", "10:00:00", 1);
+  ASSERT_TRUE(wait_for({a.get(), b.get(), c.get()}, [&] {
+    return std::any_of(heard.begin(), heard.end(), [&](const NetLine& l) { return l.session == kept.session(); });
+  }, 60s));
+  EXPECT_FALSE(kept.name_in_use());
+}
+
+// The documented broker set-up: one broker user per station, and the client
+// id replaced by the user. A third user's client that takes a station's
+// client id does not disconnect the station; without the option it does.
+TEST_F(NodeBrokerTest, AnotherUsersClientWithAStationsIdCannotDisconnectIt) {
+  const std::string passwd = dir_ + "/vorn.passwd", acl = dir_ + "/vorn.acl";
+  ASSERT_EQ(std::system(("mosquitto_passwd -c -b " + passwd + " colline MOT1 && mosquitto_passwd -b " + passwd +
+                         " intrus MOT3").c_str()),
+            0);
+  {
+    std::ofstream f(acl);
+    f << "pattern read vorn/#\npattern write vorn/+/%u/#\n";
+  }
+  for (const bool username_as_id : {true, false}) {
+    SCOPED_TRACE(username_as_id ? "use_username_as_clientid true" : "without it");
+    broker_ = std::make_unique<testing::Broker>(
+        dir_, "allow_anonymous false\npassword_file " + passwd + "\nacl_file " + acl +
+                  (username_as_id ? "\nuse_username_as_clientid true\n" : "\n"));
+    ASSERT_TRUE(broker_->start());
+    NetworkSettings s = settings("colline");
+    s.user = "colline";
+    s.password = "MOT1";
+    NetworkNode a(s, [] {}, dir_);
+    a.start();
+    ASSERT_TRUE(wait_for({&a}, [&] { return a.connected(); }));
+    for (int i = 0; i < 3; ++i) {
+      MqttOptions o;
+      o.host = "127.0.0.1";
+      o.port = broker_->port();
+      o.client_id = "vorn-vol-colline";
+      o.user = "intrus";
+      o.password = "MOT3";
+      MqttClient intruder(o, [] {});
+      intruder.start();
+      wait_for({&a}, [&] { return intruder.take().connected; }, 5s);
+    }
+    // The station's own connection still stands (or was ended and made again).
+    wait_for({&a}, [&] { return a.connected(); }, 5s);
+    if (username_as_id) {
+      EXPECT_FALSE(a.name_in_use());
+      EXPECT_EQ(a.connections(), 1);
+    } else {
+      EXPECT_TRUE(a.connections() > 1 || a.name_in_use()) << a.connections();
+    }
+  }
 }
 
 }  // namespace

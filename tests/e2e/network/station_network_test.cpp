@@ -47,6 +47,9 @@ using vorn::testing::read_file;
 
 constexpr const char* kFlight = "essai16";
 constexpr std::size_t kFlightLines = 480;  // four minutes of flight: a GGA and a frame each second, APRS every 30 s
+// The bound of every wait for a station, a broker or a line: only a hang
+// reaches it.
+constexpr int kHangMs = 180000;
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -182,49 +185,54 @@ class StationNetwork : public ::testing::Test {
         << "[ports]\nCOM1=" << pty.slave_path() << "\n[network]\nflight=" << kFlight << "\n" << network;
     QFile::copy(QStringLiteral(VORN_TEST_SOURCE_DIR "/tests/data/Equation.txt"), q(d.file("Equation.txt")));
   }
-  static bool connected(const Broker& b, const std::string& station) {
-    return read_file(b.log()).find(std::string(" as vorn-") + kFlight + "-" + station) != std::string::npos;
+  // The station's subscription to the flight's topics is in the broker's log.
+  static bool subscribed(const Broker& b, const std::string& station) {
+    return read_file(b.log()).find(std::string(": vorn-") + kFlight + "-" + station + " 1 vorn/") != std::string::npos;
   }
 
-  // Starts both stations, waits until both are on the network, and feeds the
-  // flight over `feed_ms`; `during(elapsed_ms)` runs between two writes.
-  // Then waits until both merged journals hold a line for every line sent.
-  void fly(const Network& net, int feed_ms, const std::function<void(double)>& during = {},
+  // Starts both stations, waits until both are subscribed on the network,
+  // and feeds the flight at its pace over about `feed_ms` (the pace only
+  // spreads the journals' time stamps: nothing waits on it);
+  // `before_line(i)` runs before line i is written. Then waits until both
+  // merged journals hold a line for every line sent, and ends both stations.
+  // Nothing here depends on the machine's speed: every wait is for an event,
+  // with a bound that only a hang reaches.
+  void fly(const Network& net, int feed_ms, const std::function<void(std::size_t)>& before_line = {},
            std::size_t more_lines = 0) {
     write_settings(a_dir_, a_pty_, net.settings_a);
     write_settings(b_dir_, b_pty_, net.settings_b);
     a_ = std::make_unique<Station>(a_dir_);
     b_ = std::make_unique<Station>(b_dir_);
-    // Start-up, joining, the connections' settling time, the feed, and the
-    // time to drain what waits.
-    const int quit_after = 6000 + feed_ms + 9000;
-    ASSERT_TRUE(a_->start(quit_after));
-    ASSERT_TRUE(b_->start(quit_after));
-    ASSERT_TRUE(a_pty_.wait_until_opened(15000) && b_pty_.wait_until_opened(15000));
-    ASSERT_TRUE(wait_until([&] { return connected(*net.broker_a, "colline") && connected(*net.broker_b, "voiture"); },
-                           8000))
+    ASSERT_TRUE(a_->start());
+    ASSERT_TRUE(b_->start());
+    ASSERT_TRUE(a_pty_.wait_until_opened(kHangMs) && b_pty_.wait_until_opened(kHangMs));
+    // Each station's first message waits a while after its connection, and
+    // the other's subscription comes right after its own: once both are
+    // subscribed, every line sent reaches the other's session.
+    ASSERT_TRUE(wait_until([&] { return subscribed(*net.broker_a, "colline") && subscribed(*net.broker_b, "voiture"); },
+                           kHangMs, 20))
         << read_file(net.broker_a->log()) << read_file(net.broker_b->log()) << a_->stderr_text() << b_->stderr_text();
-    // Past the time a connection waits before its first message, so that the
-    // other station has subscribed before anything goes out.
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
 
     const auto start = Clock::now();
     for (std::size_t i = 0; i < flight_.size(); ++i) {
       const double due = double(feed_ms) * double(i) / double(flight_.size());
-      while (ms_since(start) < due) {
-        if (during) during(ms_since(start));
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      }
+      const double early = due - ms_since(start);
+      if (early > 0) std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(early));
+      if (before_line) before_line(i);
+      if (::testing::Test::HasFatalFailure()) return;
       const std::string bytes = flight_[i] + "\r";
       ASSERT_TRUE(!first_hears(i) || a_pty_.write_all(bytes));
       ASSERT_TRUE(!second_hears(i) || b_pty_.write_all(bytes));
     }
-    if (during) during(ms_since(start));
     a_merged_ = merged_path(a_dir_);
     b_merged_ = merged_path(b_dir_);
     faults::JournalFollower fa(a_merged_), fb(b_merged_);
-    wait_until([&] { return fa.records() >= flight_.size() + more_lines && fb.records() >= flight_.size() + more_lines; },
-               12000, 50);
+    const std::size_t want = flight_.size() + more_lines;
+    const bool all = wait_until([&] { return fa.records() >= want && fb.records() >= want; }, kHangMs, 50);
+    // Ended either way: check_merged tells what is missing.
+    EXPECT_TRUE(all) << "the merged journals hold " << fa.records() << " and " << fb.records() << " of " << want
+                     << " lines after " << kHangMs / 1000 << " s";
+    EXPECT_TRUE(a_->stop(kHangMs) && b_->stop(kHangMs));
   }
   static std::string merged_path(const StationDir& d) {
     for (const std::string& j : d.journals())
@@ -236,7 +244,7 @@ class StationNetwork : public ::testing::Test {
   // the flight (and `more`) once; replayed in time order it gives the
   // counters of the whole flight; the page Vol shows each station's share.
   void check_merged(const std::vector<std::string>& more = {}) {
-    ASSERT_TRUE(a_->wait_finished(60000) && b_->wait_finished(60000));
+    ASSERT_TRUE(a_->wait_finished(kHangMs) && b_->wait_finished(kHangMs));
     EXPECT_EQ(a_->exit_code(), 0);
     EXPECT_EQ(b_->exit_code(), 0);
     for (Station* s : {a_.get(), b_.get()}) EXPECT_EQ(s->messages_with(""), std::vector<std::string>{}) << s->stderr_text();
@@ -312,26 +320,27 @@ TEST_F(StationNetwork, TheBrokerAwayFor20SecondsLosesNothingAndDoublesNothing) {
                 "persistence true\npersistence_location " + tmp_.path().toStdString() + "/\n");
   ASSERT_TRUE(broker.start());
   const std::string queue = a_dir_.file(std::string("vorn-net_") + kFlight + "@colline.queue");
-  enum { Before, Away, Back } phase = Before;
-  std::size_t waiting_on_disk = 0;
-  fly({plain(broker, "colline"), plain(broker, "voiture"), &broker, &broker}, 30000, [&](double ms) {
-    if (phase == Before && ms >= 4000) {
-      broker.stop();
-      phase = Away;
-    } else if (phase == Away && ms >= 24000) {
-      // What the station could not send meanwhile waits in its queue file:
-      // the messages after the last acknowledgement.
-      vorn::network::QueueFileScan scan(SIZE_MAX);
-      scan.feed(read_file(queue));
-      waiting_on_disk = std::size_t(std::count_if(scan.waiting().begin(), scan.waiting().end(), [](const auto& m) {
-        return m.kind == vorn::network::TopicKind::Lines;
-      }));
+  // The broker goes after a sixth of the flight and comes back after five
+  // sixths: 20 s of its 30 s at the flight's pace.
+  const std::size_t away = flight_.size() / 6, back = flight_.size() * 5 / 6;
+  std::size_t heard_away = 0;
+  for (std::size_t i = away; i < back; ++i) heard_away += first_hears(i);
+  // What the station could not send meanwhile waits in its queue file: the
+  // messages after the last acknowledgement.
+  auto waiting_on_disk = [&] {
+    vorn::network::QueueFileScan scan(SIZE_MAX);
+    scan.feed(read_file(queue));
+    return std::size_t(std::count_if(scan.waiting().begin(), scan.waiting().end(),
+                                     [](const auto& m) { return m.kind == vorn::network::TopicKind::Lines; }));
+  };
+  fly({plain(broker, "colline"), plain(broker, "voiture"), &broker, &broker}, 30000, [&](std::size_t i) {
+    if (i == away) broker.stop();
+    if (i == back) {
+      ASSERT_TRUE(wait_until([&] { return waiting_on_disk() >= heard_away; }, kHangMs, 50))
+          << waiting_on_disk() << " lines wait on disk, of the " << heard_away << " heard while the broker was away";
       ASSERT_TRUE(broker.start());
-      phase = Back;
     }
   });
-  // 20 s of 16 lines a second, two thirds of them heard by this station.
-  EXPECT_GT(waiting_on_disk, 150u);
   check_merged();
 }
 
@@ -341,8 +350,9 @@ TEST_F(StationNetwork, OneStationOnEachOfTwoBridgedBrokers) {
   Broker cloud(tmp_.path().toStdString(), "connection vers-terrain\naddress 127.0.0.1:" + std::to_string(field.port()) +
                                               "\nremote_clientid vorn-pont\ntopic vorn/# both 1\n");
   ASSERT_TRUE(cloud.start());
-  ASSERT_TRUE(wait_until([&] { return read_file(field.log()).find(" as vorn-pont") != std::string::npos; }, 10000))
-      << read_file(cloud.log());
+  ASSERT_TRUE(wait_until([&] { return read_file(field.log()).find(": vorn-pont 1 vorn/#") != std::string::npos; },
+                         kHangMs, 20))
+      << read_file(field.log()) << read_file(cloud.log());
   fly({plain(field, "colline"), plain(cloud, "voiture"), &field, &cloud}, 8000);
   check_merged();
 }
@@ -389,8 +399,8 @@ TEST_F(StationNetwork, WithTlsPasswordsAndTheRuleThatAStationWritesOnlyItsOwnTop
   const std::string own = "essai du reseau par intrus";
   bool published = false;
   std::string pub_errors;
-  auto intrude = [&](double ms) {
-    if (published || ms < 4000) return;
+  auto intrude = [&](std::size_t line) {
+    if (published || line < flight_.size() / 2) return;
     published = true;
     const std::pair<std::string, std::string> messages[] = {
         {"intrus", own}, {"colline", "se fait passer pour colline"}, {"voiture", "se fait passer pour voiture"}};

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <csignal>
 #include <functional>
 #include <optional>
 #include <string>
@@ -22,9 +23,9 @@
 namespace {
 
 const QString kStation = QStringLiteral(VORN_STATION_BIN);
-// How long a window or box may take to show: a program's first start on a
-// loaded two-core machine (fonts, the X connection) can take seconds.
-constexpr int kShowMs = 30000;
+// The bound of every wait for a window or a box to show or go: only a hang
+// reaches it (a start on a loaded machine can take many seconds).
+constexpr int kShowMs = 240000;
 
 bool wait_for(const std::function<bool()>& done, int timeout_ms) {
   QElapsedTimer t;
@@ -36,20 +37,25 @@ bool wait_for(const std::function<bool()>& done, int timeout_ms) {
   return true;
 }
 
-// An X server of its own, on the first free display (Xvfb finds it).
+// An X server of its own, on the first free display (Xvfb finds it). Without
+// -noreset the server resets whenever its last client leaves, and drops a
+// connection being made meanwhile: the program, starting while the test's
+// xdotool comes and goes, would find no display.
 class BareXServer {
  public:
   BareXServer(int width, int height) {
-    server_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                           QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(width).arg(height),
-                                           QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-    if (!server_.waitForStarted(5000)) return;
+    server_.setStandardErrorFile(errors_);  // never a full pipe that stops the server
+    server_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-noreset"),
+                                           QStringLiteral("-screen"), QStringLiteral("0"),
+                                           QStringLiteral("%1x%2x24").arg(width).arg(height), QStringLiteral("-nolisten"),
+                                           QStringLiteral("tcp")});
+    if (!server_.waitForStarted(kShowMs)) return;
     QByteArray out;
     wait_for([&] {
       server_.waitForReadyRead(50);
       out += server_.readAllStandardOutput();
       return out.contains('\n') || server_.state() == QProcess::NotRunning;
-    }, 10000);
+    }, kShowMs);
     if (out.contains('\n')) display_ = QStringLiteral(":") + QString::fromLatin1(out.trimmed());
   }
   ~BareXServer() {
@@ -58,6 +64,22 @@ class BareXServer {
     server_.waitForFinished(1000);
   }
   const QString& display() const { return display_; }
+  // For a failure's message: whether the server still runs, whether a
+  // client reaches it now, and what it wrote.
+  std::string health() const {
+    const bool running = server_.processId() > 0 && ::kill(pid_t(server_.processId()), 0) == 0;
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display_);
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral("xdotool"), {QStringLiteral("getmouselocation")});
+    p.waitForFinished(kShowMs);
+    QFile err(errors_);
+    err.open(QIODevice::ReadOnly);
+    return "the X server on " + display_.toStdString() + (running ? " runs" : " ended") + "; xdotool now says \"" +
+           p.readAll().trimmed().toStdString() + "\"; the server wrote \"" + err.readAll().right(600).toStdString() + "\"";
+  }
 
   // xdotool on this server; its standard output.
   QString xdotool(const QStringList& args) const {
@@ -66,7 +88,7 @@ class BareXServer {
     env.insert(QStringLiteral("DISPLAY"), display_);
     p.setProcessEnvironment(env);
     p.start(QStringLiteral("xdotool"), args);
-    if (!p.waitForFinished(5000)) {
+    if (!p.waitForFinished(kShowMs)) {
       p.kill();
       p.waitForFinished();
     }
@@ -100,6 +122,8 @@ class BareXServer {
  private:
   QProcess server_;
   QString display_;
+  QTemporaryDir scratch_;
+  QString errors_ = scratch_.filePath(QStringLiteral("xvfb.err"));
 };
 
 struct StartCase {
@@ -142,39 +166,52 @@ TEST_P(ScreenFitTest, TheWindowTakesTheWholeScreenAndKeepsIt) {
   env.insert(QStringLiteral("VORN_STATION_SETTINGS"), ini.fileName());
   station.setProcessEnvironment(env);
   station.setWorkingDirectory(dir.path());
+  // Its output goes to a file: a pipe that nobody reads while the test
+  // waits could fill and stop the program, and the file can be read at any
+  // time for a failure's message.
+  const QString output = dir.filePath(QStringLiteral("station.out"));
   station.setProcessChannelMode(QProcess::MergedChannels);
+  station.setStandardOutputFile(output);
   // No --quit-after: the message boxes are the real ones, with their own event loops.
   QStringList args;
   if (c.open_link) args << QStringLiteral("--open-link");
   station.start(kStation, args);
-  ASSERT_TRUE(station.waitForStarted(5000));
+  ASSERT_TRUE(station.waitForStarted(kShowMs));
+  // What the program wrote, and whether it still runs (QProcess notices an
+  // end only when asked).
+  auto said = [&] {
+    QFile f(output);
+    f.open(QIODevice::ReadOnly);
+    const bool ended = station.waitForFinished(0) || station.state() == QProcess::NotRunning;
+    return "the program said: \"" + f.readAll().toStdString() + "\"; it " +
+           (ended ? "ended with code " + std::to_string(station.exitCode()) : std::string("is running"));
+  };
 
   const QString title = QStringLiteral("decodage carte VORN");
   if (!c.names_file) {
     QString box;
     ASSERT_TRUE(wait_for([&] { return !(box = x.window(QStringLiteral("Avertissement"))).isEmpty(); }, kShowMs))
-        << "no warning box for the missing names file; the program said: " << station.readAll().toStdString()
-        << "; the windows shown: " << x.xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                 QStringLiteral("--name"), QStringLiteral(".")}).toStdString()
-        << "; the program is " << (station.state() == QProcess::Running ? "running" : "not running");
+        << "no warning box for the missing names file; " << said() << "; " << x.health() << "; the windows shown: "
+        << x.xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                      QStringLiteral(".")}).toStdString();
     EXPECT_TRUE(x.window(title).isEmpty()) << "the window is shown only once start-up is over";
     x.press_return_in(box);
   }
   QString window;
   ASSERT_TRUE(wait_for([&] { return !(window = x.window(title)).isEmpty(); }, kShowMs))
-      << "the window did not show; the program said: " << station.readAll().toStdString();
+      << "the window did not show; " << said() << "; " << x.health();
   if (c.open_link) {
     QString box;
     ASSERT_TRUE(wait_for([&] { return !(box = x.window(QStringLiteral("Avertissement"))).isEmpty(); }, kShowMs))
-        << "no warning box for the missing RS232.cfg; the program said: " << station.readAll().toStdString();
+        << "no warning box for the missing RS232.cfg; " << said() << "; " << x.health();
     x.press_return_in(box);
     ASSERT_TRUE(wait_for([&] { return x.window(QStringLiteral("Avertissement")).isEmpty(); }, kShowMs));
   }
   const QString whole = QStringLiteral("%1x%2+0+0").arg(c.width).arg(c.height);
-  EXPECT_TRUE(wait_for([&] { return x.geometry(window) == whole; }, 10000)) << x.geometry(window).toStdString();
+  EXPECT_TRUE(wait_for([&] { return x.geometry(window) == whole; }, kShowMs)) << x.geometry(window).toStdString();
   QThread::msleep(500);  // and it stays so once every layout has settled
   EXPECT_EQ(x.geometry(window).toStdString(), whole.toStdString());
-  EXPECT_EQ(station.state(), QProcess::Running) << station.readAll().toStdString();
+  EXPECT_FALSE(station.waitForFinished(0)) << said();
 
   station.terminate();
   if (!station.waitForFinished(5000)) station.kill();

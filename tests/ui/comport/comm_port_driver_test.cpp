@@ -210,20 +210,19 @@ TEST_F(DriverTest, SendReturnsTheCountTheDeviceTook) {
       {SIZE_MAX, 0, 4000, 0},        // nothing to send
   };
   ASSERT_TRUE(driver_.Connect());
+  line_->stall_step = std::chrono::milliseconds(1);
   for (const auto& c : cases) {
     SCOPED_TRACE("room " + std::to_string(c.room) + ", size " + std::to_string(c.size));
     line_->take_written();
     line_->set_write_room(c.room);
+    line_->stalled = {};
     driver_.OutputTimeout = c.timeout_ms;
     const std::string bytes = random_bytes(std::size_t(c.size), unsigned(c.size));
-    QElapsedTimer t;
-    t.start();
     EXPECT_EQ(driver_.SendData(bytes.data(), c.size), c.expected);
     EXPECT_EQ(line_->written(), bytes.substr(0, std::size_t(c.expected)));
-    if (c.expected < c.size) {  // gave up, after the timeout and not much later
-      EXPECT_GE(t.elapsed(), c.timeout_ms);
-      EXPECT_LT(t.elapsed(), c.timeout_ms + 1000);
-    }
+    // Gave up once the device had taken nothing for the timeout, not before
+    // nor later; a send that completes never waits.
+    EXPECT_EQ(line_->stalled.count(), c.expected < c.size ? c.timeout_ms : 0);
   }
 }
 
@@ -233,15 +232,11 @@ TEST_F(DriverTest, TheTimeoutCountsFromTheLastProgress) {
   ASSERT_TRUE(driver_.Connect());
   driver_.OutputTimeout = 20;
   line_->set_write_room(0);
-  line_->on_write_stall = [](MemoryLine& line) {
-    QThread::msleep(2);
-    line.set_write_room(1);
-  };
+  line_->stall_step = std::chrono::milliseconds(2);  // a byte every 2 ms of the line's clock
+  line_->on_write_stall = [](MemoryLine& line) { line.set_write_room(1); };
   const std::string text(60, 'x');
-  QElapsedTimer t;
-  t.start();
   EXPECT_EQ(driver_.SendString(text), 60);
-  EXPECT_GT(t.elapsed(), 20);
+  EXPECT_EQ(line_->stalled.count(), 120) << "longer than the timeout in all";
   EXPECT_EQ(line_->written(), text);
 }
 

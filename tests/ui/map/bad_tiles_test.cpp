@@ -4,12 +4,13 @@
 // the map goes on (graticule, or the tiles that are good), and nothing waits.
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <functional>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "map_grab.h"
 #include "tests/support/generated_tiles.h"
@@ -91,10 +92,13 @@ TEST(MapBadTiles, BadTilesAreSkippedAndTheGoodOnesDrawn) {
   carte.resize(1000, 700);
   carte.set_tuiles(root);
   carte.centrer({kLat, kLon}, 11);
-  QElapsedTimer t;
-  t.start();
-  const QImage image = grab_loaded(carte, 5000);
-  EXPECT_LT(t.elapsed(), 4000) << "nothing waited on the FIFO";
+  const QImage image = grab_loaded(carte);
+  EXPECT_FALSE(carte.tuiles_en_attente()) << "a read waits on the FIFO";
+  if (carte.tuiles_en_attente()) {
+    // A writer lets the reader that waits go, so that the test ends.
+    const int fd = ::open(tile(-1).toLocal8Bit().constData(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) ::close(fd);
+  }
   const QString state = carte.etat_tuiles();
   EXPECT_NE(state.indexOf(QStringLiteral("3 tuile(s) illisible(s)")), -1) << state.toStdString();
   const int total = int(carte.vue().visible_tiles().size());

@@ -13,8 +13,9 @@
 
 namespace vorn::testing {
 
-// The map's picture after its view's tiles are read (or `timeout_ms` passed).
-QImage grab_loaded(TCarte& carte, int timeout_ms = 10000);
+// The map's picture after its view's tiles are read (or `timeout_ms`
+// passed: a bound that only a hang reaches).
+QImage grab_loaded(TCarte& carte, int timeout_ms = 240000);
 
 struct Pixel {
   int x, y;

@@ -78,9 +78,17 @@ class ReplayProgressTest : public LinkedStationTest {
   std::vector<std::string> lines_;  // the lines of the last big_flight
 };
 
+// How often a replay gives the event loop a turn: its slice length, on a
+// clock the test owns.
+struct SliceCase {
+  const char* name;
+  std::chrono::milliseconds slice;
+  std::chrono::milliseconds tick;  // how far the clock moves at each reading
+};
+
 // The replay's end does not depend on how often it gave the event loop a
 // turn: every slice length ends with the displays of a replay that never
-// gave one.
+// gave one. The slices follow the replay's clock, not the machine's speed.
 TEST_F(ReplayProgressTest, ProgressShowsAndTheEndIsThatOfAnUninterruptedReplay) {
   const std::string file = big_flight();
   form().tranche_rejoue = 1h;
@@ -90,11 +98,18 @@ TEST_F(ReplayProgressTest, ProgressShowsAndTheEndIsThatOfAnUninterruptedReplay) 
   EXPECT_EQ(form().etat.nb_trames_TLM, 60 * 120);
   EXPECT_EQ(form().StatusBar->Text(4), "");
 
-  for (auto slice : {0ms, 40ms}) {
-    SCOPED_TRACE(slice.count());
+  const SliceCase cases[] = {
+      {"a turn after every line", 0ms, 0ms},
+      {"40 ms slices, 1 ms of work a reading", 40ms, 1ms},
+      {"40 ms slices on a clock that stands still", 40ms, 0ms},
+  };
+  for (const SliceCase& c : cases) {
+    SCOPED_TRACE(c.name);
     window.reset();  // the latitude and longitude charts keep their points over a replay
     TForm1& f = form();
-    f.tranche_rejoue = slice;
+    f.tranche_rejoue = c.slice;
+    std::chrono::steady_clock::time_point now{};
+    f.horloge_rejoue = [&now, tick = c.tick] { return now += tick; };
     std::vector<std::string> seen;
     bool buttons_off = true;
     auto watch = while_replaying([&](TForm1& w) {
@@ -110,10 +125,14 @@ TEST_F(ReplayProgressTest, ProgressShowsAndTheEndIsThatOfAnUninterruptedReplay) 
     EXPECT_TRUE(f.Button_start->Enabled());
     EXPECT_TRUE(f.Button_ouverture_port_serie->Enabled());
     EXPECT_TRUE(buttons_off);
-    if (slice == 0ms) {
+    if (c.slice == 0ms) {
       ASSERT_EQ(seen.size(), lines_.size()) << "a turn after every line";
+    } else if (c.tick == 0ms) {
+      EXPECT_TRUE(seen.empty()) << "no slice ever ended";
     } else {
-      ASSERT_FALSE(seen.empty()) << "the replay lasted less than a slice";
+      // A reading a line, and one more to start each slice.
+      EXPECT_GE(seen.size(), lines_.size() / 42);
+      EXPECT_LE(seen.size(), lines_.size() / 40);
     }
     int last_percent = -1;
     long last_lines = 0;
@@ -128,7 +147,7 @@ TEST_F(ReplayProgressTest, ProgressShowsAndTheEndIsThatOfAnUninterruptedReplay) 
       last_percent = percent;
       last_lines = lines;
     }
-    if (slice == 0ms) {
+    if (c.slice == 0ms) {
       EXPECT_EQ(last_percent, 99) << "the share follows the bytes read";
     }
   }

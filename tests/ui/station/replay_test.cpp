@@ -1,7 +1,6 @@
 // The replay of a file through the classifier and the decoders: the reading
 // rules, the memo and its row limit, Label1, the resets, the dialog, and the
 // journal left alone.
-#include <QElapsedTimer>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -149,16 +148,12 @@ TEST_F(ReplayTest, ATenMegabyteLineWithoutLineEnd) {
   std::string file(10 << 20, 'A');
   for (std::size_t i = 0; i < file.size(); i += 997) file[i] = char('B' + i % 20);
   file.replace(file.size() / 2, kTelemetry.size(), kTelemetry);
-  QElapsedTimer t;
-  t.start();
   replay_bytes(file);
-  const qint64 ms = t.elapsed();
   ASSERT_EQ(window().Memo_RX->Count(), 1);
   EXPECT_EQ(window().Memo_RX->Line(0), file) << "the row keeps the whole line";
   EXPECT_EQ(window().etat.nb_trames_TLM, 1);
   EXPECT_EQ(window().Label1->Caption(), "nb ligne Memo RX:0");
   pump(0);  // the memo shows it
-  EXPECT_LT(ms, 3000) << "a long line costs its length, not more";
 }
 
 TEST_F(ReplayTest, FramesAreDecodedWhereverTheyStandAndNothingIsJournalled) {

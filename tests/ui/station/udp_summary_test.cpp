@@ -26,7 +26,7 @@ class UdpSummaryTest : public LinkedStationTest {
   std::string settings(const std::string& more = {}) {
     return "[network]\nudp_summary=127.0.0.1:" + std::to_string(listener.localPort()) + "\n" + more;
   }
-  // The datagrams received until `n` are there (or a few seconds passed).
+  // The datagrams received until `n` are there (the bound is only for a hang).
   std::vector<QJsonObject> receive_datagrams(std::size_t n) {
     std::vector<QJsonObject> out;
     (void)QTest::qWaitFor(
@@ -40,8 +40,29 @@ class UdpSummaryTest : public LinkedStationTest {
           }
           return out.size() >= n;
         },
-        5000);
+        120000);
     return out;
+  }
+  // The datagrams the station sent since the last read. The station sends
+  // as it decodes, before receive() returns: a marker sent now from another
+  // socket comes after all of them on the loopback.
+  std::vector<QByteArray> datagrams_before_a_marker() {
+    QUdpSocket marker;
+    const QByteArray mark = "marker";
+    EXPECT_EQ(marker.writeDatagram(mark, QHostAddress::LocalHost, listener.localPort()), mark.size());
+    std::vector<QByteArray> before;
+    const bool came = QTest::qWaitFor(
+        [&] {
+          while (listener.hasPendingDatagrams()) {
+            const QByteArray d = listener.receiveDatagram().data();
+            if (d == mark) return true;
+            before.push_back(d);
+          }
+          return false;
+        },
+        120000);
+    EXPECT_TRUE(came);
+    return before;
   }
   static std::string s(const QJsonObject& o, const char* k) { return o[QLatin1String(k)].toString().toStdString(); }
   static double d(const QJsonObject& o, const char* k) {
@@ -101,9 +122,10 @@ TEST_F(UdpSummaryTest, EveryAcceptedFixIsOneDatagramWithEveryField) {
   EXPECT_EQ(d(b, "sats"), 9);
   EXPECT_DOUBLE_EQ(d(b, "altitude"), 140.0);
 
-  QTest::qWait(100);
-  EXPECT_FALSE(listener.hasPendingDatagrams()) << "the fix at 0,0 is not sent";
+  EXPECT_EQ(datagrams_before_a_marker(), std::vector<QByteArray>{}) << "the fix at 0,0 is not sent";
   EXPECT_EQ(f.reseau().resume_udp()->envoyes(), 2);
+  // Connected to its destination only: bound to the loopback, not to every interface.
+  EXPECT_EQ(f.reseau().resume_udp()->adresse_locale(), QHostAddress(QHostAddress::LocalHost));
 }
 
 // With a network, the fixes only another station heard are sent too, once.
@@ -130,16 +152,14 @@ TEST_F(UdpSummaryTest, TheMergedStreamsFixesAreSentOnce) {
   EXPECT_EQ(s(got[0], "time"), "10:15:30");
   EXPECT_EQ(s(got[1], "time"), "10:15:40");
   for (const QJsonObject& o : got) EXPECT_EQ(s(o, "callsign"), "BALLON-7");
-  QTest::qWait(100);
-  EXPECT_FALSE(listener.hasPendingDatagrams());
+  EXPECT_EQ(datagrams_before_a_marker(), std::vector<QByteArray>{});
 }
 
 TEST_F(UdpSummaryTest, OffWithoutTheKey) {
   TForm1& f = open_link();
   EXPECT_EQ(f.reseau().resume_udp(), nullptr);
   receive(Gga().sentence() + "\r");
-  QTest::qWait(100);
-  EXPECT_FALSE(listener.hasPendingDatagrams());
+  EXPECT_EQ(datagrams_before_a_marker(), std::vector<QByteArray>{});
 }
 
 TEST_F(UdpSummaryTest, AnAddressThatIsNotOneIsToldAndLeavesThemOff) {

@@ -270,7 +270,7 @@ TEST_F(Cli, APipeIsReadAndADeviceIsRefused) {
 TEST_F(Cli, CommandLineErrors) {
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
       {{"--format", "xml"}, "unknown format 'xml'"},
-      {{"--format"}, "--format needs a value"},
+      {{"--format"}, "--format: 1 required TEXT missing"},
       {{"--date", "2026-02-30"}, "--date wants YYYY-MM-DD"},
       {{"--frobnicate"}, "unknown option '--frobnicate'"},
       {{"-o", "/nonexistent-dir/out.csv", "-"}, "cannot write '/nonexistent-dir/out.csv'"},

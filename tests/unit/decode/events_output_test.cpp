@@ -65,7 +65,7 @@ TEST(EventsCommandLine, OptionsThatDoNotGoTogether) {
   for (const Case& c : std::vector<Case>{
            {{"--events", "--format", "csv"}, "vorn-decode: --summary, --events and --format do not go together (see --help)\n"},
            {{"--alarms", "x.ini"}, "vorn-decode: --alarms goes with --events (see --help)\n"},
-           {{"--events", "--alarms"}, "vorn-decode: --alarms needs a value (see --help)\n"},
+           {{"--events", "--alarms"}, "vorn-decode: --alarms: 1 required TEXT missing (see --help)\n"},
        }) {
     std::ostringstream out, err;
     EXPECT_EQ(run(c.args, out, err), 2) << c.error;

@@ -211,7 +211,7 @@ TEST_F(Parallel, WrongOptionsAreNamed) {
   const std::vector<Case> cases = {
       {{"--jobs", "0", j}, "--jobs wants a number of threads from 1 to 1024, not '0'"},
       {{"--jobs", "many", j}, "not 'many'"},
-      {{"--jobs"}, "--jobs needs a value"},
+      {{"--jobs"}, "--jobs: 1 required TEXT missing"},
       {{"--chunk-bytes", "-3", j}, "--chunk-bytes wants a number of bytes"},
       {{"--split", (dir_ / "s").string(), "--format", "jsonl", j}, "--split writes CSV files by kind"},
       {{"--split", (dir_ / "s").string(), "--summary", j}, "--split writes CSV files by kind"},

@@ -1,6 +1,6 @@
 // The [link] group: the link's mode, the KISS ports, KISS over TCP, and the
 // uplink's addresses; every bad value refused with the key it belongs to.
-#include "app/link_settings.h"
+#include "kiss/link_settings.h"
 
 #include <gtest/gtest.h>
 

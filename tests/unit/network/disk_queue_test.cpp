@@ -338,6 +338,8 @@ TEST_F(DiskQueueTest, KilledAtAnyMomentItLosesNothingAndRepeatsNothing) {
     }
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
+    // What it told up to its end, read or not yet.
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) seen.append(buf, static_cast<std::size_t>(n));
     ::close(fds[0]);
     std::set<std::uint64_t> must;
     std::istringstream in(seen.substr(0, seen.rfind('\n') + 1));

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "network/flat_json.h"
 #include "network/net_line.h"
 #include "network/station_name.h"
 #include "tests/support/case_print.h"
@@ -156,6 +157,34 @@ TEST(StationName, TheCharactersOfATopicLevelAndAFileName) {
     EXPECT_FALSE(valid_station_name(bad)) << bad;
   EXPECT_TRUE(valid_station_name(std::string(64, 'x')));
   EXPECT_FALSE(valid_station_name(std::string(65, 'x')));
+}
+
+}  // namespace
+}  // namespace vorn::network
+
+namespace vorn::network {
+namespace {
+
+// A peer's object of thousands of keys: one key given twice, first or last,
+// near or far apart, is found (the check does not stop at the first keys).
+TEST(FlatObjectTest, AKeyGivenTwiceIsFoundAmongThousands) {
+  auto object = [](int keys, int twice_a, int twice_b) {
+    std::string s = "{";
+    for (int i = 0; i < keys; ++i) {
+      if (i) s += ',';
+      s += "\"k" + std::to_string(i == twice_b ? twice_a : i) + "\":" + std::to_string(i);
+    }
+    return s + "}";
+  };
+  FlatObject out;
+  std::string why;
+  EXPECT_TRUE(parse_flat_object(object(5900, -1, -1), out, why)) << why;
+  EXPECT_EQ(out.members.size(), 5900u);
+  for (const auto& [a, b] : {std::pair{0, 5899}, std::pair{5898, 5899}, std::pair{3, 4}, std::pair{0, 1}, std::pair{2, 9}}) {
+    const int keys = b < 16 ? 12 : 5900;
+    EXPECT_FALSE(parse_flat_object(object(keys, a, b), out, why)) << a << " " << b;
+    EXPECT_NE(why.find("\"k" + std::to_string(a) + "\" en double"), std::string::npos) << why;
+  }
 }
 
 }  // namespace

@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <vector>
 
 #include <filesystem>
 #include <fstream>
@@ -53,6 +58,40 @@ TEST_F(ReplacedFileTest, WithoutACommitTheNewFileGoesAndTheOldStays) {
   }
   EXPECT_EQ(contents(p), "old");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
+// A writer killed before its commit (kill -9) leaves its new file, named
+// with its process id: the next writer of that file removes it, and its
+// journal, but never what a running process writes or another file's.
+TEST_F(ReplacedFileTest, TheTemporariesOfAKilledWriterAreRemovedByTheNext) {
+  const fs::path p = dir_ / "out.db";
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    vcl::ReplacedFile f(p.string());
+    f.write("half");
+    std::ofstream(f.temporary_path() + "-journal") << "j";
+    ::kill(::getpid(), SIGKILL);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  const std::string running = p.string() + ".tmp-" + std::to_string(::getppid()) + "-abcdef";
+  const std::string other = (dir_ / "other.db").string() + ".tmp-" + std::to_string(child) + "-abcdef";
+  std::ofstream(running) << "a running writer's";
+  std::ofstream(other) << "another file's";
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 4) << "left by the killed one";
+  {
+    vcl::ReplacedFile f(p.string());
+    f.write("whole");
+    f.commit();
+  }
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(dir_)) left.push_back(e.path().string());
+  std::sort(left.begin(), left.end());
+  std::vector<std::string> expected{other, p.string(), running};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(left, expected);
 }
 
 TEST_F(ReplacedFileTest, ALinkOrAFifoIsRefusedAndLeftAlone) {

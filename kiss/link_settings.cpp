@@ -1,4 +1,4 @@
-#include "app/link_settings.h"
+#include "kiss/link_settings.h"
 
 #include <algorithm>
 #include <cctype>
