@@ -6,6 +6,8 @@
 
 #include "app/TForm1.h"
 #include "app/json_stream.h"
+#include "app/utc_chart.h"
+#include <cmath>
 #include "kiss/kiss.h"
 #include "platform/teechart/tchart.h"
 
@@ -104,6 +106,37 @@ void link(JsonStream& out, const TForm1& f) {
   write_members(out, std::move(m));
 }
 
+// A chart of the page "Vol" as drawn: its axes (UTC seconds counted from
+// midnight of the first fix's day) and its number of points.
+void chart_axes(JsonStream& out, UtcChart& c) {
+  c.rafraichir();  // the axes of the points received so far
+  write_members(out, {
+                         {"t_min", [&](JsonStream& o) { o.number(std::round(c.t_min() * 1000) / 1000); }},
+                         {"t_max", [&](JsonStream& o) { o.number(std::round(c.t_max() * 1000) / 1000); }},
+                         {"y_min", [&](JsonStream& o) { o.number(std::round(c.y_min() * 1000) / 1000); }},
+                         {"y_max", [&](JsonStream& o) { o.number(std::round(c.y_max() * 1000) / 1000); }},
+                         {"points", [&](JsonStream& o) { o.integer((long long)c.points().size()); }},
+                     });
+}
+
+void other_transmitters(JsonStream& out, const PageVol& page) {
+  out.begin_array();
+  for (const VueAutre& a : page.autres_emetteurs()) {
+    write_members(out, {
+                           {"callsign", [&](JsonStream& o) { o.latin1(a.callsign); }},
+                           {"age_s",
+                            [&](JsonStream& o) {
+                              if (a.age_s) o.number(*a.age_s);
+                              else o.null();
+                            }},
+                           {"latitude", [&](JsonStream& o) { o.number(std::round(a.latitude * 1e6) / 1e6); }},
+                           {"longitude", [&](JsonStream& o) { o.number(std::round(a.longitude * 1e6) / 1e6); }},
+                           {"altitude_m", [&](JsonStream& o) { o.number(std::round(a.altitude_m * 10) / 10); }},
+                       });
+  }
+  out.end_array();
+}
+
 }  // namespace
 
 void write_display_dump(const TForm1& f, JsonStream& out) {
@@ -147,6 +180,16 @@ void write_display_dump(const TForm1& f, JsonStream& out) {
                             if (f.page_carte().Carte != nullptr)
                               maps.emplace_back("Carte", [&](JsonStream& c) { write_carte_dump(*f.page_carte().Carte, c); });
                             write_members(o, std::move(maps));
+                          }},
+                         {"vol",
+                          [&](JsonStream& o) {
+                            const PageVol& page = f.page_vol();
+                            write_members(o, {
+                                                 {"altitude", [&](JsonStream& c) { chart_axes(c, *page.Chart_vol_altitude); }},
+                                                 {"vitesse_verticale",
+                                                  [&](JsonStream& c) { chart_axes(c, *page.Chart_vol_vitesse); }},
+                                                 {"autres", [&](JsonStream& c) { other_transmitters(c, page); }},
+                                             });
                           }},
                          {"state", [&](JsonStream& o) { state(o, f.etat); }},
                          {"link", [&](JsonStream& o) { link(o, f); }},

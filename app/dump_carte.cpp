@@ -1,5 +1,6 @@
 // The map part of the dump: what the page "Carte" shows, in counts and
 // positions (its pixels are the screen tests' business).
+#include <algorithm>
 #include <cmath>
 
 #include "app/display_dump.h"
@@ -40,6 +41,20 @@ const char* position_state(TCarte::EtatPosition e) {
   return "";
 }
 
+// The extent of the track drawn (GGA and APRS), to the microdegree.
+void bbox(JsonStream& o, const TCarte& c) {
+  std::optional<map::MercatorTrack::Bounds> b = c.trace_gga().bounds();
+  if (const auto a = c.trace_aprs().bounds()) {
+    if (!b) b = a;
+    else b = map::MercatorTrack::Bounds{std::min((*b)[0], (*a)[0]), std::min((*b)[1], (*a)[1]),
+                                        std::max((*b)[2], (*a)[2]), std::max((*b)[3], (*a)[3])};
+  }
+  if (!b) return o.null();
+  o.begin_array();
+  for (double v : *b) o.number(std::round(v * 1e6) / 1e6);
+  o.end_array();
+}
+
 }  // namespace
 
 void write_carte_dump(const TCarte& c, JsonStream& out) {
@@ -47,6 +62,8 @@ void write_carte_dump(const TCarte& c, JsonStream& out) {
   write_members(out, {
                          {"points_gga", [&](JsonStream& o) { o.integer((long long)c.trace_gga().size()); }},
                          {"points_aprs", [&](JsonStream& o) { o.integer((long long)c.trace_aprs().size()); }},
+                         {"trace_bbox", [&](JsonStream& o) { bbox(o, c); }},
+                         {"autres_emetteurs", [&](JsonStream& o) { o.integer((long long)c.autres().size()); }},
                          {"centre", [&](JsonStream& o) { position(o, c.centre()); }},
                          {"zoom", [&](JsonStream& o) { o.integer(c.vue().zoom()); }},
                          {"suivi", [&](JsonStream& o) { o.boolean(c.suivi()); }},

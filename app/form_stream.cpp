@@ -2,6 +2,7 @@
 // which writes each line received on the link before any decoder runs, and
 // the display, which shows each record; then the pages' own.
 #include "app/TForm1.h"
+#include "app/payload_setting.h"
 
 namespace vorn {
 
@@ -42,6 +43,7 @@ void TForm1::brancher_flux() {
   // trackers, the map's track, then the landing predictor.
   vol_->brancher_suivis(flux_fusionne(), reseau_->fusion() != nullptr);
   vol_->OnStations = [this](VueVol& v) { reseau_->copier_stations(v); };
+  carte_->set_payload(lire_charge_utile());
   flux_fusionne().subscribe(*carte_);
   vol_->brancher_prevision(flux_fusionne());
 }

@@ -6,7 +6,6 @@
 #include "mapview/carte.h"
 #include "platform/comport/station_settings.h"
 #include "station/flight_summary.h"
-#include "station/nmea_checksum.h"
 #include "station/own_position.h"
 #include "station/position_age.h"
 #include "text/errors.h"
@@ -37,15 +36,25 @@ PageCarte::PageCarte(vcl::TTabSheet& sheet, const FabriqueControles& make) {
   }
 }
 
-void PageCarte::on_session(station::SessionStart) { Carte->vider(); }
-
-void PageCarte::on_gga(const station::GgaRecord& r) {
-  if (!r.has_position() || station::gga_checksum(r) != station::ChecksumCheck::Right) return;
-  Carte->ajouter_point_gga(r.signed_latitude, r.signed_longitude);
+void PageCarte::on_session(station::SessionStart s) {
+  positions_.on_session(s);
+  Carte->vider();
 }
 
 void PageCarte::on_aprs(const station::AprsRecord& r) {
-  if (r.latitude && r.longitude) Carte->ajouter_point_aprs(*r.latitude, *r.longitude);
+  const long others = positions_.other_reports();
+  positions_.on_aprs(r);
+  if (positions_.other_reports() == others) return;
+  // Another transmitter was heard: its grey point moves.
+  std::vector<TCarte::AutreEmetteur> autres;
+  for (const station::OtherTransmitter& o : positions_.others().list())
+    autres.push_back({QString::fromLatin1(o.callsign.c_str()), map::LatLon{o.latitude, o.longitude}});
+  Carte->set_autres(std::move(autres));
+}
+
+void PageCarte::position(const station::AcceptedPosition& p) {
+  if (p.source == station::PositionSource::Gga) Carte->ajouter_point_gga(p.latitude, p.longitude);
+  else Carte->ajouter_point_aprs(p.latitude, p.longitude);
 }
 
 void PageCarte::prevision(const station::LandingOutlook& outlook) { Carte->set_prevision(outlook); }

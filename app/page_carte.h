@@ -8,6 +8,7 @@
 #include "app/page_controls.h"
 #include "platform/vcl/widgets/controls.h"
 #include "platform/vcl/widgets/page_control.h"
+#include "station/accepted_positions.h"
 #include "station/consumer.h"
 
 class TCarte;
@@ -20,24 +21,31 @@ class OwnPosition;
 struct LandingOutlook;
 }  // namespace station
 
-class PageCarte : public station::Consumer {
+class PageCarte : public station::Consumer, private station::PositionListener {
  public:
   PageCarte(vcl::TTabSheet& sheet, const FabriqueControles& make);
 
   TCarte* Carte = nullptr;
   vcl::TButton* Button_carte_suivre = nullptr;  // "Suivre": the map follows the payload again
 
-  // The track: a session empties it; the accepted fixes (a position and a
-  // right checksum: a damaged line draws no spike) and the APRS positions.
+  // The track: a session empties it; it draws the accepted positions only
+  // (the payload's, believable: a damaged line or a jump no balloon makes
+  // draws no spike, another transmitter never joins the track).
   void on_session(station::SessionStart) override;
-  void on_gga(const station::GgaRecord& r) override;
+  void on_gga(const station::GgaRecord& r) override { positions_.on_gga(r); }
   void on_aprs(const station::AprsRecord& r) override;
+  // The payload's APRS sources ([payload] callsign; without them it is recognised).
+  void set_payload(const station::PayloadSettings& s) { positions_.set_payload(s); }
 
   // The landing predictor's outlook: the one place the map takes it.
   void prevision(const station::LandingOutlook& outlook);
   // The once-a-second refresh from the trackers of the page "Vol".
   void suivis(const station::DataAgeSnapshot& age, const station::FlightSummary& summary,
               const station::OwnPosition& own);
+
+ private:
+  void position(const station::AcceptedPosition& p) override;
+  station::AcceptedPositions positions_{this};
 };
 
 }  // namespace vorn

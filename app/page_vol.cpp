@@ -3,7 +3,11 @@
 #include "app/page_vol.h"
 
 #include "app/utc_chart.h"
+#include <cmath>
+
+#include "station/accepted_positions.h"
 #include "station/flight_events.h"
+#include "station/nmea_checksum.h"
 #include "station/time_of_day.h"
 #include "text/errors.h"
 
@@ -14,29 +18,63 @@ constexpr int kRafraichissementMs = 1000;
 
 }  // namespace
 
-// The accepted fixes to the charts (the page's last fix and the rest of it
-// come from its trackers, page_vol_trackers.cpp); each session starts the
-// page afresh.
-class PageVol::Courbes : public station::Consumer {
+// The page's one reader of the accepted positions: the charts, the flight's
+// phase and the range and bearing take what it accepts, and nothing else (a
+// damaged fix, another transmitter's position, a jump no balloon makes never
+// reach them). Each session starts the page afresh.
+class PageVol::Courbes : public station::Consumer, public station::PositionListener {
  public:
-  explicit Courbes(PageVol& p) : p_(p) {}
+  explicit Courbes(PageVol& p) : p_(p), positions_(this) {}
+  void set_payload(const station::PayloadSettings& s) { positions_.set_payload(s); }
+  const station::AcceptedPositions& positions() const { return positions_; }
+
   void on_session(station::SessionStart s) override {
+    positions_.on_session(s);
     last_.reset();
+    p_.session_suivis(s);
     p_.debut_session(s);
   }
+  void on_line(const station::LineRecord& r) override { p_.ligne_suivis(r); }
   void on_gga(const station::GgaRecord& r) override {
-    // A late fix of the merged stream would draw the curves back in time.
-    if (r.end != station::GgaEnd::Complete || r.late) return;
-    // UTC times of day, carried on past midnight.
-    const double t = last_ ? station::carry_past_midnight(r.time, *last_) : r.time;
-    last_ = t;
-    p_.Chart_vol_altitude->ajouter(t, r.altitude);
-    p_.Chart_vol_vitesse->ajouter(t, r.vitesse_verticale);
+    if (r.late) return late(r);
+    positions_.on_gga(r);
+  }
+  void on_aprs(const station::AprsRecord& r) override { positions_.on_aprs(r); }
+
+  void position(const station::AcceptedPosition& a) override {
+    const std::optional<double> slope = p_.position_suivis(a);
+    // Without the phase's speed (fixes too far apart), the speed from the last position.
+    std::optional<double> speed = slope;
+    if (!speed && last_ && !a.new_track && a.t > last_->t) speed = (a.altitude - last_->altitude) / (a.t - last_->t);
+    last_ = Dernier{a.t, a.utc, a.altitude};
+    p_.Chart_vol_altitude->ajouter(a.t, a.altitude);
+    if (speed) p_.Chart_vol_vitesse->ajouter(a.t, *speed);
   }
 
  private:
+  // A late fix of the merged stream (another station's, older than one
+  // already taken) is left to the track, but the altitude chart takes it at
+  // its time when its checksum is right and a balloon could have been there:
+  // within kRetardMaxS before the last accepted position, and no farther in
+  // altitude from it than kVitesseMax for the time between them plus kMarge.
+  static constexpr double kRetardMaxS = 600;
+  static constexpr double kVitesseMax = 150;  // m/s, as the accepted positions' own limit
+  static constexpr double kMarge = 50;        // m
+  void late(const station::GgaRecord& r) {
+    if (!last_ || r.end != station::GgaEnd::Complete || station::gga_checksum(r) != station::ChecksumCheck::Right)
+      return;
+    const double before = std::remainder(last_->utc - r.time, 86400.0);
+    if (!(before > 0 && before <= kRetardMaxS)) return;
+    if (std::fabs(r.altitude - last_->altitude) > kVitesseMax * before + kMarge) return;
+    p_.Chart_vol_altitude->ajouter(last_->t - before, r.altitude);
+  }
+
+  struct Dernier {
+    double t, utc, altitude;
+  };
   PageVol& p_;
-  std::optional<double> last_;  // seconds, carried on past midnight
+  station::AcceptedPositions positions_;
+  std::optional<Dernier> last_;  // the last accepted position
 };
 
 class PageVol::Puits : public station::EventSink {
@@ -60,6 +98,10 @@ PageVol::PageVol(vcl::TTabSheet& sheet, const FabriqueControles& make, vcl::TSta
 }
 
 PageVol::~PageVol() = default;
+
+const station::AcceptedPositions& PageVol::positions_acceptees() const { return courbes_->positions(); }
+station::Consumer& PageVol::lecteur_positions() { return *courbes_; }
+void PageVol::positions_charge_utile(const station::PayloadSettings& s) { courbes_->set_payload(s); }
 
 void PageVol::debut_session(station::SessionStart s) {
   // The trackers start afresh at each connection and replay: so does the page.

@@ -40,6 +40,9 @@ class EventSink;
 struct DataAgeSnapshot;
 struct FlightSummary;
 class OwnPosition;
+struct PayloadSettings;
+class AcceptedPositions;
+struct AcceptedPosition;
 }  // namespace station
 class UtcChart;
 
@@ -117,6 +120,12 @@ class PageVol : public QObject {
   // The live link shown again after a replay.
   void lien_montre();
 
+  // The positions the page reads (the payload's, believable), their refusals,
+  // the payload's identity and the other transmitters heard.
+  const station::AcceptedPositions& positions_acceptees() const;
+  // The other transmitters as they stand (ages on the last line's journal time).
+  std::vector<VueAutre> autres_emetteurs() const;
+
   // ---- The view model: the events told so far, the last fix's altitude and
   // vertical speed, and what the trackers tell.
   VueVol& vue() { return vue_; }
@@ -182,6 +191,14 @@ class PageVol : public QObject {
   vcl::TMemo* own_memo(QWidget* parent, std::string name);
   void debut_session(station::SessionStart s);
   void copier_suivis();    // the trackers' snapshots into vue_
+  // The page's accepted positions to the trackers that read them (the phase,
+  // range and bearing): a session, each line, each position (the phase's
+  // vertical speed after it, when it has one).
+  station::Consumer& lecteur_positions();  // the consumer that reads the accepted positions
+  void positions_charge_utile(const station::PayloadSettings& s);  // the payload's APRS sources
+  void session_suivis(station::SessionStart s);
+  void ligne_suivis(const station::LineRecord& r);
+  std::optional<double> position_suivis(const station::AcceptedPosition& p);
   void sonner_alarme_valeur();
   void acquitter_suivis();
   void fix_pour_prevision();  // an accepted fix: predict now, or within 100 ms
@@ -190,8 +207,9 @@ class PageVol : public QObject {
   vcl::TStatusBar& status_;
   std::vector<std::unique_ptr<vcl::TControl>> owned_;
   VueVol vue_;
+  std::optional<double> heure_ligne_;  // journal time of the last line, seconds of the day
   bool alarme_a_acquitter_ = false;
-  std::unique_ptr<station::Consumer> courbes_;
+  std::unique_ptr<Courbes> courbes_;
   std::unique_ptr<station::EventSink> puits_;
   std::unique_ptr<Suivis, SuppressionSuivis> suivis_;
   QTimer rafraichissement_;

@@ -7,7 +7,12 @@
 
 #include "app/page_vol.h"
 #include "app/payload_setting.h"
+#include <cmath>
+
+#include "geo/geodesy.h"
+#include "station/accepted_positions.h"
 #include "station/data_age.h"
+#include "station/journal_clock.h"
 #include "station/flight_phase.h"
 #include "station/own_position.h"
 #include "station/range_bearing.h"
@@ -136,13 +141,13 @@ void PageVol::brancher_suivis(station::StationCore& flux, bool reseau) {
   suivis_.reset(new Suivis(evenements(), reglages));
   const station::PayloadSettings charge = lire_charge_utile();
   suivis_->age.set_payload(charge);
-  suivis_->phase.set_payload(charge);
-  // The page follows the merged stream (the local core itself without a network).
-  flux.subscribe(*courbes_);
+  positions_charge_utile(charge);
+  suivis_->phase.set_positions(&positions_acceptees());
+  // The page follows the merged stream (the local core itself without a
+  // network); the phase and the range read the page's accepted positions.
+  flux.subscribe(lecteur_positions());
   flux.subscribe(suivis_->age);
   flux.subscribe(suivis_->alarmes);
-  flux.subscribe(suivis_->phase);
-  flux.subscribe(suivis_->distance);
   if (reseau) Boite_vol_stations->setVisible(true);
 
   if (reglages.position.source == station::OwnPositionSource::Gpsd) {
@@ -156,6 +161,46 @@ void PageVol::brancher_suivis(station::StationCore& flux, bool reseau) {
     s.gpsd->OnStateChange = [&s](gpsd::TGpsdState, const std::string& text) { s.position.gpsd_state(text); };
     s.gpsd->Open();
   }
+}
+
+void PageVol::session_suivis(station::SessionStart s) {
+  heure_ligne_.reset();
+  if (!suivis_) return;
+  suivis_->phase.on_session(s);
+  suivis_->distance.on_session(s);
+}
+
+void PageVol::ligne_suivis(const station::LineRecord& r) {
+  if (const auto t = station::journal_clock_seconds(r.journal_time)) heure_ligne_ = t;
+  if (suivis_) suivis_->distance.on_line(r);
+}
+
+std::vector<VueAutre> PageVol::autres_emetteurs() const {
+  std::vector<VueAutre> out;
+  const station::OwnPosition* own = suivis_ ? &suivis_->position : nullptr;
+  for (const station::OtherTransmitter& o : positions_acceptees().others().list()) {
+    VueAutre a;
+    a.callsign = o.callsign;
+    if (o.journal_s && heure_ligne_) a.age_s = std::fmod(*heure_ligne_ - *o.journal_s + 86400.0, 86400.0);
+    a.latitude = o.latitude;
+    a.longitude = o.longitude;
+    a.altitude_m = o.altitude_m;
+    if (own && own->position())
+      if (const auto g = geo::geodesic_inverse(own->position()->latitude_deg, own->position()->longitude_deg,
+                                               o.latitude, o.longitude)) {
+        a.distance_m = g->distance_m;
+        a.bearing_deg = g->initial_bearing_deg;
+      }
+    out.push_back(std::move(a));
+  }
+  return out;
+}
+
+std::optional<double> PageVol::position_suivis(const station::AcceptedPosition& p) {
+  if (!suivis_) return std::nullopt;
+  suivis_->phase.position(p);
+  suivis_->distance.position(p);
+  return suivis_->phase.vertical_speed();
 }
 
 void PageVol::copier_suivis() {

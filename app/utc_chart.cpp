@@ -46,9 +46,6 @@ UtcChart::UtcChart(const std::string& name, const std::string& title, const std:
   c->legend()->hide();
   c->setTitle(vcl::to_qt(title + " (" + unit + ")"));
   c->setMargins(QMargins(2, 2, 2, 2));
-  line_ = new QLineSeries(c);
-  line_->setPen(QPen(QColor(200, 0, 0), 2));
-  c->addSeries(line_);
   x_ = new QDateTimeAxis(c);
   x_->setFormat(QStringLiteral("hh:mm:ss"));
   x_->setTitleText(QStringLiteral("heure UTC"));
@@ -58,9 +55,8 @@ UtcChart::UtcChart(const std::string& name, const std::string& title, const std:
   y_->setLabelFormat(QStringLiteral("%.0f"));
   c->addAxis(x_, Qt::AlignBottom);
   c->addAxis(y_, Qt::AlignLeft);
-  line_->attachAxis(x_);
-  line_->attachAxis(y_);
   setChart(c);
+  new_line();
   setRenderHint(QPainter::Antialiasing, false);
   setRubberBand(QChartView::RectangleRubberBand);
   setMinimumSize(160, 120);
@@ -77,6 +73,16 @@ UtcChart::UtcChart(const std::string& name, const std::string& title, const std:
   refresh_.setSingleShot(true);
   refresh_.setInterval(kRefreshMs);
   connect(&refresh_, &QTimer::timeout, this, [this] { rafraichir(); });
+}
+
+QLineSeries* UtcChart::new_line() {
+  auto* line = new QLineSeries(chart());
+  line->setPen(QPen(QColor(200, 0, 0), 2));
+  chart()->addSeries(line);
+  line->attachAxis(x_);
+  line->attachAxis(y_);
+  lines_.push_back(line);
+  return line;
 }
 
 void UtcChart::ajouter(double utc_s, double value) {
@@ -134,12 +140,23 @@ void UtcChart::rafraichir() {
   refresh_.stop();
   if (follow_) suivre_donnees();
   const int columns = std::max(50, int(chart()->plotArea().width()));
-  const std::vector<UtcSeries::Point> shown = points_.visible(t_min(), t_max(), columns);
-  QList<QPointF> qt;
-  qt.reserve(qsizetype(shown.size()));
-  for (const UtcSeries::Point& p : shown) qt.append(QPointF(double(axe_depuis_utc(p.t)), p.y));
-  line_->replace(qt);
-  vertices_ = int(qt.size());
+  const std::vector<UtcSeries::Point> shown = points_.visible(t_min(), t_max(), columns, kEcartS);
+  // Each stretch between two gaps is a line of its own.
+  std::vector<QList<QPointF>> stretches(1);
+  vertices_ = 0;
+  for (const UtcSeries::Point& p : shown) {
+    if (std::isnan(p.y)) {
+      if (!stretches.back().isEmpty()) stretches.emplace_back();
+      continue;
+    }
+    stretches.back().append(QPointF(double(axe_depuis_utc(p.t)), p.y));
+    ++vertices_;
+  }
+  if (stretches.size() > 1 && stretches.back().isEmpty()) stretches.pop_back();
+  while (lines_.size() < stretches.size()) new_line();
+  for (std::size_t i = 0; i < lines_.size(); ++i)
+    lines_[i]->replace(i < stretches.size() ? stretches[i] : QList<QPointF>());
+  strokes_ = stretches.front().isEmpty() ? 0 : int(stretches.size());
 }
 
 void UtcChart::showEvent(QShowEvent* e) {

@@ -7,10 +7,12 @@
 // drag with the right button): from then on new fixes change nothing of
 // the view, and a double-click or suivre() goes back to following. Points are
 // kept in a UtcSeries, and Qt Charts gets only what the plot's pixel columns
-// of the range in view can show, at most five times a second.
+// of the range in view can show, at most five times a second. Fixes more
+// than 30 s apart are not joined: the line shows the payload's silence.
 #include <QChartView>
 #include <QTimer>
 #include <string>
+#include <vector>
 
 #include "app/utc_series.h"
 
@@ -47,6 +49,9 @@ class UtcChart : public QChartView {
   // Brings the plotted line up to date now (what the timer does).
   void rafraichir();
   int sommets() const { return vertices_; }  // vertices handed to Qt Charts at the last refresh
+  int traits() const { return strokes_; }    // pieces of line drawn at the last refresh (one per stretch without a gap)
+  // Neighbouring fixes farther apart than this are drawn with a gap between them.
+  static constexpr double kEcartS = 30.0;
 
   // UTC seconds <-> the bottom axis's value (the axis writes local times: the
   // value is the local time whose clock reads the UTC time).
@@ -69,7 +74,8 @@ class UtcChart : public QChartView {
 
   std::string name_;
   UtcSeries points_;
-  QLineSeries* line_ = nullptr;
+  QLineSeries* new_line();
+  std::vector<QLineSeries*> lines_;  // one per stretch without a gap (the first always there)
   QDateTimeAxis* x_ = nullptr;
   QValueAxis* y_ = nullptr;
   QTimer refresh_;
@@ -78,6 +84,7 @@ class UtcChart : public QChartView {
   bool setting_range_ = false;  // our own change of the axes, not the operator's
   QPoint pan_from_;
   int vertices_ = 0;
+  int strokes_ = 0;
 };
 
 }  // namespace vorn

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace vorn {
 
@@ -9,10 +10,17 @@ UtcSeries::UtcSeries(std::size_t capacity) : capacity_(std::max<std::size_t>(cap
 
 bool UtcSeries::append(double t, double y) {
   if (!std::isfinite(t) || !std::isfinite(y)) return false;
-  if (!t_.empty() && t < t_.back()) return false;
   if (t_.size() >= capacity_) thin();
-  t_.push_back(t);
-  y_.push_back(static_cast<float>(y));
+  if (t_.empty() || t >= t_.back()) {
+    t_.push_back(t);
+    y_.push_back(static_cast<float>(y));
+    return true;
+  }
+  // A late point: rare, so the copy of what follows it does not matter.
+  const auto at = std::upper_bound(t_.begin(), t_.end(), t);
+  const std::ptrdiff_t i = at - t_.begin();
+  t_.insert(at, t);
+  y_.insert(y_.begin() + i, static_cast<float>(y));
   return true;
 }
 
@@ -56,8 +64,11 @@ bool UtcSeries::value_range(double t0, double t1, double& lo, double& hi) const 
   return true;
 }
 
-std::vector<UtcSeries::Point> UtcSeries::visible(double t0, double t1, int columns) const {
+std::vector<UtcSeries::Point> UtcSeries::visible(double t0, double t1, int columns, double gap) const {
   std::vector<Point> out;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  // A break before the point at i when it comes more than `gap` after the one before.
+  auto gap_before = [&](std::size_t i) { return i > 0 && t_[i] - t_[i - 1] > gap; };
   if (t_.empty() || !(t1 >= t0)) return out;
   std::size_t first = std::size_t(std::lower_bound(t_.begin(), t_.end(), t0) - t_.begin());
   std::size_t last = std::size_t(std::upper_bound(t_.begin(), t_.end(), t1) - t_.begin());
@@ -67,7 +78,10 @@ std::vector<UtcSeries::Point> UtcSeries::visible(double t0, double t1, int colum
   columns = std::max(columns, 1);
   if (last - first <= std::size_t(columns) * 2 || t1 == t0) {
     out.reserve(last - first);
-    for (std::size_t i = first; i < last; ++i) out.push_back(at(i));
+    for (std::size_t i = first; i < last; ++i) {
+      if (i > first && gap_before(i)) out.push_back({t_[i], nan});
+      out.push_back(at(i));
+    }
     return out;
   }
   out.reserve(std::size_t(columns) * 2 + 2);
@@ -76,6 +90,7 @@ std::vector<UtcSeries::Point> UtcSeries::visible(double t0, double t1, int colum
   // The point before the range stands alone.
   if (t_[i] < t0) out.push_back(at(i++));
   while (i < last) {
+    if (i > first && gap_before(i)) out.push_back({t_[i], nan});
     if (t_[i] > t1) {
       out.push_back(at(i++));
       continue;
@@ -84,7 +99,8 @@ std::vector<UtcSeries::Point> UtcSeries::visible(double t0, double t1, int colum
     const double end = t0 + width * (column + 1);
     // The point at i is in this column whatever the rounding of `end`.
     std::size_t lo = i, hi = i, j = i + 1;
-    for (; j < last && (t_[j] < end || column == columns - 1) && t_[j] <= t1; ++j) {
+    // A gap ends the column's group too: the line breaks there.
+    for (; j < last && (t_[j] < end || column == columns - 1) && t_[j] <= t1 && !gap_before(j); ++j) {
       if (y_[j] < y_[lo]) lo = j;
       if (y_[j] > y_[hi]) hi = j;
     }

@@ -20,8 +20,9 @@ class UtcSeries {
 
   explicit UtcSeries(std::size_t capacity = std::size_t{1} << 20);
 
-  // Appends a point; a time before the last one, or a value that is not a
-  // finite number, is left out (false).
+  // Adds a point at its time: after the last one, or among the earlier ones
+  // (a late fix goes in where it belongs, after those of the same second). A
+  // time or value that is not a finite number is left out (false).
   bool append(double t, double y);
   void clear();
 
@@ -37,8 +38,11 @@ class UtcSeries {
   // The points to draw [t0, t1] on `columns` pixel columns: every point (and
   // the nearest one outside on either side, so the line reaches the edges)
   // when there are at most two a column, otherwise each column's minimum and
-  // maximum in time order.
-  std::vector<Point> visible(double t0, double t1, int columns) const;
+  // maximum in time order. Where two neighbouring points are more than `gap`
+  // seconds apart (a silence of the payload), a break {t, NaN} goes between
+  // them: the line stops there and starts again.
+  std::vector<Point> visible(double t0, double t1, int columns, double gap = kNoGap) const;
+  static constexpr double kNoGap = 1e300;
 
   std::size_t bytes_used() const { return t_.capacity() * sizeof(double) + y_.capacity() * sizeof(float); }
 

@@ -83,6 +83,14 @@ struct VueStation {
   long only_it = 0;             // of them, frames no other station heard
 };
 
+// Another APRS transmitter heard (not the payload): where it was last heard.
+struct VueAutre {
+  std::string callsign;
+  std::optional<double> age_s;  // since its last report, on the journal's clock
+  double latitude = 0, longitude = 0, altitude_m = 0;
+  std::optional<double> distance_m, bearing_deg;  // from the station's own position, when known
+};
+
 struct VueVol {
   std::array<VueSource, kSourcesVol> sources{};  // by SourceVol
   bool silence = false;  // no byte at all on the open port for 30 s (told apart from noise)
@@ -100,6 +108,8 @@ struct VueVol {
   std::vector<VueStation> stations;
   long frames_total = 0;  // frames of the merged stream
   std::string reseau_alerte;  // what the network's link tells now (a name in use, ...), UTF-8; empty when all is well
+  // The other transmitters, the most recently heard first.
+  std::vector<VueAutre> autres;
 };
 
 const VueSource& source_of(const VueVol& v, SourceVol s);

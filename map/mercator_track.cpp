@@ -16,10 +16,20 @@ bool MercatorTrack::add(double latitude, double longitude) {
     return false;
   WorldPoint p = project(latitude, longitude);
   if (!points_.empty()) p.x += std::round(points_.back().x - p.x);
-  if (points_.empty()) first_ = {latitude, longitude};
+  if (points_.empty()) {
+    first_ = {latitude, longitude};
+    bounds_ = {latitude, longitude, latitude, longitude};
+  }
   last_ = {latitude, longitude};
+  bounds_ = {std::min(bounds_[0], latitude), std::min(bounds_[1], longitude), std::max(bounds_[2], latitude),
+             std::max(bounds_[3], longitude)};
   points_.push_back(p);
   return true;
+}
+
+std::optional<MercatorTrack::Bounds> MercatorTrack::bounds() const {
+  if (points_.empty()) return std::nullopt;
+  return bounds_;
 }
 
 const std::vector<WorldPoint>& MercatorTrack::at_zoom(int zoom) const {

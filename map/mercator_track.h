@@ -34,6 +34,10 @@ class MercatorTrack {
   const WorldPoint& last() const { return points_.back(); }
   const LatLon& last_position() const { return last_; }
   const LatLon& first_position() const { return first_; }
+  // The extent of the positions added: {lat_min, lon_min, lat_max, lon_max}
+  // in degrees; nothing for an empty track.
+  using Bounds = std::array<double, 4>;
+  std::optional<Bounds> bounds() const;
 
   // The points kept at a zoom level, the first point included; the last
   // point of the track is there only when it was kept (draw it after them).
@@ -46,6 +50,7 @@ class MercatorTrack {
   };
   std::vector<WorldPoint> points_;
   LatLon first_, last_;
+  Bounds bounds_{};
   mutable std::array<Level, kMaxZoom + 1> levels_;
 };
 

@@ -51,8 +51,14 @@ void TCarte::vider() {
   derniere_.reset();
   lancement_.reset();
   prevision_ = {};
+  autres_.clear();
   etat_ = EtatPosition::Courante;
   age_position_s_.reset();
+  update();
+}
+
+void TCarte::set_autres(std::vector<AutreEmetteur> autres) {
+  autres_ = std::move(autres);
   update();
 }
 

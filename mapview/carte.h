@@ -53,6 +53,14 @@ class TCarte : public QWidget {
   void set_station(std::optional<map::LatLon> p);
   // The predictor's latest outlook.
   void set_prevision(const vorn::station::LandingOutlook& outlook);
+  // The other APRS transmitters heard (another balloon, a chase car): grey
+  // points with their callsign, apart from the payload's track.
+  struct AutreEmetteur {
+    QString indicatif;
+    map::LatLon position;
+  };
+  void set_autres(std::vector<AutreEmetteur> autres);
+  const std::vector<AutreEmetteur>& autres() const { return autres_; }
 
   // ---- Tiles
   // The folder or .mbtiles file of the settings ([map] tiles); empty: none.
@@ -100,6 +108,7 @@ class TCarte : public QWidget {
   static constexpr QRgb kCouleurPosition = qRgb(220, 0, 0);
   static constexpr QRgb kCouleurAtterrissage = qRgb(0, 90, 255);
   static constexpr QRgb kCouleurStation = qRgb(0, 200, 220);
+  static constexpr QRgb kCouleurAutres = qRgb(128, 128, 128);
   static constexpr int kZoomSuivi = 11;  // the zoom of the first view of a flight
 
  protected:
@@ -118,6 +127,7 @@ class TCarte : public QWidget {
   void peindre_prevision(QPainter& p);
   void peindre_marqueurs(QPainter& p);
   void peindre_station(QPainter& p);
+  void peindre_autres(QPainter& p);
   void peindre_echelle(QPainter& p);
   void peindre_etat(QPainter& p);
   QPointF ecran(map::LatLon p) const;
@@ -129,6 +139,7 @@ class TCarte : public QWidget {
   std::optional<map::LatLon> derniere_;  // the newest point of either track
   std::optional<map::LatLon> lancement_;
   std::optional<map::LatLon> station_;
+  std::vector<AutreEmetteur> autres_;
   EtatPosition etat_ = EtatPosition::Courante;
   std::optional<double> age_position_s_;
   vorn::station::LandingOutlook prevision_;

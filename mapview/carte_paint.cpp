@@ -76,6 +76,7 @@ void TCarte::paintEvent(QPaintEvent*) {
   peindre_tuiles(p);
   graticule_.clear();
   if (tuiles_dessinees_ == 0) peindre_graticule(p);
+  peindre_autres(p);
   peindre_trace(p, aprs_, kCouleurAprs, true);
   peindre_prevision(p);
   peindre_trace(p, gga_, kCouleurTrace, false);
@@ -268,6 +269,17 @@ void TCarte::peindre_station(QPainter& p) {
   p.setBrush(QColor(kCouleurStation));
   p.drawRect(QRectF(at.x() - 6, at.y() - 6, 12, 12));
   etiquette(p, at + QPointF(9, 14), QStringLiteral("station"));
+}
+
+void TCarte::peindre_autres(QPainter& p) {
+  p.setRenderHint(QPainter::Antialiasing, true);
+  for (const AutreEmetteur& a : autres_) {
+    const QPointF at = ecran(a.position);
+    p.setPen(QPen(Qt::white, 1.5));
+    p.setBrush(QColor(kCouleurAutres));
+    p.drawEllipse(at, 5, 5);
+    etiquette(p, at + QPointF(8, 4), a.indicatif);
+  }
 }
 
 void TCarte::peindre_echelle(QPainter& p) {

@@ -394,7 +394,7 @@ FlightSummary FlightPhaseTracker::summary() const {
       (phase_ == FlightPhase::Ascent || phase_ == FlightPhase::Float) && high_->t - ascent_start_->t >= 60.0)
     s.ascent_rate_m_s = (high_->altitude - ascent_start_->altitude) / (high_->t - ascent_start_->t);
   s.max_horizontal_speed_m_s = speed_.max();
-  const PositionRefusals& r = accepted_.refusals();
+  const PositionRefusals& r = accepted().refusals();
   s.rejected_checksum = r[Refusal::Checksum];
   s.rejected_no_altitude = r[Refusal::NoAltitude];
   s.rejected_time = r[Refusal::Time];
@@ -402,13 +402,13 @@ FlightSummary FlightPhaseTracker::summary() const {
   s.rejected_altitude = r[Refusal::Altitude];
   s.rejected_zero_position = r[Refusal::ZeroPosition];
   s.fixes_rejected = r.total();
-  s.other_aprs_reports = accepted_.other_reports();
-  s.payload_callsign = accepted_.payload().callsign();
+  s.other_aprs_reports = accepted().other_reports();
+  s.payload_callsign = accepted().payload().callsign();
   return s;
 }
 
 std::string FlightPhaseTracker::missing() const {
-  const std::string why = accepted_.problem();
+  const std::string why = accepted().problem();
   if (!last_) return why.empty() ? "pas de position valide" : "pas de position valide ; " + why;
   if (!why.empty()) return why;
   if (!slope_) return "pas assez de positions pour la vitesse verticale";

@@ -106,8 +106,12 @@ class FlightPhaseTracker : public Consumer, public PositionListener {
   FlightSummary summary() const;
   FlightSnapshot snapshot() const;
   std::string missing() const;
-  // The accepted positions the tracker reads (its refusals, the payload, the other sources).
-  const AcceptedPositions& accepted() const { return accepted_; }
+  // The accepted positions the tracker reads (its refusals, the payload, the
+  // other sources): its own, or those that hand it their positions.
+  const AcceptedPositions& accepted() const { return source_ ? *source_ : accepted_; }
+  // A reader of the stream that hands the tracker its positions (position())
+  // and tells the summary its refusals; nothing: the tracker's own.
+  void set_positions(const AcceptedPositions* source) { source_ = source; }
   // The pad's altitude, when a pad was seen (metres): the median of its last still 30 s before the launch.
   std::optional<double> pad_altitude() const { return pad_altitude_; }
 
@@ -131,6 +135,7 @@ class FlightPhaseTracker : public Consumer, public PositionListener {
   EventSink* sink_ = nullptr;
   bool restart_at_session_ = true;
   AcceptedPositions accepted_{this};
+  const AcceptedPositions* source_ = nullptr;
 
   FlightPhase phase_ = FlightPhase::Unknown;
   std::optional<FlightPoint> last_;   // the last accepted fix

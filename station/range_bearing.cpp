@@ -27,6 +27,13 @@ void RangeBearing::on_session(SessionStart) {
 
 void RangeBearing::on_line(const LineRecord& line) {
   if (line.source == LineSource::Replay) last_journal_seconds_ = journal_seconds(line.journal_time);
+  line_source_ = line.source;
+  line_received_ = line.received;
+}
+
+void RangeBearing::position(const AcceptedPosition& p) {
+  fix_ = Fix{p.latitude,   p.longitude,  p.altitude, p.utc, line_received_, line_source_,
+             line_source_ == LineSource::Replay ? journal_seconds(p.journal_time) : std::nullopt};
 }
 
 void RangeBearing::on_gga(const GgaRecord& r) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "station/accepted_positions.h"
 #include "station/consumer.h"
 #include "station/own_position.h"
 
@@ -60,6 +61,10 @@ class RangeBearing : public Consumer {
   void on_line(const LineRecord& line) override;
   // Every GGA record with a position (an altitude when it has one).
   void on_gga(const GgaRecord& r) override;
+  // A position of the accepted stream (accepted_positions.h), of the line
+  // on_line was last handed: what the window's pages read, in place of
+  // on_gga, so that only the payload's believable positions count.
+  void position(const AcceptedPosition& p);
 
   // The figures as they stand at `now` (monotonic).
   RangeBearingSnapshot snapshot(Clock::time_point now) const;
@@ -77,6 +82,9 @@ class RangeBearing : public Consumer {
   const OwnPosition& own_;
   std::optional<Fix> fix_;
   std::optional<int> last_journal_seconds_;  // of the last line, for the replay's ages
+  // The last line handed to on_line: where and when a position of it was received.
+  LineSource line_source_ = LineSource::Link;
+  Clock::time_point line_received_{};
   long ignored_fixes_ = 0;
 };
 

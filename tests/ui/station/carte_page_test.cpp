@@ -1,5 +1,5 @@
-// The page "Carte" in the window: after "Vol", fed by the stream (accepted
-// fixes only, and the APRS positions), by the trackers (the last position
+// The page "Carte" in the window: after "Vol", fed by the accepted positions
+// only (the payload's, believable), by the trackers (the last position
 // lost, the station's own position) and by the landing predictor, with its
 // tiles named in the settings and its entries in the dump.
 #include <QJsonArray>
@@ -18,10 +18,14 @@ namespace {
 
 // A GGA sentence `t` seconds after 10:00:00 UTC, drifting east; its checksum
 // right, or spoilt.
-std::string gga(int t, double altitude, bool right_checksum = true) {
+std::string gga(int t, double altitude, bool right_checksum = true, const char* latitude = "4545.0000,N",
+                const char* east = nullptr) {
+  char longitude[32];
+  if (east) std::snprintf(longitude, sizeof longitude, "%s", east);
+  else std::snprintf(longitude, sizeof longitude, "00451.%04d,E", t * 10);
   char body[128];
-  std::snprintf(body, sizeof body, "GPGGA,%02d%02d%02d.00,4545.0000,N,00451.%04d,E,1,08,1.1,%.1f,M,47.3,M,,",
-                10 + t / 3600, t / 60 % 60, t % 60, t * 10, altitude);
+  std::snprintf(body, sizeof body, "GPGGA,%02d%02d%02d.00,%s,%s,1,08,1.1,%.1f,M,47.3,M,,", 10 + t / 3600,
+                t / 60 % 60, t % 60, latitude, longitude, altitude);
   unsigned char sum = 0;
   for (const char* c = body; *c; ++c) sum ^= static_cast<unsigned char>(*c);
   char out[160];
@@ -38,27 +42,41 @@ std::string stamp(int t) {
 class CartePageTest : public StationTest {};
 
 TEST_F(CartePageTest, ThePageComesAfterVolAndShowsTheAcceptedFixes) {
-  write_file("vorn-station.ini", "[station]\nlatitude=45.70\nlongitude=4.78\n[map]\ntiles=pas-ici\n");
+  write_file("vorn-station.ini",
+             "[station]\nlatitude=45.70\nlongitude=4.78\n[map]\ntiles=pas-ici\n[payload]\ncallsign=VORN-11\n");
   TForm1& f = form();
   ASSERT_EQ(f.pages.back(), f.TabSheet_carte);
   EXPECT_EQ(f.pages[f.pages.size() - 2], f.TabSheet25);
   EXPECT_EQ(f.TabSheet_carte->Caption(), "Carte");
   EXPECT_EQ(f.page_carte().Button_carte_suivre->Caption(), "Suivre");
 
-  // 40 fixes, one of them with a spoilt checksum (a damaged line draws no
-  // spike), and an APRS report; then nothing for six minutes: both lost.
+  // 40 fixes: one with a spoilt checksum, one at 0,0 and one 4,000 km south
+  // whose checksums are right (damaged lines draw no spike); another
+  // transmitter's APRS report (never on the track), then the payload's once
+  // its GGA has been silent a while; then nothing for six minutes: both lost.
   std::string j = "Fichier de telemesure  station sol VORN\r\n";
-  for (int t = 0; t < 40; ++t) j += stamp(t) + " " + gga(t, 150.0 + t, t != 20) + "\r\n";
-  j += stamp(40) + " " + aprs_report() + "\r\n";
-  j += stamp(400) + " bruit sans trame\r\n";
+  for (int t = 0; t < 40; ++t) {
+    std::string line = gga(t, 150.0 + t, t != 20);
+    if (t == 25) line = gga(t, 175.0, true, "0000.0000,N", "00000.0000,E");
+    if (t == 30) line = gga(t, 180.0, true, "0845.0000,N");
+    j += stamp(t) + " " + line + "\r\n";
+  }
+  j += stamp(45) + " F5XYZ-9>APRS,WIDE2-1:" + aprs_report("000300", "4550.00N") + "\r\n";
+  j += stamp(300) + " VORN-11>APRS,WIDE2-1:!4545.50N/00451.60EO045/012/A=001234\r\n";
+  j += stamp(700) + " bruit sans trame\r\n";
   write_file("carte.1", j);
   replay("carte.1");
 
   TCarte& carte = *f.page_carte().Carte;
-  EXPECT_EQ(carte.trace_gga().size(), 39u);
-  EXPECT_EQ(carte.trace_aprs().size(), 1u);
+  EXPECT_EQ(carte.trace_gga().size(), 37u);
+  ASSERT_TRUE(carte.trace_gga().bounds());
+  const map::MercatorTrack::Bounds box = *carte.trace_gga().bounds();
+  EXPECT_NEAR(box[0], 45.75, 1e-9) << "nothing south of the track";
+  EXPECT_NEAR(box[2], 45.75, 1e-9);
+  EXPECT_GT(box[1], 4.8) << "nothing at 0,0";
+  EXPECT_EQ(carte.trace_aprs().size(), 1u) << "the payload's report only";
   ASSERT_TRUE(carte.derniere_position());
-  EXPECT_NEAR(carte.derniere_position()->latitude, 45 + 12.34 / 60, 1e-9) << "the APRS report came last";
+  EXPECT_NEAR(carte.derniere_position()->latitude, 45 + 45.5 / 60, 1e-9) << "the APRS report came last";
   EXPECT_EQ(carte.etat_position(), TCarte::EtatPosition::Perdue) << "neither a fix nor a report for six minutes";
   ASSERT_TRUE(carte.station());
   EXPECT_EQ(carte.station()->latitude, 45.70);
@@ -75,7 +93,7 @@ TEST_F(CartePageTest, ThePageComesAfterVolAndShowsTheAcceptedFixes) {
   f.page_carte().prevision(outlook);
 
   const QJsonObject dump = display_dump(f)[QStringLiteral("cartes")].toObject()[QStringLiteral("Carte")].toObject();
-  EXPECT_EQ(dump[QStringLiteral("points_gga")].toInt(), 39);
+  EXPECT_EQ(dump[QStringLiteral("points_gga")].toInt(), 37);
   EXPECT_EQ(dump[QStringLiteral("points_aprs")].toInt(), 1);
   EXPECT_EQ(dump[QStringLiteral("etat_position")].toString(), QStringLiteral("perdue"));
   EXPECT_EQ(dump[QStringLiteral("prevision")].toString(), QStringLiteral("descent"));

@@ -17,15 +17,45 @@ TEST(UtcSeries, KeepsTimeOrderAndLeavesOutWhatCannotBeDrawn) {
   UtcSeries s;
   EXPECT_TRUE(s.append(10, 1));
   EXPECT_TRUE(s.append(10, 2));   // the same second
-  EXPECT_FALSE(s.append(9, 3));   // time going backwards
+  EXPECT_TRUE(s.append(14, 5));
+  EXPECT_TRUE(s.append(9, 3));    // a late fix goes in at its time, not dropped
+  EXPECT_TRUE(s.append(12, 4));   // and between two others
   EXPECT_FALSE(s.append(11, std::nan("")));
-  EXPECT_TRUE(s.append(12, 4));
-  ASSERT_EQ(s.size(), 3u);
-  EXPECT_EQ(s.at(2), (UtcSeries::Point{12, 4}));
+  EXPECT_FALSE(s.append(std::nan(""), 1));
+  ASSERT_EQ(s.size(), 5u);
+  const std::vector<UtcSeries::Point> want{{9, 3}, {10, 1}, {10, 2}, {12, 4}, {14, 5}};
+  for (std::size_t i = 0; i < want.size(); ++i) EXPECT_EQ(s.at(i), want[i]) << i;
   double lo = 0, hi = 0;
   ASSERT_TRUE(s.value_range(10, 11, lo, hi));
   EXPECT_EQ(lo, 1);
   EXPECT_EQ(hi, 2);
+}
+
+// A silence longer than the gap puts a break into what is drawn, both when
+// every point is shown and when the columns are decimated; no break where
+// the points are close, even on a decimated range.
+TEST(UtcSeries, ASilenceLongerThanTheGapBreaksTheLine) {
+  UtcSeries s;
+  for (int i = 0; i < 100; ++i) s.append(i, i);
+  for (int i = 200; i < 300; ++i) s.append(i, i);  // 100 s without a fix
+  auto breaks = [](const std::vector<UtcSeries::Point>& v) {
+    int n = 0;
+    for (const auto& p : v) n += std::isnan(p.y) ? 1 : 0;
+    return n;
+  };
+  EXPECT_EQ(breaks(s.visible(0, 299, 1000, 30)), 1) << "every point shown";
+  EXPECT_EQ(breaks(s.visible(0, 299, 20, 30)), 1) << "decimated";
+  EXPECT_EQ(breaks(s.visible(0, 299, 20, 150)), 0) << "a gap shorter than the limit";
+  EXPECT_EQ(breaks(s.visible(0, 90, 5, 30)), 0);
+  EXPECT_EQ(breaks(s.visible(0, 99, 5, 30)), 1) << "the point beyond the edge is after the silence";
+  EXPECT_EQ(breaks(s.visible(0, 299, 20)), 0) << "no limit given";
+  const auto shown = s.visible(0, 299, 20, 30);
+  for (std::size_t i = 0; i < shown.size(); ++i)
+    if (std::isnan(shown[i].y)) {
+      ASSERT_GT(i, 0u);
+      EXPECT_EQ(shown[i - 1].t, 99);
+      EXPECT_EQ(shown[i + 1].t, 200);
+    }
 }
 
 TEST(UtcSeries, PastItsCapacityThePointsAreThinnedAndTheEnvelopeKept) {
@@ -136,6 +166,22 @@ TEST_F(VolChartTest, WheelAndDragHoldTheViewToo) {
   fixes(700, 800);
   EXPECT_EQ(chart->t_min(), p0);
   EXPECT_EQ(chart->t_max(), p1);
+}
+
+TEST_F(VolChartTest, ASilenceIsDrawnAsAGapAndALateFixGoesInAtItsTime) {
+  fixes(0, 100);
+  EXPECT_EQ(chart->traits(), 1);
+  fixes(160, 200);  // 61 s without a fix
+  EXPECT_EQ(chart->traits(), 2);
+  EXPECT_NEAR(chart->t_min(), 36000, 0.01) << "the axis spans the flight";
+  EXPECT_NEAR(chart->t_max(), 36199, 0.01);
+  chart->ajouter(36130, 750);  // a late fix inside the silence: two gaps of 31 and 30 s
+  chart->rafraichir();
+  EXPECT_EQ(chart->traits(), 2) << "30 s is no gap yet";
+  EXPECT_NEAR(chart->t_max(), 36199, 0.01) << "a late fix does not move the end";
+  chart->ajouter(36020.5, 5000);
+  chart->rafraichir();
+  EXPECT_GE(chart->y_max(), 5000) << "taken at its time, inside the flight";
 }
 
 TEST_F(VolChartTest, AMillionFixesAreDrawnFromAFewVertices) {
