@@ -6,11 +6,13 @@ constexpr std::size_t kRecordHead = 64;  // a record's bytes beyond its payload,
 }
 
 void QueueFileScan::feed(std::string_view bytes) {
+  // A line longer than the bound holds no message that could be kept: it is
+  // damage, the same whether it comes in one piece or in several.
+  const auto too_long = [&](std::size_t n) { return partial_.size() + n > limit_ + kRecordHead; };
   while (!bytes.empty()) {
     const std::size_t end = bytes.find('\n');
     if (end == std::string_view::npos) {
-      // A line longer than the bound holds no message that could be kept.
-      if (skipping_ || partial_.size() + bytes.size() > limit_ + kRecordHead) {
+      if (skipping_ || too_long(bytes.size())) {
         skipped_ += partial_.size() + bytes.size();
         partial_.clear();
         skipping_ = true;
@@ -21,8 +23,9 @@ void QueueFileScan::feed(std::string_view bytes) {
     }
     whole_ += skipped_ + partial_.size() + end + 1;
     skipped_ = 0;
-    if (skipping_) {
+    if (skipping_ || too_long(end)) {
       skipping_ = false;
+      partial_.clear();
       ++damaged_;
     } else if (partial_.empty()) {
       line(bytes.substr(0, end));

@@ -389,5 +389,25 @@ TEST(QueueFileScanTest, PiecesOfAnySizeReadAsTheWhole) {
   EXPECT_EQ(whole.waiting().front().id, 200u / 17 * 17 - 5 + 1);
 }
 
+// A line over the bound is damage whatever the pieces it comes in: read
+// whole, a long record of the earlier format (no check) or an acknowledgement
+// padded with zeros was taken, and changed the last id, where pieces skipped it.
+TEST(QueueFileScanTest, LineOverTheBoundIsDamageInOnePieceAsInSeveral) {
+  std::string text;
+  append_message_record(text, 1, 'L', "kept");
+  text += "E 9 L " + std::string(200, 'x') + "\n";
+  text += "A " + std::string(200, '0') + "1\n";
+  append_message_record(text, 2, 'R', "kept too");
+  for (std::size_t piece : {1, 7, 64, text.size()}) {
+    QueueFileScan scan(64);
+    for (std::size_t at = 0; at < text.size(); at += piece) scan.feed(std::string_view(text).substr(at, piece));
+    EXPECT_EQ(scan.damaged(), 2) << piece;
+    EXPECT_EQ(scan.last_id(), 2u) << piece;
+    EXPECT_EQ(scan.acknowledged(), 0u) << piece;
+    ASSERT_EQ(scan.waiting().size(), 2u) << piece;
+    EXPECT_EQ(scan.whole_bytes(), text.size()) << piece;
+  }
+}
+
 }  // namespace
 }  // namespace vorn::network
