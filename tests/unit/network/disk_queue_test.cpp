@@ -398,7 +398,7 @@ TEST(QueueFileScanTest, LineOverTheBoundIsDamageInOnePieceAsInSeveral) {
   text += "E 9 L " + std::string(200, 'x') + "\n";
   text += "A " + std::string(200, '0') + "1\n";
   append_message_record(text, 2, 'R', "kept too");
-  for (std::size_t piece : {1, 7, 64, text.size()}) {
+  for (const std::size_t piece : {std::size_t(1), std::size_t(7), std::size_t(64), text.size()}) {
     QueueFileScan scan(64);
     for (std::size_t at = 0; at < text.size(); at += piece) scan.feed(std::string_view(text).substr(at, piece));
     EXPECT_EQ(scan.damaged(), 2) << piece;
