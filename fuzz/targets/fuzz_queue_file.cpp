@@ -161,7 +161,7 @@ void written(std::string_view data, unsigned char how, unsigned char damage) {
   const std::size_t end = k + 1 < records.size() ? starts[k + 1] - 1 : file.size() - 1;
   const std::size_t at = starts[k] + (std::size_t(damage) * 7919u + how) % (end - starts[k]);
   char flip = char(1 + (how % 255));
-  if (char(file[at] ^ flip) == '\n') flip = char(flip ^ 0x40);
+  if (char(file[at] ^ flip) == '\n') flip = flip == 1 ? 2 : 1;  // another change, never none
   file[at] = char(file[at] ^ flip);
   QueueFileScan damaged(std::size_t(1) << 30);
   damaged.feed(file);
