@@ -1,5 +1,7 @@
 #include "network/queue_file_scan.h"
 
+#include <cstdint>
+
 namespace vorn::network {
 namespace {
 constexpr std::size_t kRecordHead = 64;  // a record's bytes beyond its payload, and more
@@ -8,7 +10,9 @@ constexpr std::size_t kRecordHead = 64;  // a record's bytes beyond its payload,
 void QueueFileScan::feed(std::string_view bytes) {
   // A line longer than the bound holds no message that could be kept: it is
   // damage, the same whether it comes in one piece or in several.
-  const auto too_long = [&](std::size_t n) { return partial_.size() + n > limit_ + kRecordHead; };
+  // (No bound, SIZE_MAX, must not wrap round to a small one.)
+  const std::size_t longest = limit_ > SIZE_MAX - kRecordHead ? SIZE_MAX : limit_ + kRecordHead;
+  const auto too_long = [&](std::size_t n) { return n > longest || partial_.size() > longest - n; };
   while (!bytes.empty()) {
     const std::size_t end = bytes.find('\n');
     if (end == std::string_view::npos) {

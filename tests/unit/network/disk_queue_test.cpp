@@ -407,6 +407,15 @@ TEST(QueueFileScanTest, LineOverTheBoundIsDamageInOnePieceAsInSeveral) {
     ASSERT_EQ(scan.waiting().size(), 2u) << piece;
     EXPECT_EQ(scan.whole_bytes(), text.size()) << piece;
   }
+  // No bound at all (SIZE_MAX, which once wrapped round to a bound of 63
+  // bytes): the long lines are taken, only message 2, after 9, is refused.
+  for (const std::size_t piece : {std::size_t(1), std::size_t(7), text.size()}) {
+    QueueFileScan scan(SIZE_MAX);
+    for (std::size_t at = 0; at < text.size(); at += piece) scan.feed(std::string_view(text).substr(at, piece));
+    EXPECT_EQ(scan.damaged(), 1) << piece;
+    EXPECT_EQ(scan.last_id(), 9u) << piece;
+    EXPECT_EQ(scan.acknowledged(), 1u) << piece;
+  }
 }
 
 }  // namespace
