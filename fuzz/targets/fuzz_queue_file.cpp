@@ -66,7 +66,7 @@ void check_scan(const Summary& s, std::size_t limit) {
 }
 
 void any_bytes(std::string_view file, unsigned char how, unsigned char bound) {
-  static constexpr std::size_t kLimit[4] = {0, 48, 600, std::size_t(1) << 26};
+  static constexpr std::size_t kLimit[4] = {0, 48, 600, SIZE_MAX};  // SIZE_MAX: no bound
   const std::size_t limit = kLimit[bound & 3];
   QueueFileScan whole(limit), cut(limit);
   whole.feed(file);
