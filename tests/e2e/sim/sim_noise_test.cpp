@@ -1,6 +1,7 @@
 // A flight of vorn-sim's on a noisy link (a tenth of its lines cut short,
-// with flipped bits or lost characters, some of them keeping a right
-// checksum) and the same flight without noise, each replayed in the station:
+// with flipped bits or lost characters), with fixes damaged in ways that keep
+// the checksum right, and the same flight without noise, each replayed in
+// the station:
 // the noisy one's page "Vol" and map stay as the clean one's. Its altitude
 // chart's time axis stays within the flight, its vertical speed axis within
 // what a balloon does, and the map's track within the clean track's extent
@@ -29,7 +30,7 @@ using namespace simtest;
 
 std::string hms(double utc) {
   const long s = std::lround(std::fmod(utc, 86400.0));
-  char b[16];
+  char b[32];
   std::snprintf(b, sizeof b, "%02ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
   return b;
 }
@@ -53,6 +54,44 @@ std::string journal_of(const std::vector<std::string>& lines, double utc0) {
     out += hms(clock) + " " + l + "\r\n";
   }
   return out;
+}
+
+// The damage the checksum cannot see, put into every 500th fix of a
+// downlink (the checksum made right again), in turn: the position at 0,0,
+// the latitude's degrees changed (4,000 km south), the hour changed (a time
+// ten hours ahead), an altitude of 10^12 m.
+std::vector<std::string> with_damage_the_checksum_keeps(std::vector<std::string> lines) {
+  long n = 0;
+  for (std::string& l : lines) {
+    if (l.rfind("$GPGGA,", 0) != 0 || !nmea_checksum_ok(l) || ++n % 500 != 0) continue;
+    std::vector<std::string> f;
+    const std::string body = l.substr(1, l.rfind('*') - 1);
+    for (std::size_t at = 0;;) {
+      const std::size_t comma = body.find(',', at);
+      f.push_back(body.substr(at, comma - at));
+      if (comma == std::string::npos) break;
+      at = comma + 1;
+    }
+    switch (n / 500 % 4) {
+      case 0: f[2] = "0000.0000", f[4] = "00000.0000"; break;
+      case 1: f[2] = "09" + f[2].substr(2); break;
+      case 2: {
+        char hour[8];
+        std::snprintf(hour, sizeof hour, "%02d", (std::stoi(f[1].substr(0, 2)) + 10) % 24);
+        f[1] = hour + f[1].substr(2);
+        break;
+      }
+      default: f[9] = "999999999999.9"; break;
+    }
+    std::string out;
+    for (const std::string& x : f) out += (out.empty() ? "" : ",") + x;
+    unsigned x = 0;
+    for (char c : out) x ^= static_cast<unsigned char>(c);
+    char cs[8];
+    std::snprintf(cs, sizeof cs, "*%02X", x);
+    l = "$" + out + cs;
+  }
+  return lines;
 }
 
 // The station's dump after replaying `journal` (in a folder of its own).
@@ -112,7 +151,8 @@ TEST(SimNoise, ANoisyFlightReplayedDrawsTheChartsAndTrackOfTheCleanOne) {
     const SimRun clean = sim("0"), noisy = sim("0.1");
     ASSERT_EQ(clean.exit_code, 0) << clean.err.constData();
     ASSERT_EQ(noisy.exit_code, 0) << noisy.err.constData();
-    const std::vector<std::string> clean_lines = station_lines(clean.out), noisy_lines = station_lines(noisy.out);
+    const std::vector<std::string> clean_lines = station_lines(clean.out);
+    const std::vector<std::string> noisy_lines = with_damage_the_checksum_keeps(station_lines(noisy.out));
 
     // The flight's span: its first and last fix, in seconds of the day.
     double first = -1, last = -1;
