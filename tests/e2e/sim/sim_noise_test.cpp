@@ -21,6 +21,7 @@
 
 #include "gps/gga.h"
 #include "tests/e2e/sim/sim_helpers.h"
+#include "tests/e2e/sim/station_live_run.h"
 #include "tests/support/station_process.h"
 
 #ifdef VORN_STATION_BINARY
@@ -137,6 +138,46 @@ std::vector<double> bbox(const QJsonObject& dump) {
   return b;
 }
 
+// The noisy flight's dump against the clean one's (`first` and `last`: the
+// flight's first and last fix, seconds of the day).
+void expect_as_clean(const QJsonObject& clean_dump, const QJsonObject& noisy_dump, double first, double last,
+                     long seed) {
+  for (const char* chart : {"altitude", "vitesse_verticale"}) {
+    SCOPED_TRACE(chart);
+    const Axes c = axes(clean_dump, chart), n = axes(noisy_dump, chart);
+    std::printf("seed %ld %s: clean %d points %.0f..%.0f s, %.1f..%.1f; noisy %d points %.0f..%.0f s, %.1f..%.1f\n",
+                seed, chart, c.points, c.t_min, c.t_max, c.y_min, c.y_max, n.points, n.t_min, n.t_max, n.y_min,
+                n.y_max);
+    // The clean flight is drawn whole, the noisy one nearly (a tenth of its lines are damaged).
+    EXPECT_GE(c.t_min, first);
+    EXPECT_LE(c.t_max, last);
+    EXPECT_GE(c.points, 0.95 * (last - first));
+    EXPECT_GE(n.points, 0.8 * c.points);
+    // The time axis within the flight, and spanning most of it.
+    EXPECT_GE(n.t_min, first);
+    EXPECT_LE(n.t_max, last);
+    EXPECT_LE(n.t_min, first + 60);
+    EXPECT_GE(n.t_max, last - 60);
+  }
+  const Axes ca = axes(clean_dump, "altitude"), na = axes(noisy_dump, "altitude");
+  EXPECT_GE(na.y_min, ca.y_min - 100);
+  EXPECT_LE(na.y_max, ca.y_max + 100);
+  const Axes vs = axes(noisy_dump, "vitesse_verticale");
+  EXPECT_GE(vs.y_min, -100);
+  EXPECT_LE(vs.y_max, 100);
+
+  const std::vector<double> cb = bbox(clean_dump), nb = bbox(noisy_dump);
+  ASSERT_EQ(cb.size(), 4u);
+  ASSERT_EQ(nb.size(), 4u);
+  const double km_lat = 1 / 111.2, km_lon = 1 / (111.2 * std::cos((cb[0] + cb[2]) / 2 * M_PI / 180));
+  EXPECT_GE(nb[0], cb[0] - km_lat);
+  EXPECT_GE(nb[1], cb[1] - km_lon);
+  EXPECT_LE(nb[2], cb[2] + km_lat);
+  EXPECT_LE(nb[3], cb[3] + km_lon);
+  std::printf("seed %ld track: clean [%.5f %.5f %.5f %.5f], noisy [%.5f %.5f %.5f %.5f]\n", seed, cb[0], cb[1],
+              cb[2], cb[3], nb[0], nb[1], nb[2], nb[3]);
+}
+
 TEST(SimNoise, ANoisyFlightReplayedDrawsTheChartsAndTrackOfTheCleanOne) {
   const QString source = qEnvironmentVariable("VORN_SOURCE_DIR", QStringLiteral(VORN_SIM_SOURCE_DIR));
   for (const long seed : {3L, 12L}) {
@@ -166,41 +207,46 @@ TEST(SimNoise, ANoisyFlightReplayedDrawsTheChartsAndTrackOfTheCleanOne) {
     const QJsonObject clean_dump = replay_dump(journal_of(clean_lines, first), source);
     const QJsonObject noisy_dump = replay_dump(journal_of(noisy_lines, first), source);
 
-    for (const char* chart : {"altitude", "vitesse_verticale"}) {
-      SCOPED_TRACE(chart);
-      const Axes c = axes(clean_dump, chart), n = axes(noisy_dump, chart);
-      std::printf("seed %ld %s: clean %d points %.0f..%.0f s, %.1f..%.1f; noisy %d points %.0f..%.0f s, %.1f..%.1f\n",
-                  seed, chart, c.points, c.t_min, c.t_max, c.y_min, c.y_max, n.points, n.t_min, n.t_max, n.y_min,
-                  n.y_max);
-      // The clean flight is drawn whole, the noisy one nearly (a tenth of its lines are damaged).
-      EXPECT_GE(c.t_min, first);
-      EXPECT_LE(c.t_max, last);
-      EXPECT_GE(c.points, 0.95 * (last - first));
-      EXPECT_GE(n.points, 0.8 * c.points);
-      // The time axis within the flight, and spanning most of it.
-      EXPECT_GE(n.t_min, first);
-      EXPECT_LE(n.t_max, last);
-      EXPECT_LE(n.t_min, first + 60);
-      EXPECT_GE(n.t_max, last - 60);
-    }
-    const Axes ca = axes(clean_dump, "altitude"), na = axes(noisy_dump, "altitude");
-    EXPECT_GE(na.y_min, ca.y_min - 100);
-    EXPECT_LE(na.y_max, ca.y_max + 100);
-    const Axes vs = axes(noisy_dump, "vitesse_verticale");
-    EXPECT_GE(vs.y_min, -100);
-    EXPECT_LE(vs.y_max, 100);
-
-    const std::vector<double> cb = bbox(clean_dump), nb = bbox(noisy_dump);
-    ASSERT_EQ(cb.size(), 4u);
-    ASSERT_EQ(nb.size(), 4u);
-    const double km_lat = 1 / 111.2, km_lon = 1 / (111.2 * std::cos((cb[0] + cb[2]) / 2 * M_PI / 180));
-    EXPECT_GE(nb[0], cb[0] - km_lat);
-    EXPECT_GE(nb[1], cb[1] - km_lon);
-    EXPECT_LE(nb[2], cb[2] + km_lat);
-    EXPECT_LE(nb[3], cb[3] + km_lon);
-    std::printf("seed %ld track: clean [%.5f %.5f %.5f %.5f], noisy [%.5f %.5f %.5f %.5f]\n", seed, cb[0], cb[1],
-                cb[2], cb[3], nb[0], nb[1], nb[2], nb[3]);
+    expect_as_clean(clean_dump, noisy_dump, first, last, seed);
   }
+}
+
+// The same fed live, as fast as the station reads, on pseudo-terminals.
+TEST(SimNoise, ANoisyFlightFedLiveDrawsTheChartsAndTrackOfTheCleanOne) {
+  const QString source = qEnvironmentVariable("VORN_SOURCE_DIR", QStringLiteral(VORN_SIM_SOURCE_DIR));
+  const long seed = 5;
+  auto sim = [&](const char* noise) {
+    return run_sim_to_file({QStringLiteral("--speed"), QStringLiteral("0"), QStringLiteral("--seed"),
+                            QString::number(seed), QStringLiteral("--utc"), QStringLiteral("100000"),
+                            QStringLiteral("--pad"), QStringLiteral("60"), QStringLiteral("--after-landing"),
+                            QStringLiteral("30"), QStringLiteral("--noise"), QString::fromLatin1(noise),
+                            QStringLiteral("--quiet")});
+  };
+  const SimRun clean = sim("0"), noisy = sim("0.1");
+  ASSERT_EQ(clean.exit_code, 0) << clean.err.constData();
+  ASSERT_EQ(noisy.exit_code, 0) << noisy.err.constData();
+  const std::vector<std::string> clean_lines = station_lines(clean.out);
+  const std::vector<std::string> noisy_lines = with_damage_the_checksum_keeps(station_lines(noisy.out));
+  double first = -1, last = -1;
+  for (const std::string& l : clean_lines)
+    if (const Decoded d = decode_line(l); d.gga) {
+      if (first < 0) first = gps::gga_time(*d.gga);
+      last = gps::gga_time(*d.gga);
+    }
+  // The lines as the link brings them (CR LF), the last one ended by its CR.
+  auto bytes = [](const std::vector<std::string>& lines) {
+    std::string b;
+    for (const std::string& l : lines) b += l + "\r\n";
+    b.pop_back();
+    return b;
+  };
+  StationRun clean_run, noisy_run;
+  ASSERT_TRUE(clean_run.pty.ok());
+  ASSERT_TRUE(noisy_run.pty.ok());
+  clean_run.start(bytes(clean_lines), source);
+  noisy_run.start(bytes(noisy_lines), source);
+  const QJsonObject clean_dump = clean_run.dump(), noisy_dump = noisy_run.dump();
+  expect_as_clean(clean_dump, noisy_dump, first, last, seed);
 }
 
 }  // namespace
