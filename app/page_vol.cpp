@@ -152,6 +152,7 @@ void PageVol::Button_suivreClick() {
 void PageVol::mettre_a_jour() {
   if (suivis_) copier_suivis();
   prevoir_atterrissage();
+  afficher_charge_utile();
   afficher(vue_);
 }
 

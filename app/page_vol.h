@@ -103,6 +103,13 @@ class PageVol : public QObject {
   vcl::TLabel* Label_vol_prediction_autre = nullptr;
   vcl::TLabel* Label_vol_prediction_details = nullptr;
   vcl::TLabel* Label_vol_prediction_limites = nullptr;
+  // The payload's identity ("charge utile: F4ABC-11 (reconnue)", or why APRS
+  // reports feed nothing yet), the positions refused by reason, the ground the
+  // predictor takes, and the other transmitters heard ("Autres émetteurs").
+  vcl::TLabel* Label_vol_charge_utile = nullptr;
+  vcl::TLabel* Label_vol_refus = nullptr;
+  vcl::TLabel* Label_vol_sol = nullptr;
+  vcl::TMemo* Memo_vol_autres = nullptr;
   static constexpr std::size_t kEvenementsMontres = 200;
 
   // ---- The feed
@@ -203,6 +210,7 @@ class PageVol : public QObject {
   void acquitter_suivis();
   void fix_pour_prevision();  // an accepted fix: predict now, or within 100 ms
   void afficher_prevision();  // the outlook into the page's labels
+  void afficher_charge_utile();  // the payload, the refusals, the ground, the other transmitters
 
   vcl::TStatusBar& status_;
   std::vector<std::unique_ptr<vcl::TControl>> owned_;

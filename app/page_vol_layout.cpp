@@ -195,6 +195,24 @@ void PageVol::construire(vcl::TTabSheet& sheet, const FabriqueControles& make) {
                                                   {&Label_vol_prediction_details, "Label_vol_prediction_details"},
                                                   {&Label_vol_prediction_limites, "Label_vol_prediction_limites"}});
   {
+    // Labels the dump does not list: the replay corpus reads the same in vol and cartes.
+    QGroupBox* box = group(p, u8"Charge utile et autres émetteurs");
+    auto* l = tight(box);
+    for (auto& [target, name] : std::vector<std::pair<vcl::TLabel**, const char*>>{
+             {&Label_vol_charge_utile, "Label_vol_charge_utile"}, {&Label_vol_refus, "Label_vol_refus"},
+             {&Label_vol_sol, "Label_vol_sol"}}) {
+      *target = own_label(box, name);
+      one_line(*target);
+      l->addWidget((*target)->widget());
+    }
+    Memo_vol_autres = own_memo(box, "Memo_vol_autres");
+    Memo_vol_autres->widget()->setMinimumHeight(34);
+    Memo_vol_autres->widget()->setMaximumHeight(72);
+    Memo_vol_autres->SetHint(vcl::ansi(u8"Autres émetteurs: indicatif, âge, altitude, distance et azimut depuis la station"));
+    l->addWidget(Memo_vol_autres->widget());
+    middle->addWidget(box);
+  }
+  {
     // Shown once the merged stream of a receiving network is made.
     QGroupBox* box = group(p, u8"Stations du réseau");
     auto* l = tight(box);

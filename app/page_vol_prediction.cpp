@@ -5,6 +5,10 @@
 // end of a replay predicts at once); the outlook goes to the page "Vol", the
 // map and the exports.
 #include "app/page_vol.h"
+
+#include <cstdio>
+
+#include "station/accepted_positions.h"
 #include "app/payload_setting.h"
 #include "app/prevision_texts.h"
 #include "station/landing_predictor.h"
@@ -97,6 +101,32 @@ void PageVol::afficher_prevision() {
   Label_vol_prediction_limites->SetCaption(limites);
   Label_vol_prediction_limites->SetHint(limites);
   if (OnPrevision) OnPrevision(prevision_);
+}
+
+void PageVol::afficher_charge_utile() {
+  const station::AcceptedPositions& a = positions_acceptees();
+  Label_vol_charge_utile->SetCaption(a.payload().text());
+  std::string refus = "Refus:";
+  for (std::size_t k = 0; k < station::kRefusals; ++k)
+    refus += " " + std::string(station::refusal_name(station::Refusal(k))) + " " +
+             std::to_string(a.refusals().by_reason[k]);
+  Label_vol_refus->SetCaption(refus);
+  Label_vol_refus->SetHint(refus);
+  Label_vol_sol->SetCaption(prevision_vol_ ? prevision_vol_->predicteur.ground_text() : std::string());
+  std::vector<std::string> rows;
+  for (const VueAutre& o : autres_emetteurs()) {
+    char row[160];
+    std::snprintf(row, sizeof row, "%-9s %5s  %6.0f m  %s", o.callsign.c_str(),
+                  o.age_s ? (std::to_string(long(*o.age_s)) + " s").c_str() : "--", o.altitude_m,
+                  o.distance_m ? (std::to_string(long(*o.distance_m / 100) / 10.0).substr(0, 6) + " km " +
+                                  std::to_string(long(*o.bearing_deg)) + "\xb0")
+                                     .c_str()
+                               : "--");
+    rows.emplace_back(row);
+  }
+  if (rows == Memo_vol_autres->Lines()) return;
+  Memo_vol_autres->Clear();
+  for (std::string& r : rows) Memo_vol_autres->Add(std::move(r));
 }
 
 track::PredictionExport PageVol::prevision_pour_export(std::optional<double> day_start) const {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "station/atmosphere.h"
+#include "station/descent_law.h"
 #include "station/landing_prediction.h"
 #include "station/wind_profile.h"
 
@@ -119,6 +120,20 @@ PathState integrate_descent_with(const PathState& from, double ground_m, double 
     return from;
   }
   auto rate = [&](double h) { return v0_m_s * std::sqrt(kSeaLevelDensity / density(h)); };
+  return detail::integrate(from, ground_m, rate, wind, options, path);
+}
+
+// The same under a descent law of any exponent (descent_law.h).
+template <class Density, class Wind>
+PathState integrate_descent_law_with(const PathState& from, double ground_m, const DescentLaw& law,
+                                     const Density& density, const Wind& wind, const IntegrationOptions& options = {},
+                                     std::vector<PredictedPoint>* path = nullptr) {
+  if (law.exponent == 0.5) return integrate_descent_with(from, ground_m, law.v0_m_s, density, wind, options, path);
+  if (from.altitude <= ground_m) {
+    if (path) path->push_back({from.latitude, from.longitude, from.altitude, from.seconds});
+    return from;
+  }
+  auto rate = [&](double h) { return law.rate(density(h)); };
   return detail::integrate(from, ground_m, rate, wind, options, path);
 }
 

@@ -31,6 +31,11 @@ struct LandingPrediction {
   double time_to_landing_s = 0;   // from the fix it starts from
   double v0_m_s = 0;              // the sea-level descent rate used
   bool v0_measured = false;       // measured in descent (else the setting)
+  double descent_exponent = 0.5;  // k of the law v0 * (rho0 / rho)^k used
+  double rate_relative_sd = 0;    // how sure of the rate near the ground (0.05: to 5 %)
+  // Which law and rate, and how sure, in words for the page (French, Latin-1):
+  // "descente v0 4.3 m/s x (rho0/rho)^0.58, mesurée sur 1450 s (+-4 % au sol)".
+  std::string descent_text;
   double highest_wind_m = 0;      // top of the highest band whose wind was measured
   std::vector<PredictedPoint> path;  // from the start fix to the landing, every few hundred metres of altitude
   // The limits of this prediction, in words for the operator (French, as the

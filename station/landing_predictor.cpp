@@ -25,29 +25,15 @@ constexpr double kPolarLatitude = 85.0;    // beyond it east and north lose thei
 constexpr std::size_t kMinWindSamples = 3;
 constexpr std::size_t kMinFitFixes = 3;
 
-// The density and the fall's altitude scale, tabulated every 10 m: a
-// prediction takes thousands of densities, and the formulas cost a power each.
+// The density, tabulated every 10 m: a prediction takes thousands of
+// densities, and the formula costs a power each.
 struct Tables {
   static constexpr double kLow = -1000.0, kHigh = 60000.0, kStep = 10.0;
   std::vector<double> density;
-  // sigma(h) = integral from 0 to h of sqrt(rho(h') / rho0) dh': under
-  // v = v0 sqrt(rho0 / rho), sigma falls at exactly v0.
-  std::vector<double> sigma;
   Tables() {
     const std::size_t n = static_cast<std::size_t>((kHigh - kLow) / kStep) + 1;
     density.resize(n);
-    sigma.resize(n);
     for (std::size_t i = 0; i < n; ++i) density[i] = isa_density(kLow + kStep * static_cast<double>(i));
-    // From kLow up, by the midpoint rule, then counted from 0 m.
-    double s = 0;
-    sigma[0] = 0;
-    for (std::size_t i = 1; i < n; ++i) {
-      const double mid = kLow + kStep * (static_cast<double>(i) - 0.5);
-      s += kStep / descent_factor(mid);
-      sigma[i] = s;
-    }
-    const double zero = sigma[static_cast<std::size_t>(-kLow / kStep)];
-    for (double& v : sigma) v -= zero;
   }
   static double lookup(const std::vector<double>& table, double h) {
     const double x = (h - kLow) / kStep;
@@ -65,13 +51,6 @@ const Tables& tables() {
 }
 
 double fast_density(double h) { return Tables::inside(h) ? Tables::lookup(tables().density, h) : isa_density(h); }
-
-double sigma_of(double h) {
-  if (Tables::inside(h)) return Tables::lookup(tables().sigma, h);
-  // Beyond the table (no balloon goes there): the density of its edge.
-  const double edge = h < Tables::kLow ? Tables::kLow : Tables::kHigh - Tables::kStep;
-  return Tables::lookup(tables().sigma, edge) + (h - edge) / descent_factor(edge);
-}
 
 // The least-squares slope of y(t) over the samples, times counted from the last.
 template <class Y>
@@ -93,6 +72,14 @@ std::string number_text(double v, int decimals) {
   char buf[48];
   std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
   return buf;
+}
+
+std::string descent_law_text(const DescentLawEstimate& e) {
+  std::string s = "descente v0 " + number_text(e.law.v0_m_s, 2) + " m/s x (rho0/rho)^" +
+                  number_text(e.law.exponent, 2);
+  s += e.measured ? vcl::ansi(u8", mesurée sur ") + number_text(e.seconds, 0) + " s" : vcl::ansi(u8", configurée");
+  s += " (+-" + number_text(100.0 * e.relative_sd, 0) + " % au sol)";
+  return s;
 }
 
 }  // namespace
@@ -117,6 +104,7 @@ void LandingPredictor::restart() {
   phase_.restart();
   phase_.set_restart_at_session(restart_at_session_);
   winds_.clear();
+  descent_fit_.clear();
   last_.reset();
   recent_.clear();
   waiting_pairs_.clear();
@@ -183,7 +171,11 @@ void LandingPredictor::position(const AcceptedPosition& a) {
       }
     }
   }
-  if (effective_phase_ == FlightPhase::Descent && !descent_seen_t_) descent_seen_t_ = p.t;
+  if (effective_phase_ == FlightPhase::Descent) {
+    if (!descent_seen_t_) descent_seen_t_ = p.t;
+    const double since = burst_t_ ? *burst_t_ : *descent_seen_t_;
+    if (p.t >= since + kAfterBurst) descent_fit_.add(p.t, p.altitude);
+  }
 
   recent_.emplace_back(p.t, p.altitude);
   while (!recent_.empty() && recent_.front().first < p.t - kWindowSeconds) recent_.pop_front();
@@ -276,16 +268,12 @@ std::optional<double> LandingPredictor::ascent_rate() const {
   return slope_of(recent_, [](double h) { return h; });
 }
 
-std::optional<double> LandingPredictor::measured_v0() const {
-  const std::optional<double> burst = burst_t_ ? burst_t_ : descent_seen_t_;
-  if (!burst) return std::nullopt;
-  std::deque<std::pair<double, double>> window;
-  for (const auto& s : recent_)
-    if (s.first >= *burst + kAfterBurst) window.push_back(s);
-  // sigma(h) falls at v0 exactly under the model: its slope is the rate at sea level.
-  const std::optional<double> slope = slope_of(window, sigma_of);
-  if (!slope) return std::nullopt;
-  return -*slope;
+DescentLawEstimate LandingPredictor::set_law(double ground) const {
+  return DescentLawFit{}.fit({settings_.descent_rate_m_s, settings_.descent_exponent}, ground);
+}
+
+DescentLawEstimate LandingPredictor::descent_law(double ground) const {
+  return descent_fit_.fit({settings_.descent_rate_m_s, settings_.descent_exponent}, ground);
 }
 
 void LandingPredictor::add_limits(LandingPrediction& p, double top, bool ground_known) const {
@@ -299,18 +287,21 @@ void LandingPredictor::add_limits(LandingPrediction& p, double top, bool ground_
   if (!ground_known) p.limits.push_back(vcl::ansi(u8"altitude du sol inconnue: 0 m supposé"));
 }
 
-LandingPrediction LandingPredictor::descend_from(PredictionKind kind, const PredictorFix& from, double v0,
-                                                 bool measured, double ground) const {
+LandingPrediction LandingPredictor::descend_from(PredictionKind kind, const PredictorFix& from,
+                                                 const DescentLawEstimate& law, double ground) const {
   LandingPrediction p;
   p.kind = kind;
   p.from_utc = from.utc;
-  p.v0_m_s = v0;
-  p.v0_measured = measured;
+  p.v0_m_s = law.law.v0_m_s;
+  p.v0_measured = law.measured;
+  p.descent_exponent = law.law.exponent;
+  p.rate_relative_sd = law.relative_sd;
+  p.descent_text = descent_law_text(law);
   p.highest_wind_m = winds_.highest_measured().value_or(0.0);
   const auto wind = [this](double h) { return winds_.at(h); };
   PathState s{from.latitude, from.longitude, from.altitude, 0.0};
   p.path.push_back({s.latitude, s.longitude, s.altitude, 0.0});
-  s = integrate_descent_with(s, ground, v0, fast_density, wind, {}, &p.path);
+  s = integrate_descent_law_with(s, ground, law.law, fast_density, wind, {}, &p.path);
   p.landing_latitude = s.latitude;
   p.landing_longitude = s.longitude;
   p.time_to_landing_s = s.seconds;
@@ -349,14 +340,12 @@ LandingOutlook LandingPredictor::make_outlook() const {
   const std::optional<double> set_ground = ground_altitude();
   const double ground = set_ground.value_or(0.0);
   if (phase == FlightPhase::Descent) {
-    const std::optional<double> measured = measured_v0();
-    const double v0 = measured.value_or(settings_.descent_rate_m_s);
-    if (!(v0 > 0)) {
-      o.status = vcl::ansi(measured ? u8"vitesse de descente mesurée nulle ou négative: pas de prévision"
-                                    : u8"vitesse de descente configurée nulle ou négative: pas de prévision");
+    const DescentLawEstimate law = descent_law(ground);
+    if (!(law.law.v0_m_s > 0)) {
+      o.status = vcl::ansi(u8"vitesse de descente configurée nulle ou négative: pas de prévision");
       return o;
     }
-    LandingPrediction p = descend_from(PredictionKind::Descent, at, v0, measured.has_value(), ground);
+    LandingPrediction p = descend_from(PredictionKind::Descent, at, law, ground);
     add_limits(p, at.altitude, set_ground.has_value());
     o.descent = std::move(p);
     return o;
@@ -367,7 +356,8 @@ LandingOutlook LandingPredictor::make_outlook() const {
     o.status = vcl::ansi(u8"vitesse de descente configurée nulle ou négative: pas de prévision");
     return o;
   }
-  LandingPrediction now = descend_from(PredictionKind::BurstNow, at, v0, false, ground);
+  const DescentLawEstimate law = set_law(ground);
+  LandingPrediction now = descend_from(PredictionKind::BurstNow, at, law, ground);
   add_limits(now, at.altitude, set_ground.has_value());
   o.burst_now = std::move(now);
 
@@ -378,12 +368,15 @@ LandingOutlook LandingPredictor::make_outlook() const {
     p.kind = PredictionKind::BurstAt;
     p.from_utc = at.utc;
     p.v0_m_s = v0;
+    p.descent_exponent = law.law.exponent;
+    p.rate_relative_sd = law.relative_sd;
+    p.descent_text = descent_law_text(law);
     p.highest_wind_m = winds_.highest_measured().value_or(0.0);
     const auto wind = [this](double h) { return winds_.at(h); };
     PathState s{at.latitude, at.longitude, at.altitude, 0.0};
     p.path.push_back({s.latitude, s.longitude, s.altitude, 0.0});
     s = integrate_ascent_with(s, top, *rate, wind, {}, &p.path);
-    s = integrate_descent_with(s, ground, v0, fast_density, wind, {}, &p.path);
+    s = integrate_descent_law_with(s, ground, law.law, fast_density, wind, {}, &p.path);
     p.landing_latitude = s.latitude;
     p.landing_longitude = s.longitude;
     p.time_to_landing_s = s.seconds;

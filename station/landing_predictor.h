@@ -14,10 +14,10 @@
 //   ascent, float  "burst now": down from the last fix at the set descent
 //                  rate; "burst at B": up to the set burst altitude at the
 //                  ascent rate of the last 120 s (least squares), then down
-//   descent        down from the last fix, at the sea-level rate fitted by
-//                  least squares to the last 120 s of fixes, none of them
-//                  from the first 60 s after the burst (the fall before the
-//                  parachute opens); the set rate until 3 such fixes exist
+//   descent        down from the last fix, under the law v0 * (rho0/rho)^k
+//                  fitted to all the fixes from 60 s after the burst on (the
+//                  fall before the parachute opens left out), the set law its
+//                  prior (descent_law.h): the set law until such fixes exist
 //
 // The ground is the landing_height setting, else the pad's altitude whenever
 // a pad was seen, else the altitude the climb started from, else 0 m (said in
@@ -32,6 +32,7 @@
 #include <utility>
 
 #include "station/consumer.h"
+#include "station/descent_law.h"
 #include "station/flight_phase.h"
 #include "station/landing_prediction.h"
 #include "station/prediction_settings.h"
@@ -93,6 +94,8 @@ class LandingPredictor : public Consumer, private PositionListener {
   const LandingOutlook& outlook() const { return outlook_; }
 
   const WindProfile& winds() const { return winds_; }
+  // The time of the burst, carried on past midnight, once dated.
+  std::optional<double> burst_time() const { return burst_t_ ? burst_t_ : descent_seen_t_; }
   // Its own phase tracker (the events: launch, burst, landing).
   const FlightPhaseTracker& phase_tracker() const { return phase_; }
   // The positions it reads.
@@ -123,10 +126,12 @@ class LandingPredictor : public Consumer, private PositionListener {
   void update_phase(const PredictorFix& p);
   void read_events();
   LandingOutlook make_outlook() const;
-  LandingPrediction descend_from(PredictionKind kind, const PredictorFix& from, double v0, bool measured,
+  LandingPrediction descend_from(PredictionKind kind, const PredictorFix& from, const DescentLawEstimate& law,
                                  double ground) const;
+  DescentLawEstimate set_law(double ground) const;
   std::optional<double> ascent_rate() const;
-  std::optional<double> measured_v0() const;
+  // The descent law fitted to the fixes under the parachute, the set law its prior.
+  DescentLawEstimate descent_law(double ground) const;
   void add_limits(LandingPrediction& p, double top, bool ground_known) const;
 
   PredictionSettings settings_;
@@ -137,6 +142,7 @@ class LandingPredictor : public Consumer, private PositionListener {
   FixListener listener_;
 
   WindProfile winds_;
+  DescentLawFit descent_fit_;  // the fixes from 60 s after the burst on
   std::optional<PredictorFix> last_;
   std::deque<std::pair<double, double>> recent_;  // time and altitude of the fixes of the last 120 s
   std::deque<Pair> waiting_pairs_;  // on the pad or before the phase is known: the last 120 s of pairs

@@ -25,6 +25,9 @@ PredictionSettings prediction_settings(const SettingLookup& setting) {
   // level is a typing error; so is a burst above 60 km.
   if (auto v = read("descent_rate", 0.5, 100.0, u8"une vitesse en m/s entre 0.5 et 100 est attendue"))
     s.descent_rate_m_s = *v;
+  // Outside 0.2-1 the law is no parachute's.
+  if (auto v = read("descent_exponent", 0.2, 1.0, u8"un exposant entre 0.2 et 1 est attendu"))
+    s.descent_exponent = *v;
   if (auto v = read("burst_altitude", 100.0, 60000.0, u8"une altitude en mètres entre 100 et 60000 est attendue"))
     s.burst_altitude_m = *v;
   s.landing_height_m =

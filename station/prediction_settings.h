@@ -6,6 +6,8 @@
 //
 //   descent_rate=5        m/s under the parachute at sea level, before the
 //                         descent is measured (default 5)
+//   descent_exponent=0.5  k of the descent law v0 * (rho0 / rho)^k (default
+//                         0.5; vorn-decode --calibrate measures both)
 //   burst_altitude=30000  m, where the "burst at" prediction bursts (default 30000)
 //   landing_height=420    m above sea level of the landing area (default: the
 //                         launch altitude)
@@ -20,6 +22,7 @@ namespace vorn::station {
 
 struct PredictionSettings {
   double descent_rate_m_s = 5.0;
+  double descent_exponent = 0.5;
   double burst_altitude_m = 30000.0;
   std::optional<double> landing_height_m;
   // One French text (Latin-1) per setting that could not be taken, naming its

@@ -31,6 +31,7 @@
 #include "tools/vorn-decode/flight_report.h"
 #include "tools/vorn-decode/options.h"
 #include "tools/vorn-decode/parallel_decode.h"
+#include "tools/vorn-decode/calibration.h"
 #include "tools/vorn-decode/prediction_output.h"
 #include "tools/vorn-decode/sqlite_output.h"
 
@@ -321,8 +322,14 @@ std::string help_text() {
          "                 v0_m_s); with --format gpx or kml, the track with the last\n"
          "                 prediction, the last position and the landing as waypoints\n"
          "                 or placemarks and the predicted path\n"
+         "  --calibrate    instead of the frames, the descent law fitted to the descents\n"
+         "                 of the journals (earlier flights of the same parachute and\n"
+         "                 payload, each journal a flight): the lines of a [prediction]\n"
+         "                 group (descent_rate=, descent_exponent=) on standard output,\n"
+         "                 each flight's fit on standard error\n"
          "  --settings FILE  with --predict: the [prediction] group of FILE\n"
-         "                 (descent_rate=, burst_altitude=, landing_height=); with\n"
+         "                 (descent_rate=, descent_exponent=, burst_altitude=,\n"
+         "                 landing_height=); with\n"
          "                 --predict, --summary or --events: its [payload] callsign=\n"
          "                 (the payload's APRS sources, SSID included, comma-separated;\n"
          "                 without it the payload is recognised from the GGA track)\n"
@@ -447,9 +454,9 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   predictor.set_predict_each_fix(false);
 
   const bool flight_only = o.summary || o.events;
-  const bool predictions_only = o.predict && !o.format_given;
+  const bool predictions_only = o.predict && !o.format_given && !o.calibrate;
   std::unique_ptr<FrameSink> sink;
-  if (flight_only || predictions_only) sink = std::make_unique<FrameSink>();
+  if (flight_only || predictions_only || o.calibrate) sink = std::make_unique<FrameSink>();
   else if (kinds) sink = make_kind_sink(*kinds);
   else if (o.predict)
     sink = make_track_sink_with_prediction(
@@ -457,6 +464,8 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   else sink = make_sink(o.format, *target);
   std::optional<PredictionCsv> prediction_csv;
   if (predictions_only) prediction_csv.emplace(*target, predictor);
+  std::optional<DescentCalibration> calibration;
+  if (o.calibrate) calibration.emplace(predictor);
   // --events: the trackers read the core's stream beside the (silent) frame
   // sink. The journals of one run are one flight (each its own with --each):
   // the phase tracker goes on from one to the next.
@@ -480,7 +489,8 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     start_decoder();
     int journals = 0;
     try {
-      read_failed = read_journals(o, err, [&](vcl::TextReader& reader, const JournalInfo& info, const std::string&) {
+      read_failed = read_journals(o, err, [&](vcl::TextReader& reader, const JournalInfo& info, const std::string& path) {
+        if (calibration) calibration->journal_started(path);
         if (o.each && journals++ > 0) {
           flights.restart();
           start_decoder();
@@ -535,8 +545,9 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     }
   }
   flights.end();
+  if (calibration && !calibration->finish(*target, err, prediction_settings) && !read_failed) read_failed = true;
   target->flush();
-  if (!o.quiet) print_summary(err, summary);
+  if (!o.quiet && !o.calibrate) print_summary(err, summary);
   if (write_error) {
     err << "vorn-decode: cannot write '" << kinds_name << "': " << *write_error << "\n";
     return 2;

@@ -26,6 +26,8 @@ std::optional<long long> positive(const std::string& s, long long max) {
 
 // The checks that need every option: what does not go together.
 std::string conflicts(const Options& o) {
+  if (o.calibrate && (o.predict || o.summary || o.events || o.format_given || o.split || o.output || o.sqlite))
+    return "--calibrate goes alone (with --settings, --each is implied)";
   if (o.summary + o.events + o.format_given > 1) return "--summary, --events and --format do not go together";
   if (o.alarms && !o.events) return "--alarms goes with --events";
   if (o.split && (o.summary || o.events || o.format_given))
@@ -35,7 +37,7 @@ std::string conflicts(const Options& o) {
   if (o.predict && (o.summary || o.events)) return "--predict does not go with --summary or --events";
   if (o.predict && o.format_given && o.format != Format::Gpx && o.format != Format::Kml)
     return "--predict goes alone (CSV of the predictions) or with --format gpx or kml";
-  if (o.settings && !o.predict && !o.summary && !o.events)
+  if (o.settings && !o.predict && !o.calibrate && !o.summary && !o.events)
     return "--settings goes with --predict, --summary or --events";
   if (o.predict && (o.split || o.sqlite)) return "--predict does not go with --split or --format sqlite";
   return {};
@@ -68,6 +70,7 @@ Options parse_options(const std::vector<std::string>& args, int default_jobs) {
   flag("--events", o.events);
   flag("--each", o.each);
   flag("--predict", o.predict);
+  flag("--calibrate", o.calibrate);
 
   // Each value is checked as it comes: a wrong one is an error even when a
   // later one would do.
@@ -108,6 +111,7 @@ Options parse_options(const std::vector<std::string>& args, int default_jobs) {
     for (const std::string& a : app.remaining())
       if (a != "--") throw Refused{"unknown option '" + a + "'"};
     o.error = conflicts(o);
+    if (o.calibrate) o.predict = o.each = true;
   } catch (const Refused& r) {
     o.error = r.message;
   } catch (const CLI::ParseError& e) {

@@ -17,6 +17,9 @@ struct Options {
   bool events = false;                // --events: the trackers' events instead of the frames
   std::optional<std::string> alarms;  // --alarms FILE: the [alarms] group of this settings file
   bool predict = false;               // --predict: the landing predictions along the journals
+  // --calibrate: the descent law fitted to the journals' descents (the
+  // predictor's phases, each journal a flight: predict and each are set with it)
+  bool calibrate = false;
   std::optional<std::string> settings;  // --settings FILE: its [prediction] and [payload] groups
   std::optional<std::string> output;
   std::optional<std::int64_t> date;   // --date: days since 1970-01-01

@@ -75,6 +75,22 @@ TEST_F(CartePageTest, ThePageComesAfterVolAndShowsTheAcceptedFixes) {
   EXPECT_NEAR(box[2], 45.75, 1e-9);
   EXPECT_GT(box[1], 4.8) << "nothing at 0,0";
   EXPECT_EQ(carte.trace_aprs().size(), 1u) << "the payload's report only";
+  ASSERT_EQ(carte.autres().size(), 1u);
+  EXPECT_EQ(carte.autres()[0].indicatif, QStringLiteral("F5XYZ-9")) << "a grey point apart from the track";
+
+  // The page "Vol" tells the same: the payload, the refusals by reason, the other transmitter.
+  f.page_vol().mettre_a_jour();
+  EXPECT_NE(f.page_vol().Label_vol_charge_utile->Caption().find("VORN-11"), std::string::npos)
+      << f.page_vol().Label_vol_charge_utile->Caption();
+  const std::string refus = f.page_vol().Label_vol_refus->Caption();
+  for (const char* want : {"checksum 1", "zero_position 1", "jump 1"})
+    EXPECT_NE(refus.find(want), std::string::npos) << want << " in " << refus;
+  ASSERT_EQ(f.page_vol().Memo_vol_autres->Lines().size(), 1u);
+  EXPECT_EQ(f.page_vol().Memo_vol_autres->Lines()[0].rfind("F5XYZ-9", 0), 0u) << f.page_vol().Memo_vol_autres->Lines()[0];
+  const QJsonArray autres = display_dump(f)[QStringLiteral("vol")].toObject()[QStringLiteral("autres")].toArray();
+  ASSERT_EQ(autres.size(), 1);
+  EXPECT_EQ(autres[0].toObject()[QStringLiteral("callsign")].toString(), QStringLiteral("F5XYZ-9"));
+  EXPECT_EQ(autres[0].toObject()[QStringLiteral("age_s")].toDouble(), 700 - 45) << "on the journal's clock";
   ASSERT_TRUE(carte.derniere_position());
   EXPECT_NEAR(carte.derniere_position()->latitude, 45 + 45.5 / 60, 1e-9) << "the APRS report came last";
   EXPECT_EQ(carte.etat_position(), TCarte::EtatPosition::Perdue) << "neither a fix nor a report for six minutes";
@@ -95,6 +111,12 @@ TEST_F(CartePageTest, ThePageComesAfterVolAndShowsTheAcceptedFixes) {
   const QJsonObject dump = display_dump(f)[QStringLiteral("cartes")].toObject()[QStringLiteral("Carte")].toObject();
   EXPECT_EQ(dump[QStringLiteral("points_gga")].toInt(), 37);
   EXPECT_EQ(dump[QStringLiteral("points_aprs")].toInt(), 1);
+  EXPECT_EQ(dump[QStringLiteral("autres_emetteurs")].toInt(), 1);
+  const QJsonArray bbox = dump[QStringLiteral("trace_bbox")].toArray();
+  ASSERT_EQ(bbox.size(), 4);
+  EXPECT_EQ(bbox[0].toDouble(), 45.75) << "the track's south edge: no spike to 8\u00b045'";
+  EXPECT_GT(bbox[1].toDouble(), 4.8);
+  EXPECT_NEAR(bbox[2].toDouble(), 45 + 45.5 / 60, 1e-6) << "the payload's APRS report is the north edge";
   EXPECT_EQ(dump[QStringLiteral("etat_position")].toString(), QStringLiteral("perdue"));
   EXPECT_EQ(dump[QStringLiteral("prevision")].toString(), QStringLiteral("descent"));
   EXPECT_EQ(dump[QStringLiteral("atterrissage")].toArray(), (QJsonArray{45.6, 5.1}));

@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 
+#include "station/prediction_settings.h"
 #include "tests/support/synthetic_flight.h"
 #include "tests/unit/decode/decode_run_fixture.h"
 #include "text/ansi.h"
@@ -184,4 +185,38 @@ TEST_F(PredictCli, OptionsThatDoNotGoTogether) {
 }
 
 }  // namespace
+// The reference flight falls at 5 m/s at sea level under the square-root
+// law: --calibrate finds that law again, as a [prediction] body and nothing else.
+TEST_F(PredictCli, CalibrateFindsTheLawTheFlightFellByAndPrintsOnlyItsKeys) {
+  const std::string a = file("flight.1", flight_journal()), b = file("flight.2", flight_journal());
+  ASSERT_EQ(run({"--calibrate", "--settings", file("s.ini", "[prediction]\ndescent_rate=7\n"), a, b}), 0) << err_.str();
+  std::istringstream lines(out_.str());
+  std::map<std::string, double> keys;
+  for (std::string line; std::getline(lines, line);) {
+    const auto eq = line.find('=');
+    ASSERT_NE(eq, std::string::npos) << line;
+    keys[line.substr(0, eq)] = std::stod(line.substr(eq + 1));
+  }
+  ASSERT_EQ(keys.size(), 2u) << out_.str();
+  // The data, not the 7 set (the last rates, over the touchdown, a little low).
+  EXPECT_NEAR(keys["descent_rate"], 5.0, 0.15);
+  EXPECT_NEAR(keys["descent_exponent"], 0.5, 0.02);
+  // The report names each flight.
+  EXPECT_NE(err_.str().find("flight.1"), std::string::npos);
+  EXPECT_NE(err_.str().find("flight.2"), std::string::npos);
+  // What it prints is read back by --predict --settings.
+  const station::PredictionSettings read = station::prediction_settings_from_ini("[prediction]\n" + out_.str());
+  EXPECT_TRUE(read.errors.empty());
+  EXPECT_NEAR(read.descent_exponent, keys["descent_exponent"], 1e-9);
+}
+
+TEST_F(PredictCli, CalibrateWithoutADescentPrintsNothingAndFails) {
+  std::string pad;
+  for (int i = 0; i < 100; ++i) pad += hms(kUtc0 + i) + " " + test::gga_sentence(kUtc0 + i, 45.0, 5.0, 300.0) + "\r\n";
+  EXPECT_EQ(run({"--calibrate", file("pad.1", pad)}), 1);
+  EXPECT_EQ(out_.str(), "");
+  EXPECT_NE(err_.str().find("no descent"), std::string::npos);
+  EXPECT_EQ(run({"--calibrate", "--format", "gpx", file("pad.1", pad)}), 2);
+}
+
 }  // namespace vorn::testing
