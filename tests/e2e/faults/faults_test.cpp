@@ -107,19 +107,22 @@ class LinkLoss : public ::testing::Test {
     dir_.map_com1(link_);
   }
   // Starts the station, sends `lines` and half of `cut`, waits until every
-  // whole line is journalled, then closes the far side.
-  void lose_link_in_a_line(Station& station, int quit_after_ms, const std::vector<std::string>& lines,
-                           const std::string& cut) {
-    ASSERT_TRUE(station.start(quit_after_ms));
-    ASSERT_TRUE(first_->wait_until_opened(10000)) << station.stderr_text();
+  // whole line is journalled and the station has read the half line, closes
+  // the far side and waits until the station has ended the half line in its
+  // journal, as it does when it handles the loss.
+  void lose_link_in_a_line(Station& station, const std::vector<std::string>& lines, const std::string& cut) {
+    ASSERT_TRUE(station.start());
+    ASSERT_TRUE(first_->wait_until_opened(kHangMs)) << station.stderr_text();
     ASSERT_EQ(dir_.journals().size(), 1u);
     journal_ = dir_.file(dir_.journals()[0]);
-    ASSERT_TRUE(first_->write_all(wire_bytes(lines) + cut));
+    ASSERT_TRUE(first_->write_all(wire_bytes(lines), kHangMs));
     JournalFollower follower(journal_);
-    ASSERT_TRUE(wait_until([&] { return follower.records() >= lines.size(); }, 10000)) << follower.records();
-    // Give the half line a poll to arrive, so that the station holds it when the link goes.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(wait_until([&] { return follower.records() >= lines.size(); }, kHangMs)) << follower.records();
+    const std::uint64_t read = station.bytes_read();
+    ASSERT_TRUE(first_->write_all(cut, kHangMs));
+    ASSERT_TRUE(station.wait_read(read, cut.size()));
     first_->close_master();
+    ASSERT_TRUE(wait_until([&] { return follower.records() >= lines.size() + 1; }, kHangMs)) << follower.records();
   }
 
   StationDir dir_;
@@ -133,9 +136,9 @@ TEST_F(LinkLoss, TheStationSaysSoAndKeepsEveryCompletedLine) {
   const std::vector<std::string> lines = slice(all, 0, 250);
   const std::string cut = all[250].substr(0, all[250].size() / 2);
   Station station(dir_);
-  lose_link_in_a_line(station, 3000, lines, cut);
+  lose_link_in_a_line(station, lines, cut);
   ::unlink(link_.c_str());  // the device's name goes with it
-  ASSERT_TRUE(station.wait_finished(20000));
+  ASSERT_TRUE(station.stop(kHangMs));
   ASSERT_FALSE(station.crashed()) << station.stderr_text();
   EXPECT_EQ(station.exit_code(), 0);
 
@@ -166,24 +169,27 @@ TEST_F(LinkLoss, TheStationOpensTheDeviceAgainAndGoesOnWithTheSameJournal) {
   const std::string cut = all[120].substr(0, 30);
   const std::vector<std::string> after = slice(all, 121, 321);
   Station station(dir_);
-  lose_link_in_a_line(station, 9000, before, cut);
+  FileOpens attempts(dir_.file("vorn-station.ini"));  // read again at each attempt to open the port
+  ASSERT_TRUE(attempts.ok());
+  lose_link_in_a_line(station, before, cut);
   ::unlink(link_.c_str());
-  // The device stays away past one attempt to open it again (every 2 s).
-  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  // The device stays away past an attempt to open it again (every 2 s).
+  const std::size_t at_loss = attempts.count();
+  ASSERT_TRUE(wait_until([&] { return attempts.count() > at_loss; }, kHangMs));
   ASSERT_TRUE(station.running());
 
   Pty second;
   ASSERT_TRUE(second.ok());
   ASSERT_TRUE(point_link_to(link_, second.slave_path()));
   const auto back_at = Clock::now();
-  ASSERT_TRUE(second.wait_until_opened(5000)) << "the station did not open the device again";
+  ASSERT_TRUE(second.wait_until_opened(kHangMs)) << "the station did not open the device again";
   const double reopened_after = ms_since(back_at);
-  ASSERT_TRUE(second.write_all(wire_bytes(after)));
+  ASSERT_TRUE(second.write_all(wire_bytes(after), kHangMs));
   JournalFollower follower(journal_);
-  EXPECT_TRUE(wait_until([&] { return follower.records() >= before.size() + after.size(); }, 10000))
+  EXPECT_TRUE(wait_until([&] { return follower.records() >= before.size() + 1 + after.size(); }, kHangMs))
       << follower.records();
-  ASSERT_TRUE(station.running()) << "the session ended before the test did; raise --quit-after";
-  ASSERT_TRUE(station.wait_finished(20000));
+  ASSERT_TRUE(station.running()) << station.stderr_text();
+  ASSERT_TRUE(station.stop(kHangMs));
   ASSERT_FALSE(station.crashed()) << station.stderr_text();
 
   const QJsonObject d = station.dump();
@@ -229,8 +235,8 @@ void wait_for_next_second() {
 void send(Station& station, Pty& pty, const std::vector<std::string>& lines, std::size_t from, std::size_t to) {
   const std::uint64_t read = station.bytes_read();
   const std::string bytes = wire_bytes(lines, from, to);
-  ASSERT_TRUE(pty.write_all(bytes));
-  ASSERT_TRUE(station.wait_read(read, bytes.size(), 10000));
+  ASSERT_TRUE(pty.write_all(bytes, kHangMs));
+  ASSERT_TRUE(station.wait_read(read, bytes.size()));
 }
 
 // A journal that cannot be written (a file size limit as `ulimit -f` gives
@@ -247,8 +253,8 @@ struct Unwritable {
 void expect_every_line_journalled_after(Station& station, StationDir& dir, Pty& pty,
                                         const std::function<Unwritable(Station&, const std::string&,
                                                                        const std::vector<std::string>&)>& make) {
-  ASSERT_TRUE(station.start(7000));
-  ASSERT_TRUE(pty.wait_until_opened(10000)) << station.stderr_text();
+  ASSERT_TRUE(station.start());
+  ASSERT_TRUE(pty.wait_until_opened(kHangMs)) << station.stderr_text();
   ASSERT_EQ(dir.journals().size(), 1u);
   const std::string name = dir.journals()[0];
   const std::string journal = dir.file(name);
@@ -259,20 +265,26 @@ void expect_every_line_journalled_after(Station& station, StationDir& dir, Pty& 
 
   // Into the fault: (with a file size limit, 13 to 20 fail).
   send(station, pty, lines, 0, 20);
-  ASSERT_TRUE(wait_until([&] { return !station.messages_with("journal").empty(); }, 5000)) << station.stderr_text();
-  // Still failing: 21 to 45, a second later.
+  ASSERT_TRUE(wait_until([&] { return !station.messages_with("journal").empty(); }, kHangMs)) << station.stderr_text();
+  // Still failing: 21 to 45, a second later. The first byte of line 46 read
+  // after them says that the station has handled them (each line is stamped
+  // at its carriage return, so line 46 keeps the time of its end).
   wait_for_next_second();
   send(station, pty, lines, 20, 45);
+  const std::string rest = wire_bytes(lines, 45, 70);
+  const std::uint64_t read = station.bytes_read();
+  ASSERT_TRUE(pty.write_all(rest.substr(0, 1), kHangMs));
+  ASSERT_TRUE(station.wait_read(read, 1));
   const std::size_t size_while_failing = std::size_t(std::filesystem::file_size(journal));
   const std::string last_failing_second = utc_time_of_day();
   wait_for_next_second();
   // Lifted: 46 to 70 are written, after all that waited.
   ASSERT_TRUE(fault.lift());
-  ASSERT_TRUE(pty.write_all(wire_bytes(lines, 45, 70)));
+  ASSERT_TRUE(pty.write_all(rest.substr(1), kHangMs));
   JournalFollower follower(journal);
-  EXPECT_TRUE(wait_until([&] { return follower.records() >= 70; }, 10000)) << follower.records();
-  ASSERT_TRUE(station.running()) << "the session ended before the test did; raise --quit-after";
-  ASSERT_TRUE(station.wait_finished(20000));
+  EXPECT_TRUE(wait_until([&] { return follower.records() >= 70; }, kHangMs)) << follower.records();
+  ASSERT_TRUE(station.running()) << station.stderr_text();
+  ASSERT_TRUE(station.stop(kHangMs));
   ASSERT_FALSE(station.crashed()) << station.stderr_text();
 
   const Journal j = parse_journal(read_file(journal));
@@ -372,17 +384,17 @@ TEST(JournalFaults, AJournalDeletedMovedOrReplacedWhileOpenLosesNoLine) {
     ASSERT_TRUE(pty.ok());
     dir.map_com1(pty.slave_path());
     Station station(dir);
-    ASSERT_TRUE(station.start(4000));
-    ASSERT_TRUE(pty.wait_until_opened(10000)) << station.stderr_text();
+    ASSERT_TRUE(station.start());
+    ASSERT_TRUE(pty.wait_until_opened(kHangMs)) << station.stderr_text();
     ASSERT_EQ(dir.journals().size(), 1u);
     const std::string name = dir.journals()[0];
     const std::string journal = dir.file(name);
     const std::string kept = dir.file("kept");
     const std::vector<std::string> lines = flight_lines(60, 6);
 
-    ASSERT_TRUE(pty.write_all(wire_bytes(lines, 0, 15)));
+    ASSERT_TRUE(pty.write_all(wire_bytes(lines, 0, 15), kHangMs));
     JournalFollower follower(journal);
-    ASSERT_TRUE(wait_until([&] { return follower.records() >= 15; }, 10000));
+    ASSERT_TRUE(wait_until([&] { return follower.records() >= 15; }, kHangMs));
 
     const std::string header = parse_journal(read_file(journal)).header;
     const int moved = fault == "deleted" ? ::unlink(journal.c_str()) : ::rename(journal.c_str(), kept.c_str());
@@ -395,9 +407,9 @@ TEST(JournalFaults, AJournalDeletedMovedOrReplacedWhileOpenLosesNoLine) {
     const std::string next = c.next_journal ? name.substr(0, name.size() - 1) + "2" : name;
     send(station, pty, lines, 15, 60);
     JournalFollower again(dir.file(next));
-    EXPECT_TRUE(wait_until([&] { return again.records() >= 45; }, 10000)) << again.records();
-    ASSERT_TRUE(station.running()) << "the session ended before the test did; raise --quit-after";
-    ASSERT_TRUE(station.wait_finished(20000));
+    EXPECT_TRUE(wait_until([&] { return again.records() >= 45; }, kHangMs)) << again.records();
+    ASSERT_TRUE(station.running()) << station.stderr_text();
+    ASSERT_TRUE(station.stop(kHangMs));
     ASSERT_FALSE(station.crashed()) << station.stderr_text();
 
     if (fault != "deleted") {
@@ -439,15 +451,15 @@ TEST(ProcessKilled, TheJournalHoldsEveryLineCompletedBeforeTheKillEachWhole) {
     ASSERT_TRUE(pty.ok());
     dir.map_com1(pty.slave_path());
     Station station(dir);
-    ASSERT_TRUE(station.start(120000, false));
-    ASSERT_TRUE(pty.wait_until_opened(10000)) << station.stderr_text();
+    ASSERT_TRUE(station.start(std::nullopt, false));
+    ASSERT_TRUE(pty.wait_until_opened(kHangMs)) << station.stderr_text();
     ASSERT_EQ(dir.journals().size(), 1u);
     const std::string journal = dir.file(dir.journals()[0]);
 
     StreamWriter writer(pty, bytes);
     writer.start();
     JournalFollower follower(journal);
-    ASSERT_TRUE(wait_until([&] { return follower.records() >= kill_at; }, 60000, 1)) << follower.records();
+    ASSERT_TRUE(wait_until([&] { return follower.records() >= kill_at; }, kHangMs, 1)) << follower.records();
     const std::size_t seen = follower.records();
     station.kill_now();
     ASSERT_TRUE(station.crashed());
@@ -465,7 +477,7 @@ TEST(ProcessKilled, TheJournalHoldsEveryLineCompletedBeforeTheKillEachWhole) {
 
     Station next(dir);
     ASSERT_TRUE(next.start(0));
-    ASSERT_TRUE(next.wait_finished(20000));
+    ASSERT_TRUE(next.wait_finished(kHangMs));
     const std::vector<std::string> journals = dir.journals();
     ASSERT_EQ(journals.size(), 2u);
     EXPECT_EQ(journals[0].substr(journals[0].size() - 2), ".1");

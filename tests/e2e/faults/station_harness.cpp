@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -209,10 +210,31 @@ std::uint64_t Station::bytes_read() const {
   return 0;
 }
 
-bool Station::wait_read(std::uint64_t before, std::size_t count, int timeout_ms, int settle_ms) const {
-  const bool read = wait_until([&] { return bytes_read() >= before + count; }, timeout_ms);
-  std::this_thread::sleep_for(std::chrono::milliseconds(settle_ms));
-  return read;
+bool Station::wait_read(std::uint64_t before, std::size_t count, int timeout_ms) const {
+  return wait_until([&] { return bytes_read() >= before + count; }, timeout_ms);
+}
+
+FileOpens::FileOpens(const std::string& path) {
+  fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (fd_ >= 0) watch_ = ::inotify_add_watch(fd_, path.c_str(), IN_OPEN);
+}
+
+FileOpens::~FileOpens() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::size_t FileOpens::count() {
+  alignas(inotify_event) char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+    if (n <= 0) break;
+    for (ssize_t at = 0; at < n;) {
+      const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+      if (e->mask & IN_OPEN) ++count_;
+      at += ssize_t(sizeof(inotify_event) + e->len);
+    }
+  }
+  return count_;
 }
 
 // ---------------------------------------------------------------- journal

@@ -31,6 +31,10 @@ using Clock = std::chrono::steady_clock;
 
 double ms_since(Clock::time_point t);
 
+// A bound on a wait for an event that only a hang reaches, however busy the
+// machine: the tests wait for what they need, never for a time.
+constexpr int kHangMs = 300000;
+
 // Runs `done` every few milliseconds until it holds or `timeout_ms` pass.
 bool wait_until(const std::function<bool()>& done, int timeout_ms, int step_ms = 5);
 
@@ -91,14 +95,31 @@ class Station {
   double cpu_seconds() const;
   // Bytes the station has read so far (from its port, and from files).
   std::uint64_t bytes_read() const;
-  // Waits until the station has read `count` more bytes than `before`, then
-  // for `settle_ms` more, so that the serial component's next poll has
-  // handed them to the receive path.
-  bool wait_read(std::uint64_t before, std::size_t count, int timeout_ms, int settle_ms = 300) const;
+  // Waits until the station has read `count` more bytes than `before`. The
+  // serial component hands what it reads to the receive path in the same
+  // call, before it reads again: once the station has read a byte written
+  // after them, every line of these bytes has been handled.
+  bool wait_read(std::uint64_t before, std::size_t count, int timeout_ms = kHangMs) const;
 
  private:
   const StationDir& dir_;
   QProcess process_;
+};
+
+// Counts the times a file is opened (by anyone), from the moment it is made:
+// the station reads its settings file at each attempt to open its port.
+class FileOpens {
+ public:
+  explicit FileOpens(const std::string& path);
+  ~FileOpens();
+  FileOpens(const FileOpens&) = delete;
+  FileOpens& operator=(const FileOpens&) = delete;
+  bool ok() const { return watch_ >= 0; }
+  std::size_t count();  // the opens seen so far
+
+ private:
+  int fd_ = -1, watch_ = -1;
+  std::size_t count_ = 0;
 };
 
 // The whole of one journal file, taken apart.

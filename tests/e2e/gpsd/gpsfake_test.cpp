@@ -18,10 +18,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "station/range_bearing.h"
 #include "tests/support/qt_test_loop.h"
@@ -49,6 +51,14 @@ int track_index(const gpsd::TGpsdFix& f) {
   return -1;
 }
 
+// A bound on a wait for an event that only a hang reaches.
+constexpr int kHangMs = 300000;
+
+bool port_free(quint16 port) {
+  QTcpServer probe;
+  return probe.listen(QHostAddress::LocalHost, port);
+}
+
 quint16 free_loopback_port() {
   QTcpServer probe;
   if (!probe.listen(QHostAddress::LocalHost, 0)) return 0;
@@ -62,6 +72,7 @@ class Gpsfake {
   ~Gpsfake() { stop(); }
 
   void start(quint16 port) {
+    port_ = port;
     process_ = std::make_unique<QProcess>();
     process_->setProcessChannelMode(QProcess::MergedChannels);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -88,6 +99,12 @@ class Gpsfake {
       process_->waitForFinished(2000);
     }
     ::kill(-group, SIGKILL);  // whatever of the group is left (gpsd)
+    // gpsd is not our child: its end shows as its port coming free. A gpsd
+    // started again on the same port while the old one still holds it
+    // cannot listen, and no fix would come (seen on a loaded machine).
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHangMs);
+    while (!port_free(port_) && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
 
   std::string output() { return process_ ? process_->readAll().toStdString() : std::string(); }
@@ -95,6 +112,7 @@ class Gpsfake {
 
  private:
   std::unique_ptr<QProcess> process_;
+  quint16 port_ = 0;
 };
 
 // Whether gpsfake can run here at all: it is installed and starts.
@@ -156,8 +174,8 @@ TEST(Gpsfake, TheOwnPositionFollowsARealGpsdThatStopsAndComesBack) {
 
   Gpsfake fake;
   fake.start(port);
-  ASSERT_TRUE(run_until([&] { return track_seen.size() >= 5; }, 30000))
-      << "no fix from gpsd in 30 s; gpsfake said: " << fake.output();
+  ASSERT_TRUE(run_until([&] { return track_seen.size() >= 5; }, kHangMs))
+      << "no fix from gpsd; gpsfake said: " << fake.output();
   EXPECT_EQ(strangers, 0);
   // In the track's order (the track may have started over in between).
   for (std::size_t k = 1; k < track_seen.size(); ++k)
@@ -175,7 +193,7 @@ TEST(Gpsfake, TheOwnPositionFollowsARealGpsdThatStopsAndComesBack) {
 
   // gpsd stops.
   fake.stop();
-  ASSERT_TRUE(run_until([&] { return client.State() == gpsd::TGpsdState::Absent; }, 10000));
+  ASSERT_TRUE(run_until([&] { return client.State() == gpsd::TGpsdState::Absent; }, kHangMs));
   EXPECT_EQ(own.gpsd_state(), "gpsd absent");
   EXPECT_TRUE(own.position());  // the last one, ageing
   comport_test::run_for(700);   // a few refused attempts: nothing breaks
@@ -184,8 +202,8 @@ TEST(Gpsfake, TheOwnPositionFollowsARealGpsdThatStopsAndComesBack) {
   // It comes back on the same port and is picked up.
   const std::size_t before = track_seen.size();
   fake.start(port);
-  ASSERT_TRUE(run_until([&] { return track_seen.size() >= before + 3; }, 30000))
-      << "no fix from the restarted gpsd in 30 s; gpsfake said: " << fake.output();
+  ASSERT_TRUE(run_until([&] { return track_seen.size() >= before + 3; }, kHangMs))
+      << "no fix from the restarted gpsd; gpsfake said: " << fake.output();
   EXPECT_EQ(strangers, 0);
   EXPECT_EQ(client.State(), gpsd::TGpsdState::Fix);
   EXPECT_EQ(own.gpsd_state(), "");

@@ -63,6 +63,10 @@ class DirewolfFlight : public ::testing::Test {
     audio_ = audio_of(dir_.path(), lines_);
     ASSERT_GT(audio_.size(), 1000000);
   }
+  // The station runs until the test ends it; an hour is a bound that only a
+  // hang reaches (a message box goes to standard error under --quit-after).
+  inline static const QString kAnHour = QStringLiteral("3600000");
+
   QString path(const char* name) const { return dir_.filePath(QString::fromLatin1(name)); }
 
   // The dump of --replay of `lines` in a folder of its own.
@@ -73,7 +77,7 @@ class DirewolfFlight : public ::testing::Test {
     replay.start({QStringLiteral("--replay"), QStringLiteral("monitor.1"), QStringLiteral("--dump"),
                   QStringLiteral("replay.json"), QStringLiteral("--quit-after"), QStringLiteral("0")});
     QByteArray err;
-    EXPECT_TRUE(replay.finish(60000, err)) << err.constData();
+    EXPECT_TRUE(replay.finish(kHangMs, err)) << err.constData();
     return read_json(other.filePath(QStringLiteral("replay.json")));
   }
 
@@ -82,9 +86,12 @@ class DirewolfFlight : public ::testing::Test {
   void check_flight(Direwolf& dw, Station& station, const std::function<bool()>& connected) {
     ASSERT_TRUE(connected()) << "the station did not connect: " << dw.log().constData();
     dw.feed(audio_);
-    ASSERT_TRUE(dw.wait_for_frames(lines_.size(), 30000)) << dw.decoded().size() << " frames";
+    ASSERT_TRUE(dw.wait_for_frames(lines_.size(), kHangMs)) << dw.decoded().size() << " frames";
+    const QString journal_file = the_journal(dir_.path());
+    ASSERT_FALSE(journal_file.isEmpty());
+    EXPECT_TRUE(wait_for_journal(journal_file, dw.decoded().size()));
     QByteArray err;
-    ASSERT_TRUE(station.finish(60000, err)) << err.constData();
+    ASSERT_TRUE(station.stop(kHangMs, err)) << err.constData();
     EXPECT_FALSE(err.contains("message: ")) << err.constData();
     const std::vector<std::string> decoded = dw.decoded();
     EXPECT_GE(decoded.size(), lines_.size() * 9 / 10) << "direwolf decoded too few frames";
@@ -118,8 +125,8 @@ TEST_F(DirewolfFlight, OverItsPseudoTerminal) {
   cfg.close();
   station.settings("[ports]\nCOM1=" + dw.pty() + "\n[link]\nmode=kiss\n");
   station.start({QStringLiteral("--open-link"), QStringLiteral("--dump"), QStringLiteral("live.json"),
-                 QStringLiteral("--quit-after"), QStringLiteral("9000")});
-  check_flight(dw, station, [&] { return station.wait_until_open(dw.pty(), 10000); });
+                 QStringLiteral("--quit-after"), kAnHour});
+  check_flight(dw, station, [&] { return station.wait_until_open(dw.pty(), kHangMs); });
 }
 
 TEST_F(DirewolfFlight, OverItsTcpPortWithoutRs232Cfg) {
@@ -131,8 +138,8 @@ TEST_F(DirewolfFlight, OverItsTcpPortWithoutRs232Cfg) {
   Station station(dir_.path());
   station.settings("[link]\nmode=kiss\nkiss_tcp=127.0.0.1:" + std::to_string(port) + "\n");
   station.start({QStringLiteral("--open-link"), QStringLiteral("--dump"), QStringLiteral("live.json"),
-                 QStringLiteral("--quit-after"), QStringLiteral("9000")});
-  check_flight(dw, station, [&] { return dw.wait_for("Attached to KISS TCP client", 10000); });
+                 QStringLiteral("--quit-after"), kAnHour});
+  check_flight(dw, station, [&] { return dw.wait_for("Attached to KISS TCP client", kHangMs); });
 }
 
 TEST_F(DirewolfFlight, ARestartedDirewolfIsFoundAgainThroughTheConfiguredPath) {
@@ -163,27 +170,27 @@ TEST_F(DirewolfFlight, ARestartedDirewolfIsFoundAgainThroughTheConfiguredPath) {
   cfg.close();
   station.settings("[ports]\nCOM1=" + link + "\n[link]\nmode=kiss\n");
   station.start({QStringLiteral("--open-link"), QStringLiteral("--dump"), QStringLiteral("live.json"),
-                 QStringLiteral("--quit-after"), QStringLiteral("12000")});
-  ASSERT_TRUE(station.wait_until_open(dw1.pty(), 10000));
+                 QStringLiteral("--quit-after"), kAnHour});
+  ASSERT_TRUE(station.wait_until_open(dw1.pty(), kHangMs));
   dw1.feed(audio1);
-  ASSERT_TRUE(dw1.wait_for_frames(first.size(), 30000));
+  ASSERT_TRUE(dw1.wait_for_frames(first.size(), kHangMs));
   const std::vector<std::string> decoded1 = dw1.decoded();
   // The frames direwolf wrote are in the journal before it is stopped (the
   // bytes a pseudo-terminal holds when it closes are gone).
-  const QStringList journal_files = QDir(dir_.path()).entryList({QStringLiteral("??????.1")}, QDir::Files);
-  ASSERT_EQ(journal_files.size(), 1);
-  const QString journal_file = dir_.path() + QStringLiteral("/") + journal_files[0];
-  for (int i = 0; i < 100 && journal_lines(journal_file).size() < decoded1.size(); ++i) QThread::msleep(50);
+  const QString journal_file = the_journal(dir_.path());
+  ASSERT_FALSE(journal_file.isEmpty());
+  ASSERT_TRUE(wait_for_journal(journal_file, decoded1.size()));
   dw1.stop();
 
   Direwolf dw2(dir_.path());
   ASSERT_TRUE(dw2.start(error)) << error;
   point_link(dw2.pty());
-  ASSERT_TRUE(station.wait_until_open(dw2.pty(), 5000)) << "the station did not reopen " << link;
+  ASSERT_TRUE(station.wait_until_open(dw2.pty(), kHangMs)) << "the station did not reopen " << link;
   dw2.feed(audio2);
-  ASSERT_TRUE(dw2.wait_for_frames(second.size(), 30000));
+  ASSERT_TRUE(dw2.wait_for_frames(second.size(), kHangMs));
+  EXPECT_TRUE(wait_for_journal(journal_file, decoded1.size() + dw2.decoded().size()));
   QByteArray err;
-  ASSERT_TRUE(station.finish(60000, err)) << err.constData();
+  ASSERT_TRUE(station.stop(kHangMs, err)) << err.constData();
   std::vector<std::string> all = decoded1;
   EXPECT_GE(all.size() + dw2.decoded().size(), lines_.size() * 9 / 10) << "direwolf decoded too few frames";
   for (const std::string& l : dw2.decoded()) all.push_back(l);

@@ -222,6 +222,26 @@ bool Station::wait_until_open(const std::string& path, int ms) {
   return false;
 }
 
+bool Station::stop(int ms, QByteArray& err) {
+  if (p_.state() != QProcess::NotRunning) p_.terminate();
+  return finish(ms, err);
+}
+
+QString the_journal(const QString& dir) {
+  const QStringList names = QDir(dir).entryList({QStringLiteral("??????.1")}, QDir::Files);
+  return names.size() == 1 ? dir + QStringLiteral("/") + names[0] : QString();
+}
+
+bool wait_for_journal(const QString& path, std::size_t count, int ms) {
+  QElapsedTimer t;
+  t.start();
+  do {
+    if (journal_lines(path).size() >= count) return true;
+    QThread::msleep(20);
+  } while (t.elapsed() < ms);
+  return false;
+}
+
 bool Station::finish(int ms, QByteArray& err) {
   const bool ended = p_.waitForFinished(ms);
   err = p_.readAllStandardError();

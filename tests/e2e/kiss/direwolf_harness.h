@@ -63,6 +63,9 @@ class Station {
   void start(const QStringList& args);
   // Waits until the program has `path` open; false after `ms`.
   bool wait_until_open(const std::string& path, int ms);
+  // Ends it as an operator's SIGTERM does (it writes its dump), waits for
+  // its end; its standard error.
+  bool stop(int ms, QByteArray& err);
   // Waits for its end; its standard error.
   bool finish(int ms, QByteArray& err);
   QProcess& process() { return p_; }
@@ -71,6 +74,14 @@ class Station {
   QString dir_;
   QProcess p_;
 };
+
+// A bound on a wait for an event that only a hang reaches.
+constexpr int kHangMs = 300000;
+
+// The one journal of a station's folder ("" while there is none).
+QString the_journal(const QString& dir);
+// Waits until the journal at `path` holds `count` records; false after `ms`.
+bool wait_for_journal(const QString& path, std::size_t count, int ms = kHangMs);
 
 // The records of a journal without their time stamps.
 std::vector<std::string> journal_lines(const QString& path);

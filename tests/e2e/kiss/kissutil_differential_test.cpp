@@ -3,6 +3,7 @@
 // fields of any bytes) go to kissutil on one pseudo-terminal and to the
 // station program, in KISS mode, on another; the station's journal holds one
 // line per frame, and that line is the one kissutil prints.
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -157,7 +158,7 @@ TEST(KissutilDifferential, AThousandRandomUiFramesGiveKissutilsLinesInTheJournal
                                             QString::fromStdString(to_kissutil.slave_path()), QStringLiteral("-s"),
                                             QStringLiteral("9600")});
   ASSERT_TRUE(kissutil.waitForStarted(5000));
-  ASSERT_TRUE(to_kissutil.wait_until_opened(5000)) << "kissutil did not open " << to_kissutil.slave_path();
+  ASSERT_TRUE(to_kissutil.wait_until_opened(kHangMs)) << "kissutil did not open " << to_kissutil.slave_path();
 
   Station station(dir.path());
   QFile cfg(dir.filePath(QStringLiteral("RS232.cfg")));
@@ -166,8 +167,8 @@ TEST(KissutilDifferential, AThousandRandomUiFramesGiveKissutilsLinesInTheJournal
   cfg.close();
   station.settings("[ports]\nCOM1=" + to_station.slave_path() + "\n[link]\nmode=kiss\n");
   station.start({QStringLiteral("--open-link"), QStringLiteral("--dump"), QStringLiteral("live.json"),
-                 QStringLiteral("--quit-after"), QStringLiteral("4000")});
-  ASSERT_TRUE(to_station.wait_until_opened(10000)) << "the station did not open " << to_station.slave_path();
+                 QStringLiteral("--quit-after"), QStringLiteral("3600000")});  // ended by stop()
+  ASSERT_TRUE(to_station.wait_until_opened(kHangMs)) << "the station did not open " << to_station.slave_path();
 
   // The same bytes to both, a frame at a time.
   RandomFrames frames(15);
@@ -176,12 +177,14 @@ TEST(KissutilDifferential, AThousandRandomUiFramesGiveKissutilsLinesInTheJournal
   for (std::size_t i = 0; i < kFrames; ++i) {
     const std::string f = frames.next();
     bytes += f.size();
-    ASSERT_TRUE(to_kissutil.write_all(f)) << "kissutil stopped reading at frame " << i;
-    ASSERT_TRUE(to_station.write_all(f)) << "the station stopped reading at frame " << i;
+    ASSERT_TRUE(to_kissutil.write_all(f, kHangMs)) << "kissutil stopped reading at frame " << i;
+    ASSERT_TRUE(to_station.write_all(f, kHangMs)) << "the station stopped reading at frame " << i;
   }
   std::vector<std::string> reference;
-  for (int i = 0; i < 200 && (reference = kissutil_lines(dir.filePath(QStringLiteral("kissutil.out")))).size() < kFrames;
-       ++i)
+  QElapsedTimer waited;
+  waited.start();
+  while ((reference = kissutil_lines(dir.filePath(QStringLiteral("kissutil.out")))).size() < kFrames &&
+         waited.elapsed() < kHangMs)
     QThread::msleep(25);
   std::printf("%zu frames, %zu bytes written to both in %lld ms\n", kFrames, bytes,
               static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -193,8 +196,11 @@ TEST(KissutilDifferential, AThousandRandomUiFramesGiveKissutilsLinesInTheJournal
                                        << read_all(dir.filePath(QStringLiteral("kissutil.err"))).left(2000).constData();
   for (std::string& l : reference) l = in_station_notation(l);
 
+  const QString journal_file = the_journal(dir.path());
+  ASSERT_FALSE(journal_file.isEmpty());
+  EXPECT_TRUE(wait_for_journal(journal_file, kFrames));
   QByteArray err;
-  ASSERT_TRUE(station.finish(30000, err)) << err.constData();
+  ASSERT_TRUE(station.stop(kHangMs, err)) << err.constData();
   QFile dump_file(dir.filePath(QStringLiteral("live.json")));
   ASSERT_TRUE(dump_file.open(QIODevice::ReadOnly));
   const QJsonObject dump = QJsonDocument::fromJson(dump_file.readAll()).object();

@@ -26,8 +26,8 @@ class Pty {
 
   // Writes every byte, waiting for room; false when the master fails or no
   // room comes within `timeout_ms` (a test that stopped reading never leaves
-  // its writer blocked).
-  bool write_all(std::string_view bytes, int timeout_ms = 10000);
+  // its writer blocked). The default is a bound that only a hang reaches.
+  bool write_all(std::string_view bytes, int timeout_ms = 300000);
   // What came from the slave side, until `quiet_ms` pass with nothing new or
   // `want` bytes came.
   std::string read_some(std::size_t want, int quiet_ms);

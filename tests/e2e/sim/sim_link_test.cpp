@@ -31,6 +31,7 @@ namespace {
 
 using namespace simtest;
 using Clock = std::chrono::steady_clock;
+constexpr int kHangMs = 300000;  // a bound on a wait for an event that only a hang reaches
 
 QStringList args(std::initializer_list<const char*> a) {
   QStringList l;
@@ -273,15 +274,38 @@ TEST(SimStation, AFlightThroughAPseudoTerminalReachesTheStationsDisplaysAndJourn
   QProcess station;
   station.setProcessEnvironment(vorn::testing::station_environment(dir.path()));
   station.setWorkingDirectory(dir.path());
+  // The station runs until its journal holds enough of the flight (an hour
+  // of --quit-after is a bound that only a hang reaches), then is ended as
+  // an operator's SIGTERM does, which writes the dump.
   station.start(QStringLiteral(VORN_STATION_BINARY),
-                args({"--open-link", "--dump", "out.json", "--quit-after", "4000"}));
-  ASSERT_TRUE(station.waitForFinished(60000));
+                args({"--open-link", "--dump", "out.json", "--quit-after", "3600000"}));
+  ASSERT_TRUE(station.waitForStarted(kHangMs));
+  const auto enough = [&] {
+    const QStringList names = QDir(dir.path()).entryList({QStringLiteral("??????.1")}, QDir::Files);
+    if (names.size() != 1) return false;
+    QFile f(dir.filePath(names[0]));
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    const std::vector<std::string> lines = station_lines(f.readAll().toStdString());
+    int gga = 0, tlm = 0, aprs = 0;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+      const Decoded d = decode_line(lines[i]);
+      gga += d.gga ? 1 : 0;
+      tlm += d.state.flag_TLM;
+      aprs += d.state.flag_APRS;
+    }
+    return gga >= 40 && tlm >= 40 && aprs >= 1;
+  };
+  const auto until = Clock::now() + std::chrono::milliseconds(kHangMs);
+  while (!enough() && Clock::now() < until && station.state() == QProcess::Running) station.waitForFinished(20);
+  ASSERT_TRUE(enough()) << station.readAllStandardError().constData();
+  station.terminate();
+  ASSERT_TRUE(station.waitForFinished(kHangMs));
   const QByteArray station_err = station.readAllStandardError();
   ASSERT_EQ(station.exitCode(), 0) << station_err.constData();
   EXPECT_FALSE(station_err.contains("message: ")) << "no message box: " << station_err.constData();
 
   // The station is gone: so is the simulator.
-  EXPECT_TRUE(sim.process().waitForFinished(5000)) << sim.log().constData();
+  EXPECT_TRUE(sim.process().waitForFinished(kHangMs)) << sim.log().constData();
   EXPECT_EQ(sim.process().exitCode(), 0);
 
   QFile dump_file(dir.filePath(QStringLiteral("out.json")));

@@ -54,6 +54,9 @@ constexpr const char* kHeader = "Fichier de telemesure  station sol VORN\r\n";
 
 QApplication& app() { return vorn::testing::station_application(); }
 
+// A bound on a wait for an event that only a hang reaches.
+constexpr int kHangMs = 300000;
+
 bool run_until(const std::function<bool()>& done, int timeout_ms) {
   QElapsedTimer t;
   t.start();
@@ -167,7 +170,7 @@ TEST_F(StationE2eTest, LinesFromTheRadioReachTheJournalAndTheDisplaysAndCommands
   }
   std::string expected = kHeader;
   for (const std::string& l : lines) expected += "hh:hh:hh " + l + "\r\n";
-  EXPECT_TRUE(run_until([&] { return without_time_digits(read_file(journal)) == expected; }, 3000))
+  EXPECT_TRUE(run_until([&] { return without_time_digits(read_file(journal)) == expected; }, kHangMs))
       << read_file(journal);
 
   vcl::flush_all();
@@ -188,7 +191,7 @@ TEST_F(StationE2eTest, LinesFromTheRadioReachTheJournalAndTheDisplaysAndCommands
   click(f.Button10);
   click(f.Button_envoie_servo1);
   click(f.Button_port[2]);
-  EXPECT_EQ(pty.read_for(20, 2000), "CONV\r!S1100!\r!C31!\r");
+  EXPECT_EQ(pty.read_for(20, 2000)  /* 19 bytes are due: the 20th shows nothing more comes */, "CONV\r!S1100!\r!C31!\r");
 }
 
 TEST_F(StationE2eTest, TheFarSideClosingAndComingBackKeepsTheConnection) {
@@ -200,10 +203,10 @@ TEST_F(StationE2eTest, TheFarSideClosingAndComingBackKeepsTheConnection) {
   ASSERT_EQ(f.StatusBar->Text(1), "ouvert");
   const std::string journal = f.etat.nom_fichier_TLM;
   ASSERT_TRUE(first->write_all("before\rhalf"));
-  ASSERT_TRUE(run_until([&] { return f.etat.trame == "before"; }, 2000));
+  ASSERT_TRUE(run_until([&] { return f.etat.trame == "before"; }, kHangMs));
 
   first->close_master();
-  EXPECT_TRUE(run_until([&] { return f.StatusBar->Text(1) == vcl::ansi(u8"fermé"); }, 2000));
+  EXPECT_TRUE(run_until([&] { return f.StatusBar->Text(1) == vcl::ansi(u8"fermé"); }, kHangMs));
   EXPECT_NE(f.StatusBar->Text(2).find(link_), std::string::npos) << f.StatusBar->Text(2);
   // The device's name goes with it: the freed pty number may be given to a
   // pty of another test running at the same time.
@@ -212,9 +215,9 @@ TEST_F(StationE2eTest, TheFarSideClosingAndComingBackKeepsTheConnection) {
   Pty second;
   ASSERT_TRUE(second.ok());
   ASSERT_TRUE(point_link_to(second.slave_path()));
-  EXPECT_TRUE(run_until([&] { return f.StatusBar->Text(1) == "ouvert"; }, 4500)) << f.StatusBar->Text(2);
+  EXPECT_TRUE(run_until([&] { return f.StatusBar->Text(1) == "ouvert"; }, kHangMs)) << f.StatusBar->Text(2);
   ASSERT_TRUE(second.write_all("-way\rafter\r"));
-  EXPECT_TRUE(run_until([&] { return f.etat.trame == "after"; }, 2000));
+  EXPECT_TRUE(run_until([&] { return f.etat.trame == "after"; }, kHangMs));
 
   EXPECT_EQ(f.etat.nom_fichier_TLM, journal);
   EXPECT_EQ(without_time_digits(read_file(journal)),
@@ -226,7 +229,7 @@ TEST_F(StationE2eTest, TheFarSideClosingAndComingBackKeepsTheConnection) {
   QTest::keyClicks(f.Edit1->edit(), QStringLiteral("MELQ4"));
   click(f.Button9);
   click(f.Button10);
-  EXPECT_EQ(second.read_for(5, 2000), "CONV\r");
+  EXPECT_EQ(second.read_for(5, kHangMs), "CONV\r");
 }
 
 TEST_F(StationE2eTest, ADeviceThatAppearsAfterTheClickIsOpenedWithTheClicksJournal) {
@@ -240,14 +243,13 @@ TEST_F(StationE2eTest, ADeviceThatAppearsAfterTheClickIsOpenedWithTheClicksJourn
   const std::string journal = f.etat.nom_fichier_TLM;
   ASSERT_FALSE(journal.empty());
 
-  run_until([] { return false; }, 300);
   Pty pty;
   ASSERT_TRUE(pty.ok());
   ASSERT_TRUE(point_link_to(pty.slave_path()));
-  ASSERT_TRUE(run_until([&] { return f.StatusBar->Text(1) == "ouvert"; }, 4500)) << f.StatusBar->Text(2);
+  ASSERT_TRUE(run_until([&] { return f.StatusBar->Text(1) == "ouvert"; }, kHangMs)) << f.StatusBar->Text(2);
   EXPECT_EQ(f.StatusBar->Text(2), "1,9600,N,8,1");
   ASSERT_TRUE(pty.write_all("{{A1 800  CEE  D53  8D3  390  261  65C  BD9 OK\rafter\r"));
-  EXPECT_TRUE(run_until([&] { return f.etat.trame == "after"; }, 2000));
+  EXPECT_TRUE(run_until([&] { return f.etat.trame == "after"; }, kHangMs));
   EXPECT_EQ(f.etat.nom_fichier_TLM, journal);
   EXPECT_EQ(f.etat.nb_trames_TLM, 1);
   EXPECT_EQ(without_time_digits(read_file(journal)),
@@ -391,13 +393,15 @@ TEST_F(StationE2eTest, OpenLinkFromTheCommandLine) {
   QProcess p;
   p.setWorkingDirectory(QDir::currentPath());
   p.start(kStation, {QStringLiteral("--open-link"), QStringLiteral("--dump"), QString::fromStdString(out),
-                     QStringLiteral("--quit-after"), QStringLiteral("1500")});
-  ASSERT_TRUE(p.waitForStarted());
+                     QStringLiteral("--quit-after"), QStringLiteral("3600000")});  // ended by SIGTERM
+  ASSERT_TRUE(p.waitForStarted(kHangMs));
   const std::string journal = Journal::name_base(vcl::DateToStr()) + ".1";
-  ASSERT_TRUE(run_until([&] { return read_file(journal) == kHeader; }, 10000)) << "the link was not opened";
-  run_until([] { return false; }, 200);
+  ASSERT_TRUE(pty.wait_until_opened(kHangMs)) << "the link was not opened";
+  ASSERT_TRUE(run_until([&] { return read_file(journal) == kHeader; }, kHangMs)) << "no journal";
   ASSERT_TRUE(pty.write_all("{{A1 800  CEE  D53  8D3  390  261  65C  BD9 OK\r\nsecond\r"));
-  ASSERT_TRUE(p.waitForFinished(15000));
+  ASSERT_TRUE(run_until([&] { return read_file(journal).find(" second\r\n") != std::string::npos; }, kHangMs));
+  p.terminate();
+  ASSERT_TRUE(p.waitForFinished(kHangMs));
   EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
   const QJsonObject dump = read_dump(out);
   const QJsonArray status = dump.value(QStringLiteral("status")).toArray();
