@@ -178,43 +178,15 @@ void expect_as_clean(const QJsonObject& clean_dump, const QJsonObject& noisy_dum
               cb[2], cb[3], nb[0], nb[1], nb[2], nb[3]);
 }
 
-TEST(SimNoise, ANoisyFlightReplayedDrawsTheChartsAndTrackOfTheCleanOne) {
-  const QString source = qEnvironmentVariable("VORN_SOURCE_DIR", QStringLiteral(VORN_SIM_SOURCE_DIR));
-  for (const long seed : {3L, 12L}) {
-    SCOPED_TRACE("seed " + std::to_string(seed));
-    auto sim = [&](const char* noise) {
-      return run_sim_to_file({QStringLiteral("--speed"), QStringLiteral("0"), QStringLiteral("--seed"),
-                              QString::number(seed), QStringLiteral("--utc"), QStringLiteral("100000"),
-                              QStringLiteral("--pad"), QStringLiteral("60"), QStringLiteral("--after-landing"),
-                              QStringLiteral("30"), QStringLiteral("--noise"), QString::fromLatin1(noise),
-                              QStringLiteral("--quiet")});
-    };
-    const SimRun clean = sim("0"), noisy = sim("0.1");
-    ASSERT_EQ(clean.exit_code, 0) << clean.err.constData();
-    ASSERT_EQ(noisy.exit_code, 0) << noisy.err.constData();
-    const std::vector<std::string> clean_lines = station_lines(clean.out);
-    const std::vector<std::string> noisy_lines = with_damage_the_checksum_keeps(station_lines(noisy.out));
+// One seed's flight made twice by the simulator, clean and with noise (and
+// fixes damaged past their checksum), with the clean flight's first and last
+// fix in seconds of the day.
+struct FlightPair {
+  std::vector<std::string> clean, noisy;
+  double first = -1, last = -1;
+};
 
-    // The flight's span: its first and last fix, in seconds of the day.
-    double first = -1, last = -1;
-    for (const std::string& l : clean_lines)
-      if (const Decoded d = decode_line(l); d.gga) {
-        if (first < 0) first = gps::gga_time(*d.gga);
-        last = gps::gga_time(*d.gga);
-      }
-    ASSERT_GT(last - first, 3600) << "a whole flight";
-
-    const QJsonObject clean_dump = replay_dump(journal_of(clean_lines, first), source);
-    const QJsonObject noisy_dump = replay_dump(journal_of(noisy_lines, first), source);
-
-    expect_as_clean(clean_dump, noisy_dump, first, last, seed);
-  }
-}
-
-// The same fed live, as fast as the station reads, on pseudo-terminals.
-TEST(SimNoise, ANoisyFlightFedLiveDrawsTheChartsAndTrackOfTheCleanOne) {
-  const QString source = qEnvironmentVariable("VORN_SOURCE_DIR", QStringLiteral(VORN_SIM_SOURCE_DIR));
-  const long seed = 5;
+void make_flight_pair(long seed, FlightPair& f) {
   auto sim = [&](const char* noise) {
     return run_sim_to_file({QStringLiteral("--speed"), QStringLiteral("0"), QStringLiteral("--seed"),
                             QString::number(seed), QStringLiteral("--utc"), QStringLiteral("100000"),
@@ -225,14 +197,34 @@ TEST(SimNoise, ANoisyFlightFedLiveDrawsTheChartsAndTrackOfTheCleanOne) {
   const SimRun clean = sim("0"), noisy = sim("0.1");
   ASSERT_EQ(clean.exit_code, 0) << clean.err.constData();
   ASSERT_EQ(noisy.exit_code, 0) << noisy.err.constData();
-  const std::vector<std::string> clean_lines = station_lines(clean.out);
-  const std::vector<std::string> noisy_lines = with_damage_the_checksum_keeps(station_lines(noisy.out));
-  double first = -1, last = -1;
-  for (const std::string& l : clean_lines)
+  f.clean = station_lines(clean.out);
+  f.noisy = with_damage_the_checksum_keeps(station_lines(noisy.out));
+  for (const std::string& l : f.clean)
     if (const Decoded d = decode_line(l); d.gga) {
-      if (first < 0) first = gps::gga_time(*d.gga);
-      last = gps::gga_time(*d.gga);
+      if (f.first < 0) f.first = gps::gga_time(*d.gga);
+      f.last = gps::gga_time(*d.gga);
     }
+  ASSERT_GT(f.last - f.first, 3600) << "a whole flight";
+}
+
+TEST(SimNoise, ANoisyFlightReplayedDrawsTheChartsAndTrackOfTheCleanOne) {
+  const QString source = qEnvironmentVariable("VORN_SOURCE_DIR", QStringLiteral(VORN_SIM_SOURCE_DIR));
+  for (const long seed : {3L, 12L}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    FlightPair f;
+    ASSERT_NO_FATAL_FAILURE(make_flight_pair(seed, f));
+    const QJsonObject clean_dump = replay_dump(journal_of(f.clean, f.first), source);
+    const QJsonObject noisy_dump = replay_dump(journal_of(f.noisy, f.first), source);
+    expect_as_clean(clean_dump, noisy_dump, f.first, f.last, seed);
+  }
+}
+
+// The same fed live, as fast as the station reads, on pseudo-terminals.
+TEST(SimNoise, ANoisyFlightFedLiveDrawsTheChartsAndTrackOfTheCleanOne) {
+  const QString source = qEnvironmentVariable("VORN_SOURCE_DIR", QStringLiteral(VORN_SIM_SOURCE_DIR));
+  const long seed = 5;
+  FlightPair f;
+  ASSERT_NO_FATAL_FAILURE(make_flight_pair(seed, f));
   // The lines as the link brings them (CR LF), the last one ended by its CR.
   auto bytes = [](const std::vector<std::string>& lines) {
     std::string b;
@@ -243,10 +235,10 @@ TEST(SimNoise, ANoisyFlightFedLiveDrawsTheChartsAndTrackOfTheCleanOne) {
   StationRun clean_run, noisy_run;
   ASSERT_TRUE(clean_run.pty.ok());
   ASSERT_TRUE(noisy_run.pty.ok());
-  clean_run.start(bytes(clean_lines), source);
-  noisy_run.start(bytes(noisy_lines), source);
+  clean_run.start(bytes(f.clean), source);
+  noisy_run.start(bytes(f.noisy), source);
   const QJsonObject clean_dump = clean_run.dump(), noisy_dump = noisy_run.dump();
-  expect_as_clean(clean_dump, noisy_dump, first, last, seed);
+  expect_as_clean(clean_dump, noisy_dump, f.first, f.last, seed);
 }
 
 }  // namespace
