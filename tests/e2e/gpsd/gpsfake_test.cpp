@@ -81,9 +81,11 @@ class Gpsfake {
     process_->setProcessEnvironment(env);
     process_->setChildProcessModifier([] { ::setsid(); });
     // -c: a sentence every 50 ms, the track over and over (until stopped);
-    // gpsd listens on the loopback only (no -G).
+    // -n: gpsd reads the device at once instead of when a client watches
+    // (a client that connects while gpsfake adds the device was at times
+    // never fed); gpsd listens on the loopback only (no -G).
     process_->start(QString::fromLatin1(kGpsfake),
-                    {QStringLiteral("-q"), QStringLiteral("-c"), QStringLiteral("0.05"), QStringLiteral("-P"),
+                    {QStringLiteral("-q"), QStringLiteral("-n"), QStringLiteral("-c"), QStringLiteral("0.05"), QStringLiteral("-P"),
                      QString::number(port),
                      QString::fromStdString(vorn::testing::source_path("tests/data/gpsd/chase_car.nmea"))});
     ASSERT_TRUE(process_->waitForStarted(5000)) << process_->errorString().toStdString();
