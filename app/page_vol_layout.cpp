@@ -227,7 +227,7 @@ void PageVol::construire(vcl::TTabSheet& sheet, const FabriqueControles& make) {
     middle->addWidget(box);
   }
   {
-    QGroupBox* box = group(p, u8"Événements");
+    QGroupBox* box = group(p, u8"Événements (heures UTC)");
     auto* l = tight(box);
     Memo_vol_evenements = own_memo(box, "Memo_vol_evenements");
     Memo_vol_evenements->widget()->setMinimumHeight(40);
