@@ -136,6 +136,13 @@ void PageVol::afficher(const VueVol& v) {
     }
   }
 
+  std::vector<std::string> voitures;
+  for (const VueVoiture& c : v.voitures) voitures.push_back(texte_voiture(c));
+  if (voitures != Memo_vol_voitures->Lines()) {
+    Memo_vol_voitures->Clear();
+    for (std::string& row : voitures) Memo_vol_voitures->Add(std::move(row));
+  }
+
   // The events, newest last, in UTC (only what changed is written). Before
   // the first GPS fix, the journal's clock is taken for this machine's.
   const int decalage =
