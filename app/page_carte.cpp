@@ -2,6 +2,8 @@
 #include "app/page_carte.h"
 
 #include <QBoxLayout>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStringDecoder>
 #include <QTimer>
 #include <cmath>
@@ -33,10 +35,18 @@ PageCarte::PageCarte(vcl::TTabSheet& sheet, const FabriqueControles& make) {
   body->setSpacing(2);
   Carte = new TCarte(sheet.client());
   body->addWidget(Carte, 1);
-  Panneau = new PanneauCarte(sheet.client());
+  // The panel scrolls when the page is shorter than it (a small screen).
+  auto* defile = new QScrollArea(sheet.client());
+  defile->setObjectName(QStringLiteral("Defile_panneau_carte"));
+  defile->setFrameShape(QFrame::NoFrame);
+  defile->setWidgetResizable(true);
+  defile->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  Panneau = new PanneauCarte(defile);
   Button_carte_copier = make.button(Panneau, "Button_carte_copier", "Copier");
   Panneau->colonne()->insertWidget(Panneau->colonne()->count() - 1, Button_carte_copier->widget());
-  body->addWidget(Panneau);
+  defile->setWidget(Panneau);
+  defile->setFixedWidth(PanneauCarte::kLargeur + defile->verticalScrollBar()->sizeHint().width());
+  body->addWidget(defile);
   col->addLayout(body, 1);
   Button_carte_suivre->OnClick = [this] { Carte->suivre(); };
   Button_carte_tout_voir->OnClick = [this] { Carte->tout_voir(); };

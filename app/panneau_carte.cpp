@@ -34,8 +34,10 @@ void show_qr(QLabel* label, const std::string& uri, const QString& absent) {
   if (image.isNull()) {
     label->setPixmap(QPixmap());
     label->setText(absent);
+    label->setMinimumSize(0, 0);
   } else {
     label->setPixmap(QPixmap::fromImage(image));
+    label->setMinimumSize(image.size());  // never squeezed: a cut code does not read
   }
   label->setToolTip(QString::fromStdString(uri));
 }
@@ -45,7 +47,6 @@ void show_qr(QLabel* label, const std::string& uri, const QString& absent) {
 PanneauCarte::PanneauCarte(QWidget* parent) : QFrame(parent) {
   setObjectName(QStringLiteral("Panneau_carte"));
   setFrameShape(QFrame::StyledPanel);
-  setFixedWidth(kLargeur);
   colonne_ = new QVBoxLayout(this);
   colonne_->setContentsMargins(6, 6, 6, 6);
   colonne_->setSpacing(6);

@@ -31,7 +31,8 @@ class PanneauCarte : public QFrame {
   QLabel* qr_position() const { return qr_position_; }
 
   static constexpr int kPixelsParModule = 4;
-  static constexpr int kLargeur = 312;  // two QR codes of 37 modules side by side, and their margins
+  // Two QR codes of up to 37 modules side by side, and their margins.
+  static constexpr int kLargeur = 312;
 
  private:
   QVBoxLayout* colonne_ = nullptr;
