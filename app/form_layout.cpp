@@ -12,6 +12,7 @@
 #include <QStatusBar>
 
 #include "app/TForm1.h"
+#include "app/web_view.h"
 #include "text/ansi.h"
 
 namespace vorn {
@@ -294,9 +295,16 @@ void TForm1::build_pages_vol_carte() {
   vol_->OnEvenement = [this](const station::FlightEvent& e) { evenement_vol(e); };
   vol_->OnAlarmeValeur = [this] { alarme_->jouer_valeur(); };
   vol_->OnAcquitter = [this] { alarme_->arreter(); };
+  web_ = std::make_unique<VueWeb>(*vol_, this);
   vol_->OnSuivis = [this](const station::DataAgeSnapshot& age, const station::FlightSummary& summary,
-                          const station::OwnPosition& own) { carte_->suivis(age, summary, own); };
-  vol_->OnPrevision = [this](const station::LandingOutlook& outlook) { carte_->prevision(outlook); };
+                          const station::OwnPosition& own) {
+    carte_->suivis(age, summary, own);
+    web_->suivis(age, summary, own);
+  };
+  vol_->OnPrevision = [this](const station::LandingOutlook& outlook) {
+    carte_->prevision(outlook);
+    web_->prevision(outlook);
+  };
 }
 
 void TForm1::build_command_page() {

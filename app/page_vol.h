@@ -45,6 +45,9 @@ class AcceptedPositions;
 struct AcceptedPosition;
 }  // namespace station
 class UtcChart;
+}  // namespace vorn
+class QLabel;
+namespace vorn {
 
 class PageVol : public QObject {
  public:
@@ -91,6 +94,10 @@ class PageVol : public QObject {
   // only with a network).
   vcl::TMemo* Memo_vol_stations = nullptr;
   QWidget* Boite_vol_stations = nullptr;
+  // The live view for phones: its address and QR code (its box shown only when it runs).
+  vcl::TLabel* Label_vol_web = nullptr;
+  QLabel* Image_vol_web_qr = nullptr;
+  QWidget* Boite_vol_web = nullptr;
   // The two charts against UTC time.
   UtcChart* Chart_vol_altitude = nullptr;
   UtcChart* Chart_vol_vitesse = nullptr;
