@@ -39,6 +39,7 @@ class StationCore;
 class EventSink;
 struct DataAgeSnapshot;
 struct FlightSummary;
+struct FlightSnapshot;
 class OwnPosition;
 struct PayloadSettings;
 class AcceptedPositions;
@@ -137,6 +138,8 @@ class PageVol : public QObject {
   // The positions the page reads (the payload's, believable), their refusals,
   // the payload's identity and the other transmitters heard.
   const station::AcceptedPositions& positions_acceptees() const;
+  // The phase tracker as it stands now (the view model copies it once a second).
+  station::FlightSnapshot vol_courant() const;
   // The other transmitters as they stand (ages on the last line's journal time).
   std::vector<VueAutre> autres_emetteurs() const;
 

@@ -9,6 +9,7 @@
 #include "app/page_vol.h"
 #include "platform/comport/station_settings.h"
 #include "settings/station_settings.h"
+#include "station/flight_phase.h"
 #include "station/flight_summary.h"
 #include "station/landing_prediction.h"
 #include "station/own_position.h"
@@ -129,12 +130,15 @@ void VueWeb::publier() {
   auto snap = std::make_shared<web::Snapshot>();
   web::WebState& w = snap->state;
   const VueVol& v = vol_.vue();
-  w.phase = std::string(station::phase_name(v.phase));
+  // The phase and the last fix as the tracker has them now, so that they
+  // go with the position and the prediction of the same fix.
+  const station::FlightSnapshot vol = vol_.vol_courant();
+  w.phase = std::string(station::phase_name(vol.phase));
   for (std::size_t i = 0; i < kSourcesVol; ++i) {
     w.sources[i].state = state_name(v.sources[i].state);
     w.sources[i].age_s = v.sources[i].age_s;
   }
-  w.vertical_speed_m_s = v.vertical_speed_m_s;
+  w.vertical_speed_m_s = vol.vertical_speed_m_s;
   // The last accepted position, as the page's own positions took it.
   if (const auto& last = vol_.positions_acceptees().last()) {
     w.position = web::LatLon{last->latitude, last->longitude};

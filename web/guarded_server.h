@@ -16,7 +16,7 @@
 namespace vorn::web {
 
 inline constexpr int kMaxClients = 64;
-inline constexpr int kIdleMs = 10000;
+inline constexpr int kIdleMs = 5000;
 inline constexpr qint64 kMaxRequestBytes = 32 * 1024;
 
 class ConnectionGuard : public QObject {

@@ -47,7 +47,10 @@ constexpr StaticFile kFiles[] = {
 
 }  // namespace
 
-WebServer::WebServer(ServerConfig config, QObject* parent) : QAbstractHttpServer(parent), config_(std::move(config)) {
+// The guard and the pacer are children, so that they move to the view's
+// thread with the server (their slots run there, beside the sockets').
+WebServer::WebServer(ServerConfig config, QObject* parent)
+    : QAbstractHttpServer(parent), config_(std::move(config)), guard_(this), pacer_(this) {
   clock_.start();
   pacer_.setInterval(100);
   connect(&pacer_, &QTimer::timeout, this, [this] { send_due(); });
@@ -67,6 +70,9 @@ bool WebServer::start(QString& error) {
   }
   // Beyond the clients admitted, connections wait in the kernel's queue only.
   listener_->setMaxPendingConnections(kMaxClients);
+  // A burst of connections waits in the kernel's queue rather than for the
+  // retries of SYNs it dropped (seconds each), so that each is answered soon.
+  listener_->setListenBacklogSize(1024);
   if (!listener_->listen(config_.address, config_.port)) {
     error = listener_->errorString();
     return false;

@@ -11,9 +11,10 @@ const TEXTE_GENRE = { descent: "posé prévu", burst_now: "éclatement maintenan
 const vue = { etat: null, trace: [], mises_a_jour: 0, telephone: null };
 window.vornView = vue;  // read by the station's browser tests
 
-const carte = L.map("carte", { zoomControl: true, attributionControl: false }).setView([45.75, 4.85], 9);
+const carte = L.map("carte", { zoomControl: false, attributionControl: false }).setView([45.75, 4.85], 9);
+L.control.zoom({ position: "topright" }).addTo(carte);
 L.tileLayer("/tiles/{z}/{x}/{y}.png", { maxZoom: 18, minZoom: 2 }).addTo(carte);
-L.control.scale({ imperial: false }).addTo(carte);
+L.control.scale({ imperial: false, position: "bottomright" }).addTo(carte);
 
 // The graticule, under everything else: where the station has no tiles it is the map.
 const graticule = L.layerGroup().addTo(carte);
@@ -32,8 +33,11 @@ function dessiner_graticule() {
     L.tooltip({ permanent: true, direction: "right", className: "grat", opacity: 0.8 })
       .setLatLng([lat, b.getWest()]).setContent(lat.toFixed(dec) + "°").addTo(graticule);
   }
-  for (let lon = Math.ceil(b.getWest() / pas) * pas; lon <= b.getEast(); lon += pas)
+  for (let lon = Math.ceil(b.getWest() / pas) * pas; lon <= b.getEast(); lon += pas) {
     L.polyline([[b.getSouth(), lon], [b.getNorth(), lon]], style).addTo(graticule);
+    L.tooltip({ permanent: true, direction: "top", className: "grat", opacity: 0.8 })
+      .setLatLng([b.getSouth(), lon]).setContent(lon.toFixed(dec) + "°").addTo(graticule);
+  }
 }
 carte.on("moveend", dessiner_graticule);
 
@@ -166,6 +170,7 @@ async function demarrer() {
   // The first view holds the track and the predicted landing.
   const cadre = trace.getBounds();
   if (vue.etat && vue.etat.prediction) cadre.extend([vue.etat.prediction.latitude, vue.etat.prediction.longitude]);
+  if (vue.etat && vue.etat.station) cadre.extend([vue.etat.station.latitude, vue.etat.station.longitude]);
   if (cadre.isValid()) carte.fitBounds(cadre, { maxZoom: 13, padding: [20, 20] });
   const flux = new EventSource("/api/stream");
   flux.addEventListener("state", (m) => montrer(JSON.parse(m.data)));
