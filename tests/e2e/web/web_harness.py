@@ -62,8 +62,8 @@ class Station:
     """vorn-station in a folder of its own, its COM1 a pseudo-terminal whose
     master the test writes to, with [web] from `web` (a dict)."""
 
-    def __init__(self, binary, source_dir, web, extra_ini=""):
-        self.dir = tempfile.mkdtemp(prefix="vorn-web-")
+    def __init__(self, binary, source_dir, web, extra_ini="", directory=None):
+        self.dir = directory or tempfile.mkdtemp(prefix="vorn-web-")
         self.master, self.slave = pty.openpty()
         tty.setraw(self.slave)
         slave_path = os.ttyname(self.slave)

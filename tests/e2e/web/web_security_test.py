@@ -4,7 +4,12 @@ request that changes something, a huge request, and a thousand connections
 that never send. The station goes on journalling meanwhile."""
 
 import argparse
+import hashlib
+import http.client
+import os
 import resource
+import ssl
+import stat
 import select
 import socket
 import sys
@@ -132,6 +137,57 @@ class Refusals(unittest.TestCase):
         self.assertGreater(answered_503, 0)
         # Served again once they are gone.
         self.assertEqual(self.status("/api/state?token=" + TOKEN), 200)
+
+
+class Tls(unittest.TestCase):
+    """tls=on: a certificate made once, its key readable by its owner only,
+    the cookie Secure, and nothing in clear."""
+
+    def start(self, directory=None):
+        port = h.free_port()
+        station = h.Station(ARGS.station, ARGS.source, {"listen": "127.0.0.1:%d" % port, "tls": "on",
+                                                        "token": TOKEN}, directory=directory)
+        return port, station
+
+    def https_get(self, port, path):
+        context = ssl.create_default_context()
+        context.check_hostname = False
+        context.verify_mode = ssl.CERT_NONE
+        c = http.client.HTTPSConnection("127.0.0.1", port, timeout=h.HANG_S, context=context)
+        try:
+            c.request("GET", path)
+            r = c.getresponse()
+            der = c.sock.getpeercert(binary_form=True)
+            return r.status, {k.lower(): v for k, v in r.getheaders()}, der
+        finally:
+            c.close()
+
+    def test_certificate_made_once(self):
+        port, station = self.start()
+        try:
+            key = os.path.join(station.dir, "vorn-station-web.key")
+            self.assertEqual(stat.S_IMODE(os.stat(key).st_mode), 0o600)
+            status, headers, der = self.https_get(port, "/api/state?token=" + TOKEN)
+            self.assertEqual(status, 200)
+            self.assertIn("Secure", headers["set-cookie"])
+            self.assertEqual(self.https_get(port, "/api/state")[0], 401)
+            # Nothing answers in clear on the port.
+            self.assertFalse(h.raw_exchange(port, b"GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
+                             .startswith(b"HTTP/1.1 200"))
+            first = hashlib.sha256(der).hexdigest()
+            with open(os.path.join(station.dir, "vorn-station-web.crt"), "rb") as f:
+                pem = f.read()
+        finally:
+            station.stop()
+        # Started again in the same folder, it serves the same certificate.
+        port, again = self.start(directory=station.dir)
+        try:
+            self.assertEqual(hashlib.sha256(self.https_get(port, "/?token=" + TOKEN)[2]).hexdigest(), first)
+            with open(os.path.join(station.dir, "vorn-station-web.crt"), "rb") as f:
+                self.assertEqual(f.read(), pem)
+        finally:
+            again.stop()
+            again.cleanup()
 
 
 if __name__ == "__main__":
