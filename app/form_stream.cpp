@@ -43,12 +43,12 @@ void TForm1::brancher_flux() {
   };
   reseau_->demarrer();
   // The pages follow the merged stream: the page "Vol"'s charts and
-  // trackers, the map's track, then the landing predictor.
+  // trackers (the landing predictor follows its phase tracker), the map's track.
   vol_->brancher_suivis(flux_fusionne(), reseau_->fusion() != nullptr);
   vol_->OnStations = [this](VueVol& v) { reseau_->copier_stations(v); };
   carte_->set_payload(lire_charge_utile());
   flux_fusionne().subscribe(*carte_);
-  vol_->brancher_prevision(flux_fusionne());
+  vol_->brancher_prevision();
   // The live view for phones reads the same stream for its track; a view
   // that cannot start says why on the page "Vol" and on standard error.
   web_->set_payload(lire_charge_utile());

@@ -4,10 +4,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPixmap>
 #include <cmath>
 
 #include "app/page_vol.h"
 #include "platform/comport/station_settings.h"
+#include "qr/qr_code.h"
 #include "settings/station_settings.h"
 #include "station/flight_phase.h"
 #include "station/flight_summary.h"
@@ -92,6 +94,9 @@ void VueWeb::montrer_adresse() {
   if (!service_->fingerprint().isEmpty())
     text += QStringLiteral("\ncertificat SHA-256: ") + service_->fingerprint();
   vol_.Label_vol_web->SetCaption(vcl::from_qt(text));
+  // The QR code of the address with its token: a phone joins by scanning it.
+  const QImage qr = qr::qr_code_image(service_->address().toLatin1(), 3, 4);
+  if (!qr.isNull()) vol_.Image_vol_web_qr->setPixmap(QPixmap::fromImage(qr));
   vol_.Boite_vol_web->setVisible(true);
 }
 
@@ -158,8 +163,10 @@ void VueWeb::publier() {
   w.station = station_;
   w.range_m = v.position.range_m;
   w.bearing_deg = v.position.bearing_deg;
+  // The other transmitters heard, then the chase cars of the network.
   for (const VueAutre& a : vol_.autres_emetteurs())
     w.others.push_back({QString::fromLatin1(a.callsign.c_str()).toStdString(), a.latitude, a.longitude, a.age_s});
+  w.others.insert(w.others.end(), voitures_.begin(), voitures_.end());
   w.launch = lancement_ ? lancement_ : (trace_.empty() ? std::nullopt
                                                        : std::optional<web::LatLon>(web::LatLon{
                                                              trace_.front().latitude, trace_.front().longitude}));

@@ -48,6 +48,8 @@ class VueWeb : public QObject, public station::Consumer, private station::Positi
   void suivis(const station::DataAgeSnapshot& age, const station::FlightSummary& summary,
               const station::OwnPosition& own);
   void prevision(const station::LandingOutlook& outlook);
+  // The chase cars of the network (their stations' own positions), once a second.
+  void voitures(std::vector<web::OtherPosition> cars) { voitures_ = std::move(cars); }
 
  private:
   void position(const station::AcceptedPosition& p) override;
@@ -60,6 +62,7 @@ class VueWeb : public QObject, public station::Consumer, private station::Positi
   std::vector<web::TrackPoint> trace_;
   std::shared_ptr<const std::vector<web::TrackPoint>> trace_publiee_;
   std::optional<web::LatLon> station_, lancement_;
+  std::vector<web::OtherPosition> voitures_;
   QTimer differe_;  // the fixes of a flood published together
 };
 
