@@ -51,9 +51,12 @@ void TForm1::brancher_flux() {
   vol_->brancher_prevision();
   // The live view for phones reads the same stream for its track; a view
   // that cannot start says why on the page "Vol" and on standard error.
-  web_->set_payload(lire_charge_utile());
-  flux_fusionne().subscribe(*web_);
+  // Off (the default), it costs the stream nothing.
   const QString web_error = web_->demarrer();
+  if (web_->en_service()) {
+    web_->set_payload(lire_charge_utile());
+    flux_fusionne().subscribe(*web_);
+  }
   if (!web_error.isEmpty()) {
     std::fprintf(stderr, "vorn-station: %s\n", web_error.toLocal8Bit().constData());
     vol_->Label_vol_web->SetCaption(vcl::from_qt(web_error));

@@ -109,7 +109,7 @@ void VueWeb::on_session(station::SessionStart s) {
 }
 
 void VueWeb::position(const station::AcceptedPosition& p) {
-  trace_.push_back({web::fix_utc_text(p.utc, now_unix()), p.latitude, p.longitude, p.altitude});
+  trace_.push_back({web::fix_unix_time(p.utc, now_unix()), p.latitude, p.longitude, p.altitude});
   if (service_->running() && !differe_.isActive()) differe_.start();
 }
 

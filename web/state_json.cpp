@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "text/json_string.h"
+#include "web/utc_text.h"
 #include "web/web_state.h"
 
 namespace vorn::web {
@@ -158,7 +159,7 @@ std::string track_json(const std::vector<TrackPoint>& track) {
     const TrackPoint& p = track[i];
     if (i) o += ',';
     o += '[';
-    utf8_string(o, p.utc);
+    utf8_string(o, utc_text(p.unix_s));
     o += ',';
     number(o, p.latitude);
     o += ',';

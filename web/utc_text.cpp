@@ -22,24 +22,37 @@ void civil(long long days, int& y, unsigned& m, unsigned& d) {
 
 }  // namespace
 
-std::string fix_utc_text(double utc_of_day, double now_unix_s) {
-  if (!std::isfinite(utc_of_day) || !std::isfinite(now_unix_s)) return {};
-  const long long today = (long long)std::floor(now_unix_s / 86400.0);
-  const double now_of_day = now_unix_s - double(today) * 86400.0;
-  long long day = today;
-  if (utc_of_day - now_of_day > 43200) --day;
-  else if (now_of_day - utc_of_day > 43200) ++day;
+double fix_unix_time(double utc_of_day, double now_unix_s) {
+  const double today = std::floor(now_unix_s / 86400.0);
+  const double now_of_day = now_unix_s - today * 86400.0;
+  double day = today;
+  if (utc_of_day - now_of_day > 43200) day -= 1;
+  else if (now_of_day - utc_of_day > 43200) day += 1;
+  return day * 86400.0 + utc_of_day;
+}
+
+std::string utc_text(double unix_s) {
+  if (!std::isfinite(unix_s) || std::fabs(unix_s) > 1e12) return {};
+  long long cs = std::llround(unix_s * 100);
+  long long day = cs / 8640000;
+  long long in_day = cs % 8640000;
+  if (in_day < 0) {
+    in_day += 8640000;
+    --day;
+  }
   int y = 0;
   unsigned mo = 0, d = 0;
   civil(day, y, mo, d);
-  long long cs = std::llround(utc_of_day * 100);
-  if (cs < 0) cs = 0;
-  if (cs >= 8640000) cs = 8639999;
-  const int h = int(cs / 360000), mi = int(cs / 6000 % 60), s = int(cs / 100 % 60), c = int(cs % 100);
+  const int h = int(in_day / 360000), mi = int(in_day / 6000 % 60), s = int(in_day / 100 % 60), c = int(in_day % 100);
   char buf[40];
   if (c) std::snprintf(buf, sizeof buf, "%04d-%02u-%02uT%02d:%02d:%02d.%02dZ", y, mo, d, h, mi, s, c);
   else std::snprintf(buf, sizeof buf, "%04d-%02u-%02uT%02d:%02d:%02dZ", y, mo, d, h, mi, s);
   return buf;
+}
+
+std::string fix_utc_text(double utc_of_day, double now_unix_s) {
+  if (!std::isfinite(utc_of_day) || !std::isfinite(now_unix_s)) return {};
+  return utc_text(fix_unix_time(utc_of_day, now_unix_s));
 }
 
 }  // namespace vorn::web

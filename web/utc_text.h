@@ -7,8 +7,13 @@
 
 namespace vorn::web {
 
-// `utc_of_day` seconds of the UTC day (fractions kept to the centisecond);
-// `now_unix_s` the clock, seconds since 1970 UTC.
+// `utc_of_day` seconds of the UTC day; `now_unix_s` the clock, seconds since
+// 1970 UTC. The fix's time in seconds since 1970.
+double fix_unix_time(double utc_of_day, double now_unix_s);
+// ISO 8601 UTC of seconds since 1970 (fractions kept to the centisecond);
+// empty for a time that is not a number.
+std::string utc_text(double unix_s);
+// The two together.
 std::string fix_utc_text(double utc_of_day, double now_unix_s);
 
 }  // namespace vorn::web

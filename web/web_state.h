@@ -56,7 +56,7 @@ struct WebState {
 
 // One accepted position of the track.
 struct TrackPoint {
-  std::string utc;  // ISO 8601 UTC
+  double unix_s = 0;  // UTC, seconds since 1970 (written ISO 8601)
   double latitude = 0, longitude = 0, altitude_m = 0;
 };
 

@@ -43,7 +43,7 @@ TEST(StateJson, FullStateRoundTripsItsNumbersAndQuotesNames) {
 
 TEST(StateJson, Track) {
   EXPECT_EQ(track_json({}), "[]");
-  EXPECT_EQ(track_json({{"2027-01-04T10:00:00Z", 45.5, 4.5, 150}, {"2027-01-04T10:00:01Z", 45.50001, 4.5, 151.2}}),
+  EXPECT_EQ(track_json({{1799056800, 45.5, 4.5, 150}, {1799056801, 45.50001, 4.5, 151.2}}),
             "[[\"2027-01-04T10:00:00Z\",45.5,4.5,150],[\"2027-01-04T10:00:01Z\",45.50001,4.5,151.2]]");
 }
 
