@@ -2,8 +2,9 @@
 // into a PulseAudio null sink, both started here on sockets of a scratch
 // folder (a machine without a sound card speaks all the same). The altitude
 // read-out, a phase change and a loss each go through the engine to the end
-// (its state Speaking, then Ready). Skipped where the packages of
-// scripts/setup are missing.
+// (its state Speaking, then Ready); without a server to talk to, the page
+// says the voice is off and why. Skipped where the packages of scripts/setup
+// are missing.
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -130,6 +131,25 @@ TEST_F(SpeechEngineTest, TheReadOutAPhaseChangeAndALossAreSpoken) {
       << spoken.size() << " of 3 texts spoken";
   EXPECT_EQ(spoken, (std::vector<std::string>{"altitude 12345 mètres, vitesse verticale 5,2 mètres par seconde",
                                               "lâcher", "données GPS perdues"}));
+}
+
+// The engine is installed but its server cannot be reached (the test
+// programs name none): the page says the voice is off and why, once the
+// engine's thread has tried, and what comes after is not said.
+using SpeechEngineMissingServerTest = LinkedStationTest;
+
+TEST_F(SpeechEngineMissingServerTest, ThePageSaysTheVoiceIsOffAndWhy) {
+  if (!QTextToSpeech::availableEngines().contains(QStringLiteral("speechd")))
+    GTEST_SKIP() << "qt6-speech-speechd-plugin missing (scripts/setup)";
+  TForm1& f = form();
+  AnnoncesVocales& voice = f.annonces().voix();
+  ASSERT_TRUE(comport_test::run_until([&] { return !voice.note().empty(); }, kHangMs));
+  EXPECT_NE(voice.note().find("le moteur speechd ne démarre pas"), std::string::npos) << voice.note();
+  const std::string shown = f.page_vol().Label_vol_voix->Caption();
+  EXPECT_NE(shown.find("annonces vocales coup"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("speechd"), std::string::npos) << shown;
+  f.annonces().evenement(station::FlightEvent{station::EventKind::Landing, "12:00:00", "gga"});
+  EXPECT_EQ(voice.dits(), 0);
 }
 
 }  // namespace
