@@ -12,7 +12,8 @@
 
 namespace vorn::network {
 
-enum class TopicKind : char { Lines = 'L', Records = 'R' };
+// The topic a message goes to: the station's lines, their records, its own position.
+enum class TopicKind : char { Lines = 'L', Records = 'R', Position = 'P' };
 
 struct QueuedMessage {
   std::uint64_t id = 0;  // increasing in the file, across restarts
