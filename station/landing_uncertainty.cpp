@@ -12,7 +12,8 @@ struct Band {
 
 // Measured with bench/prediction/real_flights.py --bands on the three
 // shared real flights (a 1,592 m pad, bursts at 20.7-29.7 km), the ground
-// at the pad and the law --calibrate gives from the same flights: the
+// at the pad, the law --calibrate gives from the same flights and the
+// descent's wind correction at its default: the
 // distance from each checkpoint's predicted landing to the true touchdown,
 // checkpoints every 100 m of height above the ground (descent: the first
 // descent prediction at or below each 100 m after the burst; burst at: the
@@ -20,16 +21,16 @@ struct Band {
 // 600 s before the burst, where bursting "now" is close to what happened),
 // and of each band the 75th percentile of those errors. The true landing
 // was then inside the radius at 60-90 % of each band's checkpoints.
-constexpr Band kDescent[] = {{0, 191},     {500, 324},   {1000, 731},   {2000, 1112},
-                              {3500, 1645}, {5000, 1316}, {7500, 1425},  {10000, 2080},
-                              {15000, 2080}, {20000, 2272}, {25000, 2366}};
+constexpr Band kDescent[] = {{0, 192},     {500, 325},   {1000, 732},   {2000, 1099},
+                              {3500, 1624}, {5000, 1275}, {7500, 1366},  {10000, 1945},
+                              {15000, 1952}, {20000, 2260}, {25000, 2359}};
 // Near the bursts only (the last 600 s of each ascent: 18-28 km above the ground).
-constexpr Band kBurstNow[] = {{15000, 1776}, {20000, 3666}, {25000, 1989}};
+constexpr Band kBurstNow[] = {{15000, 1781}, {20000, 3665}, {25000, 1982}};
 // Rising to the set burst altitude (30,000 m) with the winds measured so
 // far: tens of kilometres until the winds above are measured.
-constexpr Band kBurstAt[] = {{0, 287130},     {500, 109119},   {1000, 64779},  {2000, 49703},
-                             {3500, 59600},   {5000, 103211},  {7500, 100634}, {10000, 78600},
-                             {15000, 26257},  {20000, 7555},   {25000, 4254}};
+constexpr Band kBurstAt[] = {{0, 287165},     {500, 109121},   {1000, 64757},  {2000, 49731},
+                             {3500, 59624},   {5000, 103373},  {7500, 100797}, {10000, 78734},
+                             {15000, 26290},  {20000, 7572},   {25000, 4252}};
 
 // The radius of the band h lies in (the lowest below it): the coverage is
 // then the band's own, as measured; a value between bands would move it.
