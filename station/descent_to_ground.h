@@ -1,7 +1,8 @@
 #pragma once
 // The descent down to a ground that is not flat: the same 10 m midpoint
 // steps as descent_integrator.h, the ground's height looked up under the
-// payload after each step once below `ceiling_m` (no ground is higher), and
+// payload after each step once below `ceiling_m` (no ground is higher; above
+// it, the height over the ceiling stands in for the height over the ground), and
 // the landing where the path meets it: between the last step above the
 // ground and the first below, where the height above the ground, linear
 // along the step, is nil. Plain C++, no Qt.
@@ -20,13 +21,11 @@ template <class Rate, class Wind, class Ground>
 PathState descend_to_ground(PathState s, const Rate& rate, const Wind& wind, const Ground& ground,
                             const IntegrationOptions& options = {}, std::vector<PredictedPoint>* path = nullptr,
                             double ceiling_m = kHighestGround) {
-  // Down to the ceiling as over flat ground: the ground is not looked at there.
-  if (s.altitude > ceiling_m) {
-    s = detail::integrate(s, ceiling_m, rate, wind, options, path);
-  }
   const double step = options.step_m > 0 ? options.step_m : 10.0;
   double since_point = 0;
-  double above = s.altitude - ground(s.latitude, s.longitude);
+  // Above the ceiling the ground is not looked at (it is at most that high).
+  auto height_above = [&](double lat, double lon, double h) { return h > ceiling_m ? h - ceiling_m + 1.0 : h - ground(lat, lon); };
+  double above = height_above(s.latitude, s.longitude, s.altitude);
   detail::Mover m(s.latitude, s.longitude);
   while (above > 0 && s.altitude > kLowestGround) {
     const double dh = step;
@@ -37,7 +36,7 @@ PathState descend_to_ground(PathState s, const Rate& rate, const Wind& wind, con
     m.step(w.east * dt, w.north * dt);
     s.altitude -= dh;
     s.seconds += dt;
-    const double below = s.altitude - ground(m.latitude(), m.longitude());
+    const double below = height_above(m.latitude(), m.longitude(), s.altitude);
     if (below <= 0) {
       // The crossing within the step.
       const double f = above / (above - below);
