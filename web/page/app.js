@@ -39,7 +39,9 @@ function dessiner_graticule() {
       .setLatLng([b.getSouth(), lon]).setContent(lon.toFixed(dec) + "°").addTo(graticule);
   }
 }
-carte.on("moveend", dessiner_graticule);
+carte.on("moveend resize", dessiner_graticule);
+// A phone turned, a window resized: the map takes its new size.
+window.addEventListener("resize", () => carte.invalidateSize());
 
 const trace = L.polyline([], { color: "#c000c0", weight: 4 }).addTo(carte);
 const chemin = L.polyline([], { color: "#003c9e", weight: 3, dashArray: "8 6" }).addTo(carte);

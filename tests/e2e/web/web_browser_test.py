@@ -97,6 +97,17 @@ class Page(unittest.TestCase):
         width, height = int.from_bytes(head[16:20], "big"), int.from_bytes(head[20:24], "big")
         self.assertEqual((width, height), (720, 1480))
 
+    def test_4_tablet(self):
+        # On a tablet the figures stand in one row above a larger map.
+        b = self.browser
+        b.page("Emulation.setDeviceMetricsOverride", {"width": 800, "height": 1280, "deviceScaleFactor": 1,
+                                                      "mobile": True})
+        h.wait_for("the tablet layout", lambda: b.evaluate(
+            "getComputedStyle(document.getElementById('chiffres')).gridTemplateColumns.split(' ').length === 6"))
+        self.assertGreater(b.evaluate("document.getElementById('carte').clientHeight"), 700)
+        if ARGS.tablet_screenshot:
+            b.screenshot(ARGS.tablet_screenshot)
+
 
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()
@@ -105,5 +116,6 @@ if __name__ == "__main__":
     parser.add_argument("--chromium", default="chromium")
     parser.add_argument("--make-tiles")
     parser.add_argument("--screenshot")
+    parser.add_argument("--tablet-screenshot")
     ARGS, rest = parser.parse_known_args()
     unittest.main(argv=[sys.argv[0]] + rest)
