@@ -85,7 +85,7 @@ def main():
     seconds = a.minutes * 60
     # A flight long enough for the run at the line's speed (about 62 bytes a
     # line, two lines a second of flight and an APRS report each 30 s).
-    flight_s = int(seconds * a.baud / 10 / 130) + 60
+    flight_s = int(seconds * a.baud / 10 / 100) + 60
     lines = h.split_lines(h.sim_downlink(a.sim, "--seed", "11", "--duration", str(flight_s), "--utc", "080000"))
     port = h.free_port()
     station = h.Station(a.station, a.source, {"listen": "127.0.0.1:%d" % port})
