@@ -2,6 +2,7 @@
 
 #include <QMetaObject>
 #include <QTextToSpeech>
+#include <QThread>
 
 namespace vorn {
 namespace {
@@ -16,20 +17,30 @@ QStringList engines_in_order() {
 
 }  // namespace
 
+// The engine's side, on its own thread: it makes the engine, tells the
+// window (a queued signal, cut when the window's side is gone) and deletes it.
+class AnnoncesVocales::Moteur : public QObject {
+  Q_OBJECT
+ public:
+  QTextToSpeech* tts = nullptr;
+ Q_SIGNALS:
+  void pret(QTextToSpeech* tts, const QString& name);
+};
+
 AnnoncesVocales::AnnoncesVocales(QObject* parent) : QObject(parent) { moteurs = engines_in_order; }
 
 AnnoncesVocales::~AnnoncesVocales() {
-  if (!fil_.isRunning()) return;
+  if (fil_ == nullptr) return;
   // The engine is deleted on its own thread, once it has started (the
-  // thread's queue runs in order).
-  QMetaObject::invokeMethod(
-      contexte_, [this] {
-        delete tts_fil_;
-        delete contexte_;
-      },
-      Qt::BlockingQueuedConnection);
-  fil_.quit();
-  fil_.wait();
+  // thread's queue runs in order). A speech server that never answers holds
+  // that thread in the engine's start: the window does not wait for it
+  // beyond a few seconds, and leaves the thread to the process's end.
+  QMetaObject::invokeMethod(cote_moteur_, [m = cote_moteur_] {
+    delete m->tts;
+    delete m;
+  });
+  fil_->quit();
+  if (fil_->wait(3000)) delete fil_;
 }
 
 bool AnnoncesVocales::disponible() {
@@ -43,16 +54,18 @@ bool AnnoncesVocales::disponible() {
     return false;
   }
   ok_ = true;
-  fil_.setObjectName(QStringLiteral("voix"));
-  fil_.start();
+  fil_ = new QThread;
+  fil_->setObjectName(QStringLiteral("voix"));
+  cote_moteur_ = new Moteur;
+  cote_moteur_->moveToThread(fil_);
+  connect(cote_moteur_, &Moteur::pret, this, &AnnoncesVocales::demarre, Qt::QueuedConnection);
+  fil_->start();
   const QString name = engines.front();
-  contexte_ = new QObject;
-  contexte_->moveToThread(&fil_);
-  QMetaObject::invokeMethod(contexte_, [this, name] {
+  QMetaObject::invokeMethod(cote_moteur_, [m = cote_moteur_, name] {
     auto* tts = new QTextToSpeech(name);
     if (tts->state() != QTextToSpeech::Error) tts->setLocale(QLocale(QLocale::French, QLocale::France));
-    tts_fil_ = tts;
-    QMetaObject::invokeMethod(this, [this, tts, name] { demarre(tts, name); }, Qt::QueuedConnection);
+    m->tts = tts;
+    Q_EMIT m->pret(tts, name);
   });
   return true;
 }
@@ -108,3 +121,5 @@ void AnnoncesVocales::suivant() {
 }
 
 }  // namespace vorn
+
+#include "voice.moc"

@@ -10,13 +10,13 @@
 // which takes seconds, and the window must not wait for it. Texts said
 // meanwhile wait in the queue.
 #include <QObject>
-#include <QThread>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <string>
 
 class QTextToSpeech;
+class QThread;
 
 namespace vorn {
 
@@ -55,6 +55,7 @@ class AnnoncesVocales : public QObject {
 
  private:
   void demarre(QTextToSpeech* tts, const QString& name);  // on the window's thread
+  class Moteur;
   void etat(int state);
   void suivant();
   bool coupee_ = false;
@@ -63,10 +64,9 @@ class AnnoncesVocales : public QObject {
   std::string note_;
   int dits_ = 0;
   std::deque<std::string> file_;
-  QThread fil_;                  // the engine's thread
-  QObject* contexte_ = nullptr;     // lives on fil_: where the engine is made and deleted
-  QTextToSpeech* tts_fil_ = nullptr;  // the engine, as fil_ knows it
-  QTextToSpeech* tts_ = nullptr;      // the engine, on the window's side once it has started
+  QThread* fil_ = nullptr;        // the engine's thread
+  Moteur* cote_moteur_ = nullptr;  // lives on fil_: where the engine is made and deleted
+  QTextToSpeech* tts_ = nullptr;  // the engine, on the window's side once it has started
   QString moteur_;
   std::string en_cours_;  // the text the engine speaks
   bool parle_ = false;    // the engine said it speaks en_cours_
