@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include <atomic>
 #include <stdexcept>
 
 #include "app/password_format.h"
@@ -19,6 +20,8 @@ void init_sodium() {
   if (!ok) throw std::runtime_error("libsodium cannot start");
 }
 
+std::atomic<std::uint64_t> g_computations{0};
+
 std::string u8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
 
 }  // namespace
@@ -26,6 +29,7 @@ std::string u8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
 std::string hash_password(std::string_view password) {
   init_sodium();
   char out[crypto_pwhash_STRBYTES];
+  ++g_computations;
   if (crypto_pwhash_str(out, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
                         crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
     throw std::runtime_error("password hash: out of memory");
@@ -39,9 +43,12 @@ PasswordCheck check_password(std::string_view stored_hash, std::string_view pass
   // (the reading has made sure that it fits).
   char h[crypto_pwhash_STRBYTES] = {};
   stored_hash.copy(h, sizeof h - 1);
+  ++g_computations;
   return crypto_pwhash_str_verify(h, password.data(), password.size()) == 0 ? PasswordCheck::accepted
                                                                             : PasswordCheck::refused;
 }
+
+std::uint64_t password_hash_computations() { return g_computations.load(); }
 
 PasswordSetting read_password_setting() {
   PasswordSetting s;

@@ -1,6 +1,7 @@
 #pragma once
 // The command password is kept as a salted Argon2id hash: neither the
 // settings file nor memory holds it in clear longer than the check needs.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,11 @@ PasswordCheck check_password(std::string_view stored_hash, std::string_view pass
 inline bool verify_password(std::string_view stored_hash, std::string_view password) {
   return check_password(stored_hash, password) == PasswordCheck::accepted;
 }
+
+// How many Argon2id computations (hashes and checks) this process has run.
+// A refused setting or an oversized header must cost none: the count shows it
+// whatever the machine's speed.
+std::uint64_t password_hash_computations();
 
 // The command password's setting as the station finds it.
 struct PasswordSetting {

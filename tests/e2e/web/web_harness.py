@@ -74,7 +74,11 @@ class Station:
         ini += "".join("%s=%s\n" % kv for kv in web.items())
         with open(os.path.join(self.dir, "vorn-station.ini"), "w") as f:
             f.write(ini + extra_ini)
+        # SPEECHD_ADDRESS as every test program pins it: the station's voice
+        # must not reach the machine's own speech-dispatcher, which another
+        # program may have left not answering (the station then never ends).
         env = dict(os.environ, QT_QPA_PLATFORM="offscreen",
+                   SPEECHD_ADDRESS="unix_socket:/nonexistent/vorn-tests/speechd.sock",
                    VORN_STATION_SETTINGS=os.path.join(self.dir, "vorn-station.ini"))
         self.err = open(os.path.join(self.dir, "stderr.txt"), "wb")
         self.process = subprocess.Popen([os.path.abspath(binary), "--open-link", "--quit-after", "3600000"], cwd=self.dir, env=env,

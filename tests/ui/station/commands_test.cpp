@@ -6,7 +6,6 @@
 #include <QStyle>
 #include <QTest>
 
-#include <chrono>
 #include <fstream>
 
 #include "app/display_dump.h"
@@ -329,10 +328,9 @@ TEST_P(BrokenSettingTest, KeepsTheGateClosedAndSaysWhy) {
   for (const char* typed : {"MELQ4", "", "autre"}) {
     SCOPED_TRACE(typed);
     dialogs->messages.clear();
-    const auto start = std::chrono::steady_clock::now();
+    const std::uint64_t computed = password_hash_computations();
     enter_password(QString::fromLatin1(typed));
-    const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(took, std::chrono::milliseconds(500)) << "nothing is hashed for a setting that cannot be used";
+    EXPECT_EQ(password_hash_computations(), computed) << "nothing is hashed for a setting that cannot be used";
     EXPECT_FALSE(w.Button10->Enabled());
     EXPECT_EQ(w.Edit1->edit()->text(), QString());
     EXPECT_EQ(w.Label8->Caption(), vcl::ansi(u8"réglage du mot de passe invalide"));
@@ -413,14 +411,15 @@ TEST_F(CommandsTest, ASettingsFileThatCannotBeReadKeepsTheGateClosed) {
 }
 
 TEST_F(CommandsTest, AnOversizedHashIsRefusedWithoutHashing) {
-  const auto start = std::chrono::steady_clock::now();
+  const std::uint64_t computed = password_hash_computations();
   EXPECT_EQ(check_password(oversized_hash(), "MELQ4"), PasswordCheck::unreadable);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+  EXPECT_EQ(password_hash_computations(), computed) << "the header is refused before any hashing";
   // Within the limits the same salt and digest are checked, and are the
   // shipped password's at the shipped cost only.
   std::string shipped_cost = oversized_hash();
   shipped_cost.replace(shipped_cost.find("m=1048576,t=4"), 13, "m=65536,t=2");
   EXPECT_EQ(check_password(shipped_cost, "MELQ4"), PasswordCheck::accepted);
+  EXPECT_EQ(password_hash_computations(), computed + 1) << "a readable hash is checked, and counted";
   EXPECT_EQ(check_password(shipped_cost, "melq4"), PasswordCheck::refused);
 }
 
