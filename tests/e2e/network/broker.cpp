@@ -1,6 +1,8 @@
 #include "tests/e2e/network/broker.h"
 
+#include <cerrno>
 #include <chrono>
+#include <fcntl.h>
 #include <csignal>
 #include <fstream>
 #include <iterator>
@@ -63,11 +65,24 @@ bool Broker::start() {
 }
 
 bool Broker::run_once() {
+  // Until the child has become mosquitto it holds this process's
+  // descriptors (a socket of the test's own on the port among them): the
+  // pipe's end closes at the exec.
+  int exec_done[2];
+  if (::pipe2(exec_done, O_CLOEXEC) != 0) return false;
   pid_ = ::fork();
   if (pid_ == 0) {
+    ::close(exec_done[0]);
     ::execlp("mosquitto", "mosquitto", "-c", conf_.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
+  ::close(exec_done[1]);
+  if (pid_ > 0) {
+    char byte;
+    while (::read(exec_done[0], &byte, 1) < 0 && errno == EINTR) {
+    }
+  }
+  ::close(exec_done[0]);
   if (pid_ < 0) return false;
   // Until this broker (not another program on its port) listens, or it ends.
   const auto give_up = std::chrono::steady_clock::now() + kHang;

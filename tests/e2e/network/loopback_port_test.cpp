@@ -18,9 +18,13 @@
 namespace vorn::testing {
 namespace {
 
-// A socket of this process listening on 127.0.0.1:port (-1 when it cannot).
+// A socket of this process listening on 127.0.0.1:port (-1 when it cannot),
+// as the peers listen: a port whose last connections wait out TIME_WAIT is
+// free.
 int listen_on(int port) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int one = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_port = htons(static_cast<std::uint16_t>(port));
