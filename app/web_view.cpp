@@ -156,6 +156,7 @@ void VueWeb::publier() {
     pr.latitude = p->landing_latitude;
     pr.longitude = p->landing_longitude;
     pr.time_to_landing_s = p->time_to_landing_s;
+    if (p->uncertainty_m > 0) pr.uncertainty_m = p->uncertainty_m;
     pr.from_fix_utc = web::fix_utc_text(p->from_utc, now_unix());
     for (const station::PredictedPoint& q : p->path) pr.path.push_back({q.latitude, q.longitude});
     w.prediction = std::move(pr);

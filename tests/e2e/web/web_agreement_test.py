@@ -49,6 +49,8 @@ class Agreement(unittest.TestCase):
         self.assertAlmostEqual(p["longitude"], float(last["landing_longitude"]), delta=6e-8)
         self.assertAlmostEqual(p["time_to_landing_s"], float(last["time_to_landing_s"]), delta=0.06)
         self.assertIsNotNone(state["latitude"])
+        # The circle the page draws around the landing.
+        self.assertGreater(p["uncertainty_m"], 0)
         return state
 
     def test_in_descent(self):

@@ -5,6 +5,7 @@ leaves a screenshot at 360 x 740."""
 
 import argparse
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -29,6 +30,7 @@ class Page(unittest.TestCase):
         cls.last_fix = h.last_gga_time(lines)
         # The station stands south-east of the landing: range and bearing from it.
         extra = "[station]\nsource=fixe\nlatitude=45.690\nlongitude=5.040\n"
+        cls.tiles = None
         if ARGS.make_tiles:
             cls.tiles = tempfile.mkdtemp(prefix="vorn-web-tiles-")
             subprocess.run([ARGS.make_tiles, cls.tiles, "45.6", "4.7", "45.8", "5.2", "8", "13"], check=True,
@@ -55,6 +57,8 @@ class Page(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         cls.browser.close()
+        if cls.tiles:
+            shutil.rmtree(cls.tiles, ignore_errors=True)
         cls.station.stop()
         cls.station.cleanup()
 

@@ -72,6 +72,8 @@ class Station:
             f.write("1\r\n9600\r\nN\r\n8\r\n1\r\n")
         ini = "[ports]\nCOM1=%s\n[web]\n" % slave_path
         ini += "".join("%s=%s\n" % kv for kv in web.items())
+        # No voice: a speech engine on the machine has nothing to do with the view.
+        ini += "[voix]\nactive=0\n"
         with open(os.path.join(self.dir, "vorn-station.ini"), "w") as f:
             f.write(ini + extra_ini)
         # SPEECHD_ADDRESS as every test program pins it: the station's voice
