@@ -15,8 +15,14 @@ constexpr int kTuilesGardees = 160;
 // Absent tiles remembered, so that a paint does not ask for them again.
 constexpr int kAbsentesGardees = 20000;
 
-// The radius of the landing's circle of uncertainty.
-double rayon_incertitude_m(const vorn::station::LandingPrediction& pr) { return 0 * pr.time_to_landing_s; }
+// The radius of the landing's circle of uncertainty, which tout_voir() keeps
+// in view. The predictor's uncertainty (uncertainty_m) is being added beside
+// this work: read when the prediction carries it, none until then.
+template <class Prediction>
+double rayon_incertitude_m(const Prediction& pr) {
+  if constexpr (requires { pr.uncertainty_m; }) return pr.uncertainty_m;
+  else return 0;
+}
 
 }  // namespace
 
