@@ -92,6 +92,18 @@ class TCarte : public QWidget {
   bool tuiles_en_attente() const;
   // Tiles drawn at the last paint.
   int tuiles_dessinees() const { return tuiles_dessinees_; }
+  // How much of the view the tiles cover, from the view's tiles read so far
+  // (a folder is never listed: its area is what its tiles tell).
+  enum class Couverture {
+    SansTuiles,  // no tile source, or not open
+    Inconnue,    // the view's tiles are still being read
+    Complete,
+    Partielle,   // some of the view has no tile
+    Aucune,      // the view has left the tiles' area (or their zoom levels)
+  };
+  Couverture couverture() const;
+  // What the map says of it ("" while the tiles cover the view).
+  QString texte_couverture() const;
   // The graticule's lines at the last paint (none when tiles covered the view).
   struct LigneGraticule {
     bool meridien;  // a meridian (vertical), else a parallel

@@ -388,6 +388,7 @@ void TCarte::peindre_echelle(QPainter& p) {
 
 void TCarte::peindre_etat(QPainter& p) {
   QStringList lines;
+  if (const QString hors = texte_couverture(); !hors.isEmpty()) lines << hors;
   lines << etat_tuiles();
   if (!prevision_.any() && !prevision_.status.empty()) lines << QStringLiteral("prévision: ") + texte(prevision_.status);
   if (const vorn::station::LandingPrediction* pr = prevision_principale())
