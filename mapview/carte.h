@@ -148,6 +148,7 @@ class TCarte : public QWidget {
   static constexpr QRgb kCouleurLancement = qRgb(0, 170, 0);
   static constexpr QRgb kCouleurPosition = qRgb(220, 0, 0);
   static constexpr QRgb kCouleurAtterrissage = qRgb(0, 90, 255);
+  static constexpr QRgb kCouleurIncertitude = qRgb(0, 60, 170);  // the circle of the landing's uncertainty
   static constexpr QRgb kCouleurStation = qRgb(0, 200, 220);
   static constexpr QRgb kCouleurAutres = qRgb(128, 128, 128);
   static constexpr QRgb kCouleurVoitures = qRgb(140, 40, 200);
