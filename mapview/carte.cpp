@@ -15,9 +15,6 @@ constexpr int kTuilesGardees = 160;
 // Absent tiles remembered, so that a paint does not ask for them again.
 constexpr int kAbsentesGardees = 20000;
 
-// The radius of the landing's circle of uncertainty.
-double rayon_incertitude_m(const vorn::station::LandingPrediction& pr) { return 0 * pr.time_to_landing_s; }
-
 }  // namespace
 
 TCarte::TCarte(QWidget* parent) : QWidget(parent), tuiles_(kTuilesGardees) {
@@ -220,7 +217,7 @@ std::vector<map::FitPlace> TCarte::lieux_a_voir() const {
   std::vector<map::FitPlace> lieux;
   if (derniere_) lieux.push_back({*derniere_, 0});
   if (const vorn::station::LandingPrediction* pr = prevision_principale())
-    lieux.push_back({{pr->landing_latitude, pr->landing_longitude}, rayon_incertitude_m(*pr)});
+    lieux.push_back({{pr->landing_latitude, pr->landing_longitude}, std::max(0.0, pr->uncertainty_m)});
   if (const auto l = lancement()) lieux.push_back({*l, 0});
   if (station_) lieux.push_back({*station_, 0});
   return lieux;

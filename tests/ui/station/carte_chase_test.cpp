@@ -145,6 +145,22 @@ TEST_F(CarteChaseTest, ToutVoirAndSuivreKeepEverythingInView) {
   EXPECT_LT(carte.vue().zoom(), wide);
 }
 
+// The landing's circle of uncertainty is kept in view with it.
+TEST_F(CarteChaseTest, TheLandingsCircleOfUncertaintyIsInView) {
+  TCarte carte;
+  carte.resize(600, 400);
+  carte.ajouter_point_gga(45.75, 4.85);
+  station::LandingOutlook o;
+  o.descent = landing(45.74, 4.86, 600, station::PredictionKind::Descent);
+  carte.set_prevision(o);
+  const int sure = carte.vue().zoom();
+  o.descent->uncertainty_m = 30000;
+  carte.set_prevision(o);
+  EXPECT_LT(carte.vue().zoom(), sure);
+  // 30 km north and south of the landing: about 0.27 degree.
+  for (const double dlat : {-0.27, 0.27}) EXPECT_TRUE(in_view(carte, {45.74 + dlat, 4.86})) << dlat;
+}
+
 TEST_F(CarteChaseTest, LabelsNeverCoverOneAnother) {
   TCarte carte;
   carte.resize(420, 300);
