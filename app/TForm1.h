@@ -21,6 +21,7 @@
 #include "app/replay_progress.h"
 #include "app/page_carte.h"
 #include "app/page_vol.h"
+#include "app/sondehub_station.h"
 #include "app/station_network.h"
 #include "track/track_export.h"
 #include "station/line_cutter.h"
@@ -250,6 +251,7 @@ class TForm1 : public QMainWindow {
   LienKiss& lien() { return *lien_; }
   const LienKiss& lien() const { return *lien_; }
   static constexpr int kPanneauReseau = 8;  // what the network's link tells (a name in use, a full disk)
+  static constexpr int kPanneauSondehub = 9;  // what the upload to the amateur tracking network tells
   // OnReceiveData: the bytes of the open port, as text or as KISS frames.
   void recevoir_lien(comport::TCommPortDriver* Sender, const char* DataPtr, int DataSize);
 
@@ -299,6 +301,7 @@ class TForm1 : public QMainWindow {
   void build_pages_vol_carte();  // the two pages and what joins them to the window
   void connect_handlers();
   std::unique_ptr<ReseauStation> reseau_;
+  std::unique_ptr<EnvoiSondehub> sondehub_;  // the amateur tracking network ([sondehub])
   void brancher_flux();  // subscribes the journal writer and the display to the core
   vcl::TLabel* add_label(QWidget* parent, std::string name, std::string caption);
   vcl::TLabel* own_label(QWidget* parent, std::string name);  // a label the dump does not list

@@ -165,7 +165,8 @@ void TForm1::build_layout() {
                                           {"", 148},    // data lost (the page "Vol")
                                           {"", 40, false, true},    // the link's mode, its frames (KISS)
                                           {"", 40, false, true},    // the KISS uplink
-                                          {"", 40, false, true}});  // the network's link
+                                          {"", 40, false, true},    // the network's link
+                                          {"", 40, false, true}});  // the amateur tracking network
   StatusBar = bar.get();
   owned_.push_back(std::move(bar));
   setStatusBar(StatusBar->bar());
@@ -295,7 +296,10 @@ void TForm1::build_pages_vol_carte() {
   vol_->OnAlarmeValeur = [this] { alarme_->jouer_valeur(); };
   vol_->OnAcquitter = [this] { alarme_->arreter(); };
   vol_->OnSuivis = [this](const station::DataAgeSnapshot& age, const station::FlightSummary& summary,
-                          const station::OwnPosition& own) { carte_->suivis(age, summary, own); };
+                          const station::OwnPosition& own) {
+    carte_->suivis(age, summary, own);
+    if (sondehub_) sondehub_->position_station(own);
+  };
   vol_->OnPrevision = [this](const station::LandingOutlook& outlook) { carte_->prevision(outlook); };
 }
 

@@ -46,6 +46,15 @@ void TForm1::brancher_flux() {
   carte_->set_payload(lire_charge_utile());
   flux_fusionne().subscribe(*carte_);
   vol_->brancher_prevision(flux_fusionne());
+  // The amateur tracking network reads this station's own link (started
+  // once the measure names are read).
+  sondehub_ = std::make_unique<EnvoiSondehub>(core, this);
+  sondehub_->OnTexte = [this](const std::string& texte) {
+    const std::string t = vcl::from_qt(QString::fromStdString(texte));
+    StatusBar->SetText(kPanneauSondehub, t);
+    vol_->Label_vol_sondehub->SetCaption(t);
+    vol_->Label_vol_sondehub->SetHint(t);
+  };
 }
 
 }  // namespace vorn
