@@ -21,6 +21,7 @@ The port is written to --port-file once the server listens.
 import argparse
 import gzip
 import json
+import logging
 import os
 import threading
 import time
@@ -168,6 +169,7 @@ def main():
     p.add_argument("--store", required=True)
     a = p.parse_args()
     store_path = a.store
+    logging.getLogger("werkzeug").setLevel(logging.ERROR)  # no line per request
     server = make_server("127.0.0.1", a.port, app, threaded=True)
     if a.port_file:
         tmp = a.port_file + ".tmp"
