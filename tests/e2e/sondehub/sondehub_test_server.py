@@ -44,6 +44,7 @@ store_path = None
 
 
 def record(entry):
+    entry["at"] = time.time()  # when the server took the request (the benchmark's rate)
     with lock:
         with open(store_path, "a", encoding="utf-8") as f:
             f.write(json.dumps(entry) + "\n")
