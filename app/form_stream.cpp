@@ -40,12 +40,12 @@ void TForm1::brancher_flux() {
   };
   reseau_->demarrer();
   // The pages follow the merged stream: the page "Vol"'s charts and
-  // trackers, the map's track, then the landing predictor.
+  // trackers (the landing predictor follows its phase tracker), the map's track.
   vol_->brancher_suivis(flux_fusionne(), reseau_->fusion() != nullptr);
   vol_->OnStations = [this](VueVol& v) { reseau_->copier_stations(v); };
   carte_->set_payload(lire_charge_utile());
   flux_fusionne().subscribe(*carte_);
-  vol_->brancher_prevision(flux_fusionne());
+  vol_->brancher_prevision();
   // The amateur tracking network reads this station's own link (started
   // once the measure names are read).
   sondehub_ = std::make_unique<EnvoiSondehub>(core, this);

@@ -42,6 +42,7 @@ struct FlightSummary;
 class OwnPosition;
 struct PayloadSettings;
 class AcceptedPositions;
+class FlightPhaseTracker;
 struct AcceptedPosition;
 }  // namespace station
 class UtcChart;
@@ -119,10 +120,11 @@ class PageVol : public QObject {
   // core without a network), in that order; with a receiving network
   // (`reseau`) the box of its stations shows.
   void brancher_suivis(station::StationCore& flux, bool reseau);
-  // The predictor and its [prediction] settings onto `flux`.
-  void brancher_prevision(station::StationCore& flux);
-  // The predictor on or off the stream (on from the start; the benchmarks
-  // measure a replay without it).
+  // The predictor and its [prediction] settings, after the trackers: it
+  // follows the page's phase tracker and is handed the page's positions.
+  void brancher_prevision();
+  // The predictor handed the positions or not (on from the start; the
+  // benchmarks measure a replay without it).
   void prevision_active(bool on);
   // Bytes on the open port, for the link's silence.
   void octets_recus(std::size_t count);
@@ -208,6 +210,9 @@ class PageVol : public QObject {
   void session_suivis(station::SessionStart s);
   void ligne_suivis(const station::LineRecord& r);
   std::optional<double> position_suivis(const station::AcceptedPosition& p);
+  const station::FlightPhaseTracker* phase_suivie() const;  // the page's tracker, once the trackers are set
+  void prevision_position(const station::AcceptedPosition& a);  // after the phase tracker took it
+  void prevision_session(station::SessionStart s);
   void sonner_alarme_valeur();
   void acquitter_suivis();
   void fix_pour_prevision();  // an accepted fix: predict now, or within 100 ms
@@ -225,7 +230,6 @@ class PageVol : public QObject {
   QTimer rafraichissement_;
 
   std::unique_ptr<Prevision, SuppressionPrevision> prevision_vol_;
-  station::StationCore* flux_prevision_ = nullptr;
   QTimer prevision_differee_;
   station::PredictionPace rythme_prevision_;  // at most one prediction each 100 ms
   station::LandingOutlook prevision_;

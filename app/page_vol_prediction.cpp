@@ -1,5 +1,7 @@
-// The landing prediction of the page "Vol": the predictor reads the merged
-// stream; each accepted fix asks for a prediction, made on a timer 100 ms
+// The landing prediction of the page "Vol": the predictor follows the page's
+// phase tracker, handed each position the page accepted once the tracker took
+// it (one tracker for the page, its events and the predictions); each
+// accepted fix asks for a prediction, made on a timer 100 ms
 // after the last one at the earliest (so a flood or a replay costs at most ten
 // predictions a wall-clock second, the last fix is always predicted, and the
 // end of a replay predicts at once); the outlook goes to the page "Vol", the
@@ -38,21 +40,21 @@ station::PredictionSettings lire_reglages_prevision() {
 
 struct PageVol::Prevision {
   station::LandingPredictor predicteur;
-  bool branche = true;  // subscribed to the stream
+  bool branche = true;  // handed the positions
 };
 
 void PageVol::SuppressionPrevision::operator()(Prevision* p) const { delete p; }
 
-void PageVol::brancher_prevision(station::StationCore& flux) {
-  prevision_vol_.reset(new Prevision{station::LandingPredictor(lire_reglages_prevision())});
-  flux_prevision_ = &flux;
+void PageVol::brancher_prevision() {
+  // The trackers come first (brancher_suivis): the predictor follows the page's.
+  const station::FlightPhaseTracker* phase = phase_suivie();
+  if (!phase) return;
+  prevision_vol_.reset(new Prevision{station::LandingPredictor(lire_reglages_prevision(), *phase)});
   station::LandingPredictor& p = prevision_vol_->predicteur;
   p.set_predict_each_fix(false);
-  p.set_payload(lire_charge_utile());
   p.set_listener([this](const station::PredictorFix&, station::FlightPhase, const station::LandingOutlook*) {
     fix_pour_prevision();
   });
-  flux.subscribe(p);
   prevision_differee_.setSingleShot(true);
   connect(&prevision_differee_, &QTimer::timeout, this, [this] { vcl::guarded([this] { prevoir_atterrissage(); }); });
   prevision_ = p.outlook();
@@ -60,10 +62,15 @@ void PageVol::brancher_prevision(station::StationCore& flux) {
 }
 
 void PageVol::prevision_active(bool on) {
-  if (!prevision_vol_ || prevision_vol_->branche == on) return;
-  if (on) flux_prevision_->subscribe(prevision_vol_->predicteur);
-  else flux_prevision_->unsubscribe(prevision_vol_->predicteur);
-  prevision_vol_->branche = on;
+  if (prevision_vol_) prevision_vol_->branche = on;
+}
+
+void PageVol::prevision_position(const station::AcceptedPosition& a) {
+  if (prevision_vol_ && prevision_vol_->branche) prevision_vol_->predicteur.follow(a);
+}
+
+void PageVol::prevision_session(station::SessionStart s) {
+  if (prevision_vol_) prevision_vol_->predicteur.on_session(s);
 }
 
 void PageVol::fix_pour_prevision() {

@@ -168,6 +168,7 @@ void PageVol::session_suivis(station::SessionStart s) {
   if (!suivis_) return;
   suivis_->phase.on_session(s);
   suivis_->distance.on_session(s);
+  prevision_session(s);
 }
 
 void PageVol::ligne_suivis(const station::LineRecord& r) {
@@ -196,10 +197,13 @@ std::vector<VueAutre> PageVol::autres_emetteurs() const {
   return out;
 }
 
+const station::FlightPhaseTracker* PageVol::phase_suivie() const { return suivis_ ? &suivis_->phase : nullptr; }
+
 std::optional<double> PageVol::position_suivis(const station::AcceptedPosition& p) {
   if (!suivis_) return std::nullopt;
   suivis_->phase.position(p);
   suivis_->distance.position(p);
+  prevision_position(p);
   return suivis_->phase.vertical_speed();
 }
 

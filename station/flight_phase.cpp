@@ -96,6 +96,7 @@ void FlightPhaseTracker::restart() {
   descent_.reset();
   events_.clear();
   summary_ = FlightSummary{};
+  coarse_.restart();
   sink_ = sink;
   restart_at_session_ = restart_at_session;
 }
@@ -156,6 +157,7 @@ void FlightPhaseTracker::accept(const FlightPoint& p, std::string_view journal_t
   ++count_;
   update_slope(p.t);
   step_phase(p, journal_time);
+  coarse_.step(p.t, p.altitude, phase_);
 }
 
 void FlightPhaseTracker::update_slope(double now) {

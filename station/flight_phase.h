@@ -40,6 +40,7 @@
 #include <vector>
 
 #include "station/accepted_positions.h"
+#include "station/coarse_phase.h"
 #include "station/consumer.h"
 #include "station/flight_events.h"
 #include "station/flight_summary.h"
@@ -114,6 +115,9 @@ class FlightPhaseTracker : public Consumer, public PositionListener {
   void set_positions(const AcceptedPositions* source) { source_ = source; }
   // The pad's altitude, when a pad was seen (metres): the median of its last still 30 s before the launch.
   std::optional<double> pad_altitude() const { return pad_altitude_; }
+  // The phase the landing predictor follows: this one, and a coarser rule
+  // where the speed window cannot say (coarse_phase.h).
+  const CoarsePhase& coarse() const { return coarse_; }
 
  private:
   struct Sample {
@@ -167,6 +171,7 @@ class FlightPhaseTracker : public Consumer, public PositionListener {
   DescentTrace descent_;
   std::vector<FlightEvent> events_;
   FlightSummary summary_;  // counts and the events' values; the rest is filled in by summary()
+  CoarsePhase coarse_;
 };
 
 }  // namespace vorn::station

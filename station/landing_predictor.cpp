@@ -17,10 +17,6 @@ constexpr double kDay = 86400.0;
 constexpr double kWindowSeconds = 120.0;   // the fits of the ascent and descent rates
 constexpr double kMaxPairSeconds = 120.0;  // a longer gap between two fixes is no wind sample
 constexpr double kAfterBurst = 60.0;       // the fall before the parachute opens
-// The coarse phase rule reads the rate between fixes at least this far apart
-// (closer ones measure the receiver's scatter: 2 m between fixes a second
-// apart is no climb).
-constexpr double kCoarseRateSeconds = 10.0;
 constexpr double kPolarLatitude = 85.0;    // beyond it east and north lose their meaning
 constexpr std::size_t kMinWindSamples = 3;
 constexpr std::size_t kMinFitFixes = 3;
@@ -84,7 +80,15 @@ std::string descent_law_text(const DescentLawEstimate& e) {
 
 }  // namespace
 
-LandingPredictor::LandingPredictor(const PredictionSettings& settings) : settings_(settings) {
+LandingPredictor::LandingPredictor(const PredictionSettings& settings)
+    : settings_(settings), own_phase_(std::make_unique<FlightPhaseTracker>()), phase_(own_phase_.get()) {
+  // Its tracker's summary counts the refusals of the positions it is handed.
+  own_phase_->set_positions(&accepted_);
+  outlook_.status = "pas de position valide";
+}
+
+LandingPredictor::LandingPredictor(const PredictionSettings& settings, const FlightPhaseTracker& phases)
+    : settings_(settings), phase_(&phases) {
   outlook_.status = "pas de position valide";
 }
 
@@ -96,13 +100,16 @@ void LandingPredictor::set_settings(const PredictionSettings& settings) {
 void LandingPredictor::set_restart_at_session(bool restart) {
   restart_at_session_ = restart;
   accepted_.set_restart_at_session(restart);
-  phase_.set_restart_at_session(restart);
+  if (own_phase_) own_phase_->set_restart_at_session(restart);
 }
 
 void LandingPredictor::restart() {
-  accepted_.restart();
-  phase_.restart();
-  phase_.set_restart_at_session(restart_at_session_);
+  // The tracker it follows is its owner's to restart.
+  if (own_phase_) {
+    accepted_.restart();
+    own_phase_->restart();
+    own_phase_->set_restart_at_session(restart_at_session_);
+  }
   winds_.clear();
   descent_fit_.clear();
   last_.reset();
@@ -115,28 +122,32 @@ void LandingPredictor::restart() {
   pending_ = false;
   outlook_ = LandingOutlook{};
   outlook_.status = "pas de position valide";
-  effective_phase_ = FlightPhase::Unknown;
-  climb_seen_ = fall_seen_ = landed_seen_ = false;
-  below_highest_ = 0;
-  highest_.reset();
-  resting_altitude_.reset();
 }
 
 void LandingPredictor::on_session(SessionStart) {
   if (restart_at_session_) restart();
 }
 
-void LandingPredictor::on_gga(const GgaRecord& r) { accepted_.on_gga(r); }
+void LandingPredictor::on_gga(const GgaRecord& r) {
+  if (own_phase_) accepted_.on_gga(r);
+}
 
-void LandingPredictor::on_aprs(const AprsRecord& r) { accepted_.on_aprs(r); }
+void LandingPredictor::on_aprs(const AprsRecord& r) {
+  if (own_phase_) accepted_.on_aprs(r);
+}
 
 bool LandingPredictor::fix(const Fix& f, bool from_aprs) {
+  if (!own_phase_) return false;
   return accepted_.fix({f.utc, f.latitude, f.longitude, f.altitude, f.journal_time},
                        from_aprs ? PositionSource::Aprs : PositionSource::Gga);
 }
 
 void LandingPredictor::position(const AcceptedPosition& a) {
-  phase_.position(a);
+  own_phase_->position(a);
+  take(a);
+}
+
+void LandingPredictor::take(const AcceptedPosition& a) {
   PredictorFix p;
   p.utc = a.utc;
   p.t = a.t;
@@ -147,7 +158,11 @@ void LandingPredictor::position(const AcceptedPosition& a) {
   p.from_aprs = a.source == PositionSource::Aprs;
 
   read_events();
-  update_phase(p);
+  // Without a launch or a burst told (fixes too far apart, or a stream that
+  // starts climbing), those of the tracker's coarse reading.
+  const CoarsePhase& coarse = phase_->coarse();
+  if (!launch_altitude_ && coarse.climb_start_altitude()) launch_altitude_ = coarse.climb_start_altitude();
+  if (!burst_t_ && coarse.burst_t()) burst_t_ = coarse.burst_t();
   // The pair with the last fix is a wind sample while the balloon rises. On
   // the pad (or before the phase is known) it waits: the launch is decided
   // 20 s into the climb and dated back, and the pairs from then on count.
@@ -156,7 +171,7 @@ void LandingPredictor::position(const AcceptedPosition& a) {
     if (dt > 0 && dt <= kMaxPairSeconds) {
       const Pair pair{last_->t, last_->latitude, last_->longitude, last_->altitude,
                       p.latitude, p.longitude, p.altitude, dt};
-      const FlightPhase now = effective_phase_;
+      const FlightPhase now = phase();
       if (now == FlightPhase::Ascent || now == FlightPhase::Float) {
         // Without a dated launch, the waiting pairs that climb.
         for (const Pair& w : waiting_pairs_)
@@ -171,7 +186,7 @@ void LandingPredictor::position(const AcceptedPosition& a) {
       }
     }
   }
-  if (effective_phase_ == FlightPhase::Descent) {
+  if (phase() == FlightPhase::Descent) {
     if (!descent_seen_t_) descent_seen_t_ = p.t;
     const double since = burst_t_ ? *burst_t_ : *descent_seen_t_;
     if (p.t >= since + kAfterBurst) descent_fit_.add(p.t, p.altitude);
@@ -183,39 +198,7 @@ void LandingPredictor::position(const AcceptedPosition& a) {
   pending_ = true;
   const LandingOutlook* made = nullptr;
   if (predict_each_fix_) made = &predict();
-  if (listener_) listener_(*last_, effective_phase_, made);
-}
-
-void LandingPredictor::update_phase(const PredictorFix& p) {
-  std::optional<double> rate;
-  if (last_ && p.t - last_->t >= kCoarseRateSeconds) rate = (p.altitude - last_->altitude) / (p.t - last_->t);
-  const FlightPhase tracked = phase_.phase();
-  if (!climb_seen_ &&
-      (tracked == FlightPhase::Ascent || tracked == FlightPhase::Float || (rate && *rate > 1.5))) {
-    climb_seen_ = true;
-    // Without a launch told by the tracker (fixes too far apart, or a stream
-    // that starts climbing), the last fix before the climb is the ground.
-    if (!launch_altitude_ && resting_altitude_ && tracked != FlightPhase::Ascent && tracked != FlightPhase::Float)
-      launch_altitude_ = resting_altitude_;
-  }
-  if (!climb_seen_) resting_altitude_ = p.altitude;
-  if (tracked == FlightPhase::Descent || tracked == FlightPhase::Landed) fall_seen_ = true;
-  if (climb_seen_ && !fall_seen_) {
-    if (!highest_ || p.altitude > highest_->second) highest_ = std::make_pair(p.t, p.altitude);
-    below_highest_ = p.altitude <= highest_->second - 300.0 ? below_highest_ + 1 : 0;
-    if (below_highest_ >= 2) {
-      fall_seen_ = true;
-      if (!burst_t_) burst_t_ = highest_->first;
-    }
-  }
-  if (tracked == FlightPhase::Landed) landed_seen_ = true;
-  else if (fall_seen_ && tracked != FlightPhase::Descent && rate && std::fabs(*rate) < 0.5) landed_seen_ = true;
-  else if (landed_seen_ && rate && std::fabs(*rate) > 1.5) landed_seen_ = false;  // it was not down yet
-
-  if (landed_seen_) effective_phase_ = FlightPhase::Landed;
-  else if (fall_seen_) effective_phase_ = FlightPhase::Descent;
-  else if (tracked != FlightPhase::Unknown) effective_phase_ = tracked;
-  else effective_phase_ = climb_seen_ ? FlightPhase::Ascent : FlightPhase::Unknown;
+  if (listener_) listener_(*last_, phase(), made);
 }
 
 void LandingPredictor::add_pair(const Pair& w) {
@@ -223,7 +206,7 @@ void LandingPredictor::add_pair(const Pair& w) {
 }
 
 void LandingPredictor::read_events() {
-  const auto& events = phase_.events();
+  const auto& events = phase_->events();
   for (; events_read_ < events.size(); ++events_read_) {
     const FlightEvent& e = events[events_read_];
     if (!e.utc_seconds) continue;
@@ -242,13 +225,13 @@ void LandingPredictor::read_events() {
 
 std::optional<double> LandingPredictor::ground_altitude() const {
   if (settings_.landing_height_m) return settings_.landing_height_m;
-  if (const std::optional<double> pad = phase_.pad_altitude()) return pad;
+  if (const std::optional<double> pad = phase_->pad_altitude()) return pad;
   return launch_altitude_;
 }
 
 LandingPredictor::Ground LandingPredictor::ground_source() const {
   if (settings_.landing_height_m) return Ground::Setting;
-  if (phase_.pad_altitude()) return Ground::Pad;
+  if (phase_->pad_altitude()) return Ground::Pad;
   return launch_altitude_ ? Ground::ClimbStart : Ground::Unknown;
 }
 
@@ -322,7 +305,7 @@ LandingOutlook LandingPredictor::make_outlook() const {
     return o;
   }
   const PredictorFix& at = *last_;
-  const FlightPhase phase = effective_phase_;
+  const FlightPhase phase = this->phase();
   if (std::fabs(at.latitude) > kPolarLatitude) {
     o.status = vcl::ansi(u8"trop près d'un pôle: pas de prévision");
     return o;

@@ -6,10 +6,12 @@
 //
 // It reads the accepted positions (accepted_positions.h: the payload's GGA
 // fixes, and its APRS positions when no GGA fix came in the last 60 s of
-// journal time, each believable against the track). Its own flight phase
-// tracker, fed the same positions, tells ascent from descent and dates the
-// launch and the burst; the winds are measured from the launch on, never on
-// the pad.
+// journal time, each believable against the track). The flight phase
+// tracker fed the same positions tells ascent from descent and dates the
+// launch and the burst (its coarse reading where fixes are far apart); the
+// winds are measured from the launch on, never on the pad. The tracker is
+// the predictor's own, or the one its owner feeds (the page "Vol"'s): one
+// tracker then for the page, its events and the predictions.
 //
 //   ascent, float  "burst now": down from the last fix at the set descent
 //                  rate; "burst at B": up to the set burst altitude at the
@@ -26,6 +28,7 @@
 // highest measured band, winds that may have changed since they were measured.
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,11 +54,18 @@ struct PredictorFix {
 
 class LandingPredictor : public Consumer, private PositionListener {
  public:
+  // Reads the stream itself, with accepted positions and a tracker of its own.
   explicit LandingPredictor(const PredictionSettings& settings = {});
+  // Follows `phases`, which its owner feeds with the accepted positions,
+  // handing each one on with follow() once the tracker took it (and the
+  // session starts with on_session()); the predictor then reads no record.
+  LandingPredictor(const PredictionSettings& settings, const FlightPhaseTracker& phases);
   LandingPredictor(const LandingPredictor&) = delete;
   LandingPredictor& operator=(const LandingPredictor&) = delete;
   // The payload's APRS sources ([payload] callsign; without them it is recognised).
   void set_payload(const PayloadSettings& payload) { accepted_.set_payload(payload); }
+  // An accepted position, after the tracker it follows took it.
+  void follow(const AcceptedPosition& a) { take(a); }
 
   void set_settings(const PredictionSettings& settings);
   const PredictionSettings& settings() const { return settings_; }
@@ -96,16 +106,12 @@ class LandingPredictor : public Consumer, private PositionListener {
   const WindProfile& winds() const { return winds_; }
   // The time of the burst, carried on past midnight, once dated.
   std::optional<double> burst_time() const { return burst_t_ ? burst_t_ : descent_seen_t_; }
-  // Its own phase tracker (the events: launch, burst, landing).
-  const FlightPhaseTracker& phase_tracker() const { return phase_; }
+  // The phase tracker it reads (the events: launch, burst, landing).
+  const FlightPhaseTracker& phase_tracker() const { return *phase_; }
   // The positions it reads.
-  const AcceptedPositions& accepted() const { return accepted_; }
-  // The phase the predictions follow: the phase tracker's, and where its
-  // speed window cannot say (fixes farther apart than a few seconds) a
-  // coarser rule of the same kind: climbing faster than 1.5 m/s is an ascent,
-  // two fixes in a row 300 m below the highest is a burst at the highest fix,
-  // a descent slower than 0.5 m/s has landed.
-  FlightPhase phase() const { return effective_phase_; }
+  const AcceptedPositions& accepted() const { return phase_->accepted(); }
+  // The phase the predictions follow: the tracker's coarse reading (coarse_phase.h).
+  FlightPhase phase() const { return phase_->coarse().phase(); }
   const std::optional<PredictorFix>& last_fix() const { return last_; }
   // The ground the predictions go down to, when known, and where it comes from.
   std::optional<double> ground_altitude() const;
@@ -122,8 +128,8 @@ class LandingPredictor : public Consumer, private PositionListener {
     double dt;
   };
   void position(const AcceptedPosition& a) override;
+  void take(const AcceptedPosition& a);
   void add_pair(const Pair& w);
-  void update_phase(const PredictorFix& p);
   void read_events();
   LandingOutlook make_outlook() const;
   LandingPrediction descend_from(PredictionKind kind, const PredictorFix& from, const DescentLawEstimate& law,
@@ -136,7 +142,8 @@ class LandingPredictor : public Consumer, private PositionListener {
 
   PredictionSettings settings_;
   AcceptedPositions accepted_{this};
-  FlightPhaseTracker phase_;
+  std::unique_ptr<FlightPhaseTracker> own_phase_;  // when it reads the stream itself
+  const FlightPhaseTracker* phase_ = nullptr;      // its own, or the one it follows
   bool restart_at_session_ = true;
   bool predict_each_fix_ = true;
   FixListener listener_;
@@ -152,12 +159,6 @@ class LandingPredictor : public Consumer, private PositionListener {
   std::optional<double> descent_seen_t_;   // the first fix seen in descent
   bool pending_ = false;
   LandingOutlook outlook_;
-  // The coarse phase rule (see phase()).
-  FlightPhase effective_phase_ = FlightPhase::Unknown;
-  bool climb_seen_ = false, fall_seen_ = false, landed_seen_ = false;
-  int below_highest_ = 0;
-  std::optional<std::pair<double, double>> highest_;  // time and altitude of the highest fix before the burst
-  std::optional<double> resting_altitude_;  // the last fix before a climb was seen (a launch altitude)
 };
 
 }  // namespace vorn::station

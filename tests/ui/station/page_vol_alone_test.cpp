@@ -61,7 +61,7 @@ class PageAloneTest : public StationTest {
     vol->OnPrevision = [this](const station::LandingOutlook& o) { carte->prevision(o); };
     vol->brancher_suivis(core, false);
     core.subscribe(*carte);
-    vol->brancher_prevision(core);
+    vol->brancher_prevision();
   }
 
   // The synthetic flight's fixes, once a second, from its start to `until_s`.

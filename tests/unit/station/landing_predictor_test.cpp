@@ -291,5 +291,59 @@ TEST(LandingPredictor, ReadsTheStreamOfTheCore) {
   EXPECT_NEAR(predictor.last_fix()->utc, std::fmod(utc0 + 4180.0, 86400.0), 1e-6);
 }
 
+// The page "Vol" feeds one phase tracker and hands each position on to the
+// predictor, which follows that tracker instead of its own: on a flight with
+// fixes 30 s apart (the tracker's speed window cannot say; its coarse reading
+// does) and one a second, the predictor that follows gives, fix after fix,
+// the phase and the landing of the predictor that reads the stream itself,
+// and the tracker it follows is the one the page reads.
+TEST(LandingPredictor, FollowingTheOwnersTrackerPredictsAsReadingTheStreamItself) {
+  struct Chain : PositionListener {
+    FlightPhaseTracker* tracker = nullptr;
+    LandingPredictor* follower = nullptr;
+    void position(const AcceptedPosition& a) override {
+      tracker->position(a);
+      follower->follow(a);
+    }
+  };
+  for (const int interval_s : {30, 1}) {
+    SCOPED_TRACE("fixes every " + std::to_string(interval_s) + " s");
+    LandingPredictor alone;
+    FlightPhaseTracker tracker;
+    LandingPredictor follower(PredictionSettings{}, tracker);
+    ASSERT_EQ(&follower.phase_tracker(), &tracker);
+    Chain chain;
+    chain.tracker = &tracker;
+    chain.follower = &follower;
+    AcceptedPositions positions(&chain);
+    tracker.set_positions(&positions);
+    std::size_t compared = 0;
+    bool descent_seen = false;
+    for (const TruthSample& s : test::fixes_of(reference_flight(), interval_s, {20, 10, 7})) {
+      const std::string jt = hms(kUtc0 + s.t);
+      const double utc = std::fmod(kUtc0 + s.t, 86400.0);
+      ASSERT_EQ(alone.fix({utc, s.latitude, s.longitude, s.altitude, jt}),
+                positions.fix({utc, s.latitude, s.longitude, s.altitude, jt}));
+      ASSERT_EQ(follower.phase(), alone.phase()) << "at " << s.t;
+      ASSERT_EQ(follower.phase(), tracker.coarse().phase());
+      if (static_cast<long>(s.t) % 600 >= interval_s) continue;
+      const LandingOutlook& a = alone.predict();
+      const LandingOutlook& b = follower.predict();
+      ASSERT_EQ(a.descent.has_value(), b.descent.has_value()) << "at " << s.t;
+      if (a.descent) {
+        descent_seen = true;
+        EXPECT_EQ(a.descent->landing_latitude, b.descent->landing_latitude) << "at " << s.t;
+        EXPECT_EQ(a.descent->landing_longitude, b.descent->landing_longitude) << "at " << s.t;
+      }
+      ++compared;
+    }
+    EXPECT_TRUE(descent_seen);
+    EXPECT_GT(compared, 10u);
+    ASSERT_TRUE(follower.burst_time());
+    EXPECT_EQ(follower.burst_time(), alone.burst_time());
+    EXPECT_EQ(follower.phase_tracker().events().size(), alone.phase_tracker().events().size());
+  }
+}
+
 }  // namespace
 }  // namespace vorn::station
