@@ -250,8 +250,11 @@ class TForm1 : public QMainWindow {
   // turned into one line of the receive path; the uplink then sends UI frames.
   LienKiss& lien() { return *lien_; }
   const LienKiss& lien() const { return *lien_; }
-  static constexpr int kPanneauReseau = 8;  // what the network's link tells (a name in use, a full disk)
-  static constexpr int kPanneauSondehub = 9;  // what the upload to the amateur tracking network tells
+  // What the network's link tells (a name in use, a full disk), then what
+  // the upload to the amateur tracking network tells.
+  static constexpr int kPanneauReseau = 8;
+  std::string alerte_reseau_, texte_sondehub_;
+  void panneau_reseau();
   // OnReceiveData: the bytes of the open port, as text or as KISS frames.
   void recevoir_lien(comport::TCommPortDriver* Sender, const char* DataPtr, int DataSize);
 

@@ -165,8 +165,7 @@ void TForm1::build_layout() {
                                           {"", 148},    // data lost (the page "Vol")
                                           {"", 40, false, true},    // the link's mode, its frames (KISS)
                                           {"", 40, false, true},    // the KISS uplink
-                                          {"", 40, false, true},    // the network's link
-                                          {"", 40, false, true}});  // the amateur tracking network
+                                          {"", 40, false, true}});  // the network's link, the amateur tracking network
   StatusBar = bar.get();
   owned_.push_back(std::move(bar));
   setStatusBar(StatusBar->bar());

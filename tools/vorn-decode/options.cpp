@@ -42,7 +42,7 @@ std::string conflicts(const Options& o) {
   if (o.predict && o.format_given && o.format != Format::Gpx && o.format != Format::Kml)
     return "--predict goes alone (CSV of the predictions) or with --format gpx or kml";
   if (o.settings && !o.predict && !o.calibrate && !o.summary && !o.events && !o.upload)
-    return "--settings goes with --predict, --summary, --events or --upload";
+    return "--settings goes with --predict, --summary or --events";
   if (o.predict && (o.split || o.sqlite)) return "--predict does not go with --split or --format sqlite";
   return {};
 }
