@@ -178,6 +178,11 @@ class TForm1 : public QMainWindow {
 
   // ---- Page "Vol": is it live, what is it doing, where is it (app/page_vol.h)
   vcl::TTabSheet* TabSheet25 = nullptr;  // "Vol"
+  // The page whose tab shows `caption` brought to the front (--page); false
+  // when no page has that caption.
+  bool ouvrir_page(std::string_view caption);
+  std::vector<std::string> titres_des_pages() const;  // in tab order
+
   PageVol& page_vol() { return *vol_; }
   const PageVol& page_vol() const { return *vol_; }
   // The page's sound (flight_alarm.h), voice (flight_voice.h) and events
@@ -286,6 +291,10 @@ class TForm1 : public QMainWindow {
   void Button_envoie_servo1Click();
   void Button_envoie_servo2Click();
   void envoie_commande(const std::string& texte);
+
+  // The characters received since the last carriage return (at most
+  // LineCutter::kLongestLine of them).
+  const std::string& ligne_en_cours() const { return coupure_.working(); }
 
   // The journal of the current connection.
   Journal journal;

@@ -23,6 +23,8 @@ std::string help_text() {
          "                    (FILE stands for the operator's choice; no dialog is shown, and\n"
          "                    with the link open the question before it is answered yes)\n"
          "  --open-link       after start-up, do what a click on \"Port serie\" does\n"
+         "  --page NAME       open the page whose tab reads NAME at start (\"Vol\", \"Carte\",\n"
+         "                    \"mesure 3\"...; the window opens on \"Commandes\" otherwise)\n"
          "  --dump FILE       when the program ends, write the state of the displays to FILE (JSON)\n"
          "  --quit-after MS   end the program MS milliseconds after the start-up actions (0: at once);\n"
          "                    message boxes are then not waited for: their text goes to standard\n"
@@ -57,6 +59,8 @@ Options parse_options(int argc, char** argv) {
       o.password_hash = true;
     } else if (a == "--replay") {
       if (const char* v = value("--replay")) o.replay = v;
+    } else if (a == "--page") {
+      if (const char* v = value("--page")) o.page = v;
     } else if (a == "--dump") {
       if (const char* v = value("--dump")) o.dump = v;
     } else if (a == "--quit-after") {

@@ -11,6 +11,7 @@ struct Options {
   bool open_link = false;             // --open-link
   std::optional<std::string> dump;    // --dump FILE
   std::optional<int> quit_after_ms;   // --quit-after MS
+  std::optional<std::string> page;    // --page NAME
   bool password_hash = false;         // --password-hash
   bool help = false;
   std::string error;  // set when the command line is not understood

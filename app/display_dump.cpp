@@ -119,6 +119,19 @@ void chart_axes(JsonStream& out, UtcChart& c) {
                      });
 }
 
+// The other stations' positions as the page "Vol" lists them.
+void chase_cars(JsonStream& out, const std::vector<VueVoiture>& cars) {
+  out.begin_array();
+  for (const VueVoiture& c : cars)
+    write_members(out, {
+                           {"station", [&](JsonStream& o) { o.latin1(c.station); }},
+                           {"latitude", [&](JsonStream& o) { o.number(std::round(c.latitude * 1e6) / 1e6); }},
+                           {"longitude", [&](JsonStream& o) { o.number(std::round(c.longitude * 1e6) / 1e6); }},
+                           {"age_s", [&](JsonStream& o) { o.number(std::round(c.age_s * 10) / 10); }},
+                       });
+  out.end_array();
+}
+
 void other_transmitters(JsonStream& out, const PageVol& page) {
   out.begin_array();
   for (const VueAutre& a : page.autres_emetteurs()) {
@@ -189,10 +202,13 @@ void write_display_dump(const TForm1& f, JsonStream& out) {
                                                  {"vitesse_verticale",
                                                   [&](JsonStream& c) { chart_axes(c, *page.Chart_vol_vitesse); }},
                                                  {"autres", [&](JsonStream& c) { other_transmitters(c, page); }},
+                                                 {"voitures", [&](JsonStream& c) { chase_cars(c, page.vue().voitures); }},
                                              });
                           }},
                          {"state", [&](JsonStream& o) { state(o, f.etat); }},
                          {"link", [&](JsonStream& o) { link(o, f); }},
+                         // The page in front (the caption of its tab), as --page opens it.
+                         {"page", [&](JsonStream& o) { o.latin1(f.PageControl1->ActivePage()->Caption()); }},
                      });
 }
 

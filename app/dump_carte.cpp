@@ -55,6 +55,19 @@ void bbox(JsonStream& o, const TCarte& c) {
   o.end_array();
 }
 
+// The chase cars as the map draws them: name, position, age.
+void voitures(JsonStream& out, const TCarte& c) {
+  out.begin_array();
+  for (const TCarte::Voiture& v : c.voitures())
+    write_members(out, {
+                           {"station", [&](JsonStream& o) { o.latin1(v.nom.toLatin1().toStdString()); }},
+                           {"latitude", [&](JsonStream& o) { o.number(std::round(v.position.latitude * 1e6) / 1e6); }},
+                           {"longitude", [&](JsonStream& o) { o.number(std::round(v.position.longitude * 1e6) / 1e6); }},
+                           {"age_s", [&](JsonStream& o) { o.number(std::round(v.age_s * 10) / 10); }},
+                       });
+  out.end_array();
+}
+
 }  // namespace
 
 void write_carte_dump(const TCarte& c, JsonStream& out) {
@@ -64,6 +77,7 @@ void write_carte_dump(const TCarte& c, JsonStream& out) {
                          {"points_aprs", [&](JsonStream& o) { o.integer((long long)c.trace_aprs().size()); }},
                          {"trace_bbox", [&](JsonStream& o) { bbox(o, c); }},
                          {"autres_emetteurs", [&](JsonStream& o) { o.integer((long long)c.autres().size()); }},
+                         {"voitures", [&](JsonStream& o) { voitures(o, c); }},
                          {"centre", [&](JsonStream& o) { position(o, c.centre()); }},
                          {"zoom", [&](JsonStream& o) { o.integer(c.vue().zoom()); }},
                          {"suivi", [&](JsonStream& o) { o.boolean(c.suivi()); }},

@@ -12,6 +12,8 @@
 #include <QStatusBar>
 
 #include "app/TForm1.h"
+#include "app/station_network.h"
+#include "mapview/carte.h"
 #include "text/ansi.h"
 
 namespace vorn {
@@ -298,6 +300,14 @@ void TForm1::build_pages_vol_carte() {
                           const station::OwnPosition& own) {
     carte_->suivis(age, summary, own);
     if (sondehub_) sondehub_->position_station(own);
+    if (!reseau_) return;
+    reseau_->position_propre(own);
+    const std::int64_t now_ms = ReseauStation::maintenant_utc_ms();
+    std::vector<TCarte::Voiture> voitures;
+    for (const network::ChaseCar& c : reseau_->voitures().list())
+      voitures.push_back({QString::fromStdString(c.position.station),
+                          map::LatLon{c.position.latitude_deg, c.position.longitude_deg}, c.age_s(now_ms)});
+    carte_->Carte->set_voitures(std::move(voitures));
   };
   vol_->OnPrevision = [this](const station::LandingOutlook& outlook) { carte_->prevision(outlook); };
 }

@@ -37,6 +37,13 @@ int main(int argc, char** argv) {
   vcl::set_dialogs(std::move(answerer));
 
   vorn::TForm1 window;  // already as large as the screen's available area
+  if (options.page && !window.ouvrir_page(*options.page)) {
+    std::string names;
+    for (const std::string& t : window.titres_des_pages()) names += (names.empty() ? "\"" : ", \"") + t + "\"";
+    std::fprintf(stderr, "vorn-station: --page: no page \"%s\"; the pages are %s\n", options.page->c_str(),
+                 names.c_str());
+    return 2;
+  }
   window.showMaximized();
 
   QTimer::singleShot(0, &window, [&] {

@@ -92,6 +92,10 @@ class PageVol : public QObject {
   // only with a network).
   vcl::TMemo* Memo_vol_stations = nullptr;
   QWidget* Boite_vol_stations = nullptr;
+  // The other stations' own positions (the chase cars), one row each: name,
+  // age, distance and bearing from here (shown only with a network).
+  vcl::TMemo* Memo_vol_voitures = nullptr;
+  QWidget* Boite_vol_voitures = nullptr;
   // The two charts against UTC time.
   UtcChart* Chart_vol_altitude = nullptr;
   UtcChart* Chart_vol_vitesse = nullptr;

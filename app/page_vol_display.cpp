@@ -135,6 +135,13 @@ void PageVol::afficher(const VueVol& v) {
     }
   }
 
+  std::vector<std::string> voitures;
+  for (const VueVoiture& c : v.voitures) voitures.push_back(texte_voiture(c));
+  if (voitures != Memo_vol_voitures->Lines()) {
+    Memo_vol_voitures->Clear();
+    for (std::string& row : voitures) Memo_vol_voitures->Add(std::move(row));
+  }
+
   // The events, newest last (only what changed is written).
   const std::size_t from = v.events.size() > kEvenementsMontres ? v.events.size() - kEvenementsMontres : 0;
   const std::size_t shown = v.events.size() - from;

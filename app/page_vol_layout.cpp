@@ -227,6 +227,20 @@ void PageVol::construire(vcl::TTabSheet& sheet, const FabriqueControles& make) {
     middle->addWidget(box);
   }
   {
+    // The chase cars beside the other transmitters: shown with a network.
+    QGroupBox* box = group(p, u8"Voitures de poursuite");
+    auto* l = tight(box);
+    Memo_vol_voitures = own_memo(box, "Memo_vol_voitures");
+    Memo_vol_voitures->widget()->setMinimumHeight(34);
+    Memo_vol_voitures->widget()->setMaximumHeight(72);
+    Memo_vol_voitures->SetHint(vcl::ansi(u8"Les autres stations du réseau: âge de leur position, distance et azimut "
+                                         u8"depuis la station, source (fixe ou gpsd)"));
+    l->addWidget(Memo_vol_voitures->widget());
+    box->setVisible(false);
+    Boite_vol_voitures = box;
+    middle->addWidget(box);
+  }
+  {
     QGroupBox* box = group(p, u8"Événements");
     auto* l = tight(box);
     Memo_vol_evenements = own_memo(box, "Memo_vol_evenements");

@@ -148,7 +148,10 @@ void PageVol::brancher_suivis(station::StationCore& flux, bool reseau) {
   flux.subscribe(lecteur_positions());
   flux.subscribe(suivis_->age);
   flux.subscribe(suivis_->alarmes);
-  if (reseau) Boite_vol_stations->setVisible(true);
+  if (reseau) {
+    Boite_vol_stations->setVisible(true);
+    Boite_vol_voitures->setVisible(true);
+  }
 
   if (reglages.position.source == station::OwnPositionSource::Gpsd) {
     Suivis& s = *suivis_;
@@ -255,6 +258,14 @@ void PageVol::copier_suivis() {
   sonner_alarme_valeur();
   if (OnSuivis) OnSuivis(age, vol.summary, suivis_->position);
   if (OnStations) OnStations(v);
+  const std::optional<station::StationFix>& ici = suivis_->position.position();
+  for (VueVoiture& c : v.voitures) {
+    if (!ici) break;
+    if (const auto g = geo::geodesic_inverse(ici->latitude_deg, ici->longitude_deg, c.latitude, c.longitude)) {
+      c.distance_m = g->distance_m;
+      c.bearing_deg = g->initial_bearing_deg;
+    }
+  }
 }
 
 void PageVol::sonner_alarme_valeur() {

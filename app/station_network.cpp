@@ -7,6 +7,7 @@
 #include "app/vol_view.h"
 #include "network/line_publisher.h"
 #include "network/network_node.h"
+#include "station/own_position.h"
 #include "platform/comport/station_settings.h"
 #include "platform/vcl/widgets/controls.h"
 #include "platform/vcl/widgets/dialogs.h"
@@ -82,6 +83,7 @@ void ReseauStation::rejoindre() {
         this, [this] { if (noeud_) noeud_->poll(); }, Qt::QueuedConnection);
   });
   noeud_->on_remote_line = [this](const network::NetLine& l) { ligne_reseau(l); };
+  noeud_->on_remote_position = [this](const network::StationPosition& p) { voitures_.take(p, maintenant_utc_ms()); };
   publication_ = std::shared_ptr<network::LinePublisher>(new network::LinePublisher(*noeud_, nom_journal_),
                                                          [this](network::LinePublisher* p) {
                                                            core_.unsubscribe(*p);
@@ -135,10 +137,40 @@ void ReseauStation::commande_envoyee(std::string_view row) {
   if (publication_) publication_->command_sent(std::string(row));
 }
 
+void ReseauStation::position_propre(const station::OwnPosition& own) {
+  if (!noeud_ || !own.position()) return;
+  const bool gpsd = own.source() == station::OwnPositionSource::Gpsd;
+  // A gpsd position that is not gpsd's latest (gpsd away, no fix) is not told.
+  if (gpsd && (!own.taken() || !own.gpsd_state().empty())) return;
+  std::int64_t utc_ms = maintenant_utc_ms();
+  if (gpsd)
+    utc_ms -= std::chrono::duration_cast<std::chrono::milliseconds>(station::Clock::now() - *own.taken()).count();
+  const station::StationFix& fix = *own.position();
+  if (!cadence_position_.due(fix.latitude_deg, fix.longitude_deg, utc_ms)) return;
+  network::StationPosition p;
+  p.latitude_deg = fix.latitude_deg;
+  p.longitude_deg = fix.longitude_deg;
+  p.altitude_m = fix.altitude_m;
+  p.utc_ms = utc_ms;
+  p.source = gpsd ? "gpsd" : "fixe";
+  noeud_->own_position(std::move(p));
+}
+
 void ReseauStation::copier_stations(VueVol& v) const {
+  const std::int64_t now_ms = maintenant_utc_ms();
+  v.voitures.clear();
+  for (const network::ChaseCar& c : voitures_.list()) {
+    VueVoiture row;
+    row.station = c.position.station;
+    row.latitude = c.position.latitude_deg;
+    row.longitude = c.position.longitude_deg;
+    row.altitude_m = c.position.altitude_m;
+    row.age_s = c.age_s(now_ms);
+    row.source = c.position.source;
+    v.voitures.push_back(std::move(row));
+  }
   if (!fusion_) return;
   const network::Merger& m = fusion_->merger;
-  const std::int64_t now_ms = maintenant_utc_ms();
   v.stations.clear();
   v.frames_total = m.frames_total();
   v.reseau_alerte = alerte_;

@@ -18,7 +18,9 @@
 
 #include "app/journal.h"
 #include "app/udp_summary.h"
+#include "network/chase_cars.h"
 #include "network/merged_stream.h"
+#include "network/position_pace.h"
 #include "station/station_core.h"
 
 namespace vorn {
@@ -29,6 +31,9 @@ class LinePublisher;
 }  // namespace network
 
 struct VueVol;
+namespace station {
+class OwnPosition;
+}
 
 class ReseauStation : public QObject {
   Q_OBJECT
@@ -78,8 +83,15 @@ class ReseauStation : public QObject {
   long long lignes_ecartees() const { return fusion_ ? fusion_->waiting().dropped() : 0; }
   // A command the operator sent: its echo stays home.
   void commande_envoyee(std::string_view row);
-  // The merger's counts per station into the page's view model.
+  // The merger's counts per station, and the other stations' positions, into
+  // the page's view model.
   void copier_stations(VueVol& v) const;
+  // This station's own position, once a second: told to the network when it
+  // is current and due (position_pace.h).
+  void position_propre(const station::OwnPosition& own);
+  // The other stations' positions heard.
+  const network::ChaseCars& voitures() const { return voitures_; }
+  static std::int64_t maintenant_utc_ms();  // the merger's arrival clock
 
   // After a line went to the merged journal (the window keeps its retry
   // timer going while lines wait).
@@ -89,7 +101,6 @@ class ReseauStation : public QObject {
   std::function<void(const std::string&)> alerte;
 
  private:
-  static std::int64_t maintenant_utc_ms();  // the merger's arrival clock
   station::StationCore& core_;
   std::function<std::string()> nom_journal_;
   std::unique_ptr<network::MergedStream> fusion_;
@@ -98,6 +109,8 @@ class ReseauStation : public QObject {
   std::shared_ptr<network::NetworkNode> noeud_;
   std::shared_ptr<network::LinePublisher> publication_;  // subscribed to the core while it lives
   QTimer entretien_;  // the queue's file, once a second
+  network::ChaseCars voitures_;
+  network::PositionPace cadence_position_;
   long lignes_recues_ = 0;
   long lignes_ignorees_ = 0;
   std::string alerte_;  // the last told

@@ -163,6 +163,14 @@ std::string texte_station(const VueStation& s, long frames_total) {
   return t + " (" + vcl::int_text(s.only_it) + "/" + vcl::int_text(frames_total) + ")";
 }
 
+std::string texte_voiture(const VueVoiture& v) {
+  std::string t = v.station + " il y a " + texte_duree(v.age_s);
+  if (v.distance_m && v.bearing_deg)
+    t += ", " + vcl::fixed_text(*v.distance_m / 1000, 1) + " km " +
+         vcl::int_text(vcl::round_to_integer(*v.bearing_deg) % 360) + "\xb0";
+  return t + ", " + v.source;
+}
+
 std::string texte_alarme(const VueAlarme& a) {
   std::string t = a.source + " " + texte_valeur(a.value, 1, "");
   std::string range;

@@ -50,4 +50,9 @@ std::string texte_alarme(const VueAlarme& a);
 // last line, and the share of the merged stream's frames only it heard.
 std::string texte_station(const VueStation& s, long frames_total);
 
+// A row of another station's own position: "voiture1 il y a 12 s, 3.4 km
+// 245°, gpsd" (Latin-1), the distance and bearing from this station when
+// its own position is known.
+std::string texte_voiture(const VueVoiture& v);
+
 }  // namespace vorn

@@ -91,6 +91,17 @@ struct VueAutre {
   std::optional<double> distance_m, bearing_deg;  // from the station's own position, when known
 };
 
+// Another station of the network where it last told it stood (a chase car,
+// or a fixed station).
+struct VueVoiture {
+  std::string station;
+  double latitude = 0, longitude = 0;
+  std::optional<double> altitude_m;
+  double age_s = 0;    // since the position was taken, on this station's clock
+  std::string source;  // "fixe" or "gpsd"
+  std::optional<double> distance_m, bearing_deg;  // from this station's own position, when known
+};
+
 struct VueVol {
   std::array<VueSource, kSourcesVol> sources{};  // by SourceVol
   bool silence = false;  // no byte at all on the open port for 30 s (told apart from noise)
@@ -110,6 +121,8 @@ struct VueVol {
   std::string reseau_alerte;  // what the network's link tells now (a name in use, ...), UTF-8; empty when all is well
   // The other transmitters, the most recently heard first.
   std::vector<VueAutre> autres;
+  // The other stations' own positions, by name (empty without a network).
+  std::vector<VueVoiture> voitures;
 };
 
 const VueSource& source_of(const VueVol& v, SourceVol s);

@@ -57,6 +57,18 @@ void TCarte::vider() {
   update();
 }
 
+void TCarte::set_voitures(std::vector<Voiture> voitures) {
+  // Told once a second: the map is drawn again only when a car moved or
+  // its age (in whole seconds, as labelled) changed.
+  auto same = [](const Voiture& a, const Voiture& b) {
+    return a.nom == b.nom && a.position.latitude == b.position.latitude &&
+           a.position.longitude == b.position.longitude && long(a.age_s) == long(b.age_s);
+  };
+  if (std::equal(voitures.begin(), voitures.end(), voitures_.begin(), voitures_.end(), same)) return;
+  voitures_ = std::move(voitures);
+  update();
+}
+
 void TCarte::set_autres(std::vector<AutreEmetteur> autres) {
   autres_ = std::move(autres);
   update();

@@ -61,6 +61,15 @@ class TCarte : public QWidget {
   };
   void set_autres(std::vector<AutreEmetteur> autres);
   const std::vector<AutreEmetteur>& autres() const { return autres_; }
+  // The other stations of the network where they last told they stood (the
+  // chase cars): violet squares with their name and the age of the position.
+  struct Voiture {
+    QString nom;
+    map::LatLon position;
+    double age_s = 0;
+  };
+  void set_voitures(std::vector<Voiture> voitures);
+  const std::vector<Voiture>& voitures() const { return voitures_; }
 
   // ---- Tiles
   // The folder or .mbtiles file of the settings ([map] tiles); empty: none.
@@ -109,6 +118,7 @@ class TCarte : public QWidget {
   static constexpr QRgb kCouleurAtterrissage = qRgb(0, 90, 255);
   static constexpr QRgb kCouleurStation = qRgb(0, 200, 220);
   static constexpr QRgb kCouleurAutres = qRgb(128, 128, 128);
+  static constexpr QRgb kCouleurVoitures = qRgb(140, 40, 200);
   static constexpr int kZoomSuivi = 11;  // the zoom of the first view of a flight
 
  protected:
@@ -128,6 +138,7 @@ class TCarte : public QWidget {
   void peindre_marqueurs(QPainter& p);
   void peindre_station(QPainter& p);
   void peindre_autres(QPainter& p);
+  void peindre_voitures(QPainter& p);
   void peindre_echelle(QPainter& p);
   void peindre_etat(QPainter& p);
   QPointF ecran(map::LatLon p) const;
@@ -140,6 +151,7 @@ class TCarte : public QWidget {
   std::optional<map::LatLon> lancement_;
   std::optional<map::LatLon> station_;
   std::vector<AutreEmetteur> autres_;
+  std::vector<Voiture> voitures_;
   EtatPosition etat_ = EtatPosition::Courante;
   std::optional<double> age_position_s_;
   vorn::station::LandingOutlook prevision_;

@@ -52,6 +52,13 @@ QString duree(double s) {
   return QStringLiteral("%1 h %2 min").arg(m / 60).arg(m % 60, 2, 10, QLatin1Char('0'));
 }
 
+// A position's age in a car's label: "12 s", "4 min", "1 h 05 min".
+QString age_court(double s) {
+  if (!(s >= 0)) return QStringLiteral("?");
+  if (s < 60) return QStringLiteral("%1 s").arg(long(s));
+  return duree(s);
+}
+
 // "12.34 km, 45° NE" from the station to a point (geo's geodesic, as the page "Vol").
 QString distance_azimut(const map::LatLon& from, const map::LatLon& to) {
   const auto g = geo::geodesic_inverse(from.latitude, from.longitude, to.latitude, to.longitude);
@@ -77,6 +84,7 @@ void TCarte::paintEvent(QPaintEvent*) {
   graticule_.clear();
   if (tuiles_dessinees_ == 0) peindre_graticule(p);
   peindre_autres(p);
+  peindre_voitures(p);
   peindre_trace(p, aprs_, kCouleurAprs, true);
   peindre_prevision(p);
   peindre_trace(p, gga_, kCouleurTrace, false);
@@ -279,6 +287,18 @@ void TCarte::peindre_autres(QPainter& p) {
     p.setBrush(QColor(kCouleurAutres));
     p.drawEllipse(at, 5, 5);
     etiquette(p, at + QPointF(8, 4), a.indicatif);
+  }
+}
+
+void TCarte::peindre_voitures(QPainter& p) {
+  p.setRenderHint(QPainter::Antialiasing, true);
+  for (const Voiture& v : voitures_) {
+    const QPointF at = ecran(v.position);
+    p.setPen(QPen(Qt::white, 1.5));
+    p.setBrush(QColor(kCouleurVoitures));
+    p.drawRect(QRectF(at.x() - 5, at.y() - 5, 10, 10));
+    etiquette(p, at + QPointF(8, 4), v.nom + QStringLiteral(" (") + age_court(v.age_s) +
+                                         QStringLiteral(")"));
   }
 }
 

@@ -201,6 +201,7 @@ class Reader {
       if (i_ == e) return fail("nombre invalide");
     }
     v.kind = FlatValue::Kind::Number;
+    v.text.assign(s_.substr(start, i_ - start));
     if (!integer || i_ - digits > 19) return true;  // beyond 19 digits it may not fit: not an integer here
     // Accumulated as a negative number so that INT64_MIN fits too.
     std::int64_t n = 0;

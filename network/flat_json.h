@@ -14,7 +14,7 @@ namespace vorn::network {
 struct FlatValue {
   enum class Kind { String, Integer, Number, Other };
   Kind kind = Kind::Other;
-  std::string text;          // String: the text, UTF-8
+  std::string text;          // String: the text, UTF-8; Integer, Number: the number as written
   std::int64_t integer = 0;  // Integer: a number without fraction or exponent that fits
 };
 

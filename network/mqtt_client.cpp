@@ -105,8 +105,8 @@ void on_connect(mosquitto* mosq, void* user, int rc) {
   c.connected = true;
   c.connected_at = SteadyClock::now();
   // No-local: this station's own lines do not come back to it.
-  if (!c.shared.options.subscription.empty())
-    mosquitto_subscribe_v5(mosq, nullptr, c.shared.options.subscription.c_str(), 1, MQTT_SUB_OPT_NO_LOCAL, nullptr);
+  for (const std::string& filter : c.shared.options.subscriptions)
+    mosquitto_subscribe_v5(mosq, nullptr, filter.c_str(), 1, MQTT_SUB_OPT_NO_LOCAL, nullptr);
   c.report([](MqttEvents& e) {
     e.connected = true;
     ++e.connections;
@@ -257,14 +257,16 @@ void run(std::shared_ptr<MqttClient::Shared> shared) {
   // one, their payloads one a line (in order within each topic).
   struct Batch {
     const std::string* topic;
+    bool retain;
     std::string payload;
     std::vector<std::uint64_t> ids;
   };
   std::vector<Batch> batches;
   const std::size_t batch_bytes = shared->options.batch_bytes;
-  auto publish_one = [&](const std::string& topic, const std::string& payload, std::vector<std::uint64_t> ids) {
+  auto publish_one = [&](const std::string& topic, const std::string& payload, std::vector<std::uint64_t> ids,
+                         bool retain) {
     int mid = 0;
-    if (mosquitto_publish(mosq, &mid, topic.c_str(), static_cast<int>(payload.size()), payload.data(), 1, false) !=
+    if (mosquitto_publish(mosq, &mid, topic.c_str(), static_cast<int>(payload.size()), payload.data(), 1, retain) !=
         MOSQ_ERR_SUCCESS)
       return false;
     c.in_flight[mid] = std::move(ids);
@@ -276,7 +278,7 @@ void run(std::shared_ptr<MqttClient::Shared> shared) {
     while (c.sent < c.pending.size() && c.in_flight.size() < shared->options.window) {
       if (batch_bytes == 0) {
         const MqttOutgoing& m = c.pending[c.sent];
-        if (!publish_one(m.topic, m.payload, {m.id})) break;
+        if (!publish_one(m.topic, m.payload, {m.id}, m.retain)) break;
         ++c.sent;
         continue;
       }
@@ -289,7 +291,7 @@ void run(std::shared_ptr<MqttClient::Shared> shared) {
           if (*x.topic == m.topic) b = &x;
         if (!b) {
           if (batches.size() == 4) break;
-          b = &batches.emplace_back(Batch{&m.topic, {}, {}});
+          b = &batches.emplace_back(Batch{&m.topic, m.retain, {}, {}});
         } else if (b->payload.size() + 1 + m.payload.size() > batch_bytes) {
           break;  // that topic's batch is full: the rest goes in the next
         }
@@ -298,7 +300,7 @@ void run(std::shared_ptr<MqttClient::Shared> shared) {
         b->ids.push_back(m.id);
       }
       bool all = true;
-      for (Batch& b : batches) all = publish_one(*b.topic, b.payload, std::move(b.ids)) && all;
+      for (Batch& b : batches) all = publish_one(*b.topic, b.payload, std::move(b.ids), b.retain) && all;
       // A batch that could not go (the connection is failing) goes again on
       // the next one, with the rest: a receiver knows a line again.
       if (!all) break;

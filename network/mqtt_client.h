@@ -26,7 +26,7 @@ struct MqttOptions {
   std::string ca_file;  // empty: the system's certificate authorities
   std::string user;
   std::string password;
-  std::string subscription;  // a topic filter subscribed to at QoS 1 on every connection; empty for none
+  std::vector<std::string> subscriptions;  // topic filters subscribed to at QoS 1 on every connection
   int keepalive_s = 10;
   int retry_ms = 1000;  // between two connection attempts
   // After a connection, new messages wait this long, so that the other
@@ -58,6 +58,9 @@ struct MqttOutgoing {
   std::uint64_t id = 0;  // increasing; the acknowledgements refer to it
   std::string topic;
   std::string payload;
+  // The broker keeps the topic's last message for those who subscribe later
+  // (a station's position); a batch of one topic is retained as a whole.
+  bool retain = false;
 };
 
 struct MqttIncoming {

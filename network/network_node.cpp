@@ -21,6 +21,7 @@ NetworkNode::NetworkNode(NetworkSettings settings, std::function<void()> wake, c
       session_(new_session_id()),
       lines_topic_(lines_topic(settings_.flight, settings_.station)),
       records_topic_(records_topic(settings_.flight, settings_.station)),
+      position_topic_(position_topic(settings_.flight, settings_.station)),
       queue_((directory.empty() ? std::string() : directory + "/") +
              DiskQueue::file_name(settings_.flight, settings_.station)) {
   record_head_ = "{\"station\":\"" + settings_.station + "\",\"session\":\"" + session_ + "\",\"sequence\":";
@@ -52,7 +53,7 @@ void NetworkNode::start() {
   o.ca_file = settings_.ca_file;
   o.user = settings_.user;
   o.password = settings_.password;
-  o.subscription = flight_lines_filter(settings_.flight);
+  o.subscriptions = {flight_lines_filter(settings_.flight), flight_positions_filter(settings_.flight)};
   o.max_incoming = kMaxLineMessageBytes;
   o.on_message = [this](std::string_view topic, std::string_view payload) { take_message(topic, payload); };
   // The lines (and the records) that wait together go out as one message,
@@ -66,7 +67,12 @@ void NetworkNode::start() {
 }
 
 void NetworkNode::hand_over(const QueuedMessage& m) {
-  client_->send(MqttOutgoing{m.id, m.kind == TopicKind::Lines ? lines_topic_ : records_topic_, m.payload});
+  const std::string& topic = m.kind == TopicKind::Lines     ? lines_topic_
+                             : m.kind == TopicKind::Records ? records_topic_
+                                                            : position_topic_;
+  // A station's position is kept by the broker: a station that joins later
+  // learns where the others stand at once.
+  client_->send(MqttOutgoing{m.id, topic, m.payload, m.kind == TopicKind::Position});
 }
 
 std::uint64_t NetworkNode::line_received(std::string_view bytes, std::string_view journal_time, std::int64_t utc_ms) {
@@ -107,6 +113,16 @@ void NetworkNode::record(std::string_view json, std::uint64_t sequence) {
   }
 }
 
+void NetworkNode::own_position(StationPosition p) {
+  p.station = settings_.station;
+  ++counters_.positions_published;
+  if (queue_.push(TopicKind::Position, encode_station_position(p))) {
+    if (client_) hand_over(queue_.waiting().back());
+  } else {
+    ++counters_.not_queued;
+  }
+}
+
 void NetworkNode::poll() {
   wake_posted_.store(false);
   queue_.flush();
@@ -123,6 +139,9 @@ void NetworkNode::poll() {
   {
     std::lock_guard lock(incoming_.m);
     taken_.swap(incoming_.lines);
+    taken_positions_.swap(incoming_.positions);
+    counters_.positions_received = incoming_.positions_received;
+    counters_.positions_dropped = incoming_.positions_dropped;
     counters_.received = incoming_.received;
     counters_.dropped_malformed = incoming_.malformed;
     counters_.dropped_own_name = incoming_.own_name;
@@ -137,6 +156,9 @@ void NetworkNode::poll() {
   for (const NetLine& line : taken_)
     if (on_remote_line) on_remote_line(line);
   taken_.clear();
+  for (const StationPosition& p : taken_positions_)
+    if (on_remote_position) on_remote_position(p);
+  taken_positions_.clear();
   // It stops fighting for the name: no more connections (what it hears
   // still waits in the queue for a restart under a name of its own).
   if (name_in_use_ && client_) {
@@ -159,7 +181,46 @@ std::string NetworkNode::notice() const {
   return text;
 }
 
+// A position is taken only from its own station's topic, never under this
+// station's name; a message may hold several, one a line (a batch).
+void NetworkNode::take_positions(std::string_view station, std::string_view message) {
+  std::vector<StationPosition> good;
+  std::uint64_t dropped = 0;
+  std::string why;
+  std::string_view rest = message;
+  do {
+    const std::size_t end = rest.find('\n');
+    const std::string_view payload = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    std::optional<StationPosition> p = decode_station_position(payload, why);
+    if (!p || p->station != station || p->station == settings_.station) {
+      ++dropped;
+      continue;
+    }
+    good.push_back(std::move(*p));
+  } while (!rest.empty());
+  bool wake = false;
+  {
+    std::lock_guard lock(incoming_.m);
+    for (StationPosition& p : good) {
+      if (incoming_.positions.size() >= kMaxWaitingPositions) {
+        ++dropped;
+        continue;
+      }
+      ++incoming_.positions_received;
+      incoming_.positions.push_back(std::move(p));
+      wake = true;
+    }
+    incoming_.positions_dropped += dropped;
+  }
+  if (wake && !wake_posted_.exchange(true) && wake_) wake_();
+}
+
 void NetworkNode::take_message(std::string_view topic, std::string_view message) {
+  if (const auto station = station_of_position_topic(topic, settings_.flight)) {
+    take_positions(*station, message);
+    return;
+  }
   const auto topic_station = station_of_lines_topic(topic, settings_.flight);
   std::uint64_t malformed = 0, own_name = 0;
   bool other_session = false;

@@ -20,6 +20,7 @@
 #include "network/mqtt_client.h"
 #include "network/net_line.h"
 #include "network/network_settings.h"
+#include "network/station_position.h"
 
 namespace vorn::network {
 
@@ -29,6 +30,9 @@ inline constexpr std::size_t kMaxLineMessageBytes = 64 * 1024;
 // this many, a line is dropped and counted (the window is far behind; the
 // network's lines are a copy of what the other stations journal).
 inline constexpr std::size_t kMaxWaitingRemoteLines = 20000;
+// The same for the other stations' positions (a few stations, one every 5 s
+// at most each).
+inline constexpr std::size_t kMaxWaitingPositions = 1000;
 
 struct NetworkCounters {
   std::uint64_t lines_published = 0;    // own lines handed to the queue
@@ -41,6 +45,9 @@ struct NetworkCounters {
   std::uint64_t not_queued = 0;         // past the queue's bound
   std::uint64_t too_large = 0;          // own lines or records past the largest message: kept home
   std::uint64_t dropped_overflow = 0;   // good lines that came faster than the window took them
+  std::uint64_t positions_published = 0;  // own positions handed to the queue
+  std::uint64_t positions_received = 0;   // good positions of other stations
+  std::uint64_t positions_dropped = 0;    // malformed, another's name, this station's, or past the bound
 };
 
 class NetworkNode {
@@ -63,6 +70,10 @@ class NetworkNode {
   // ("{...}", no line end). It is sent with the station, session and
   // sequence of that line first.
   void record(std::string_view json, std::uint64_t sequence);
+  // This station's own position, on vorn/<flight>/<station>/position (its
+  // station field is this station's name, whatever `p` says). The caller
+  // paces it (position_pace.h).
+  void own_position(StationPosition p);
 
   // Writes the queue's new records to its file, and takes what the
   // connection did: acknowledgements into the queue, the other stations'
@@ -72,6 +83,7 @@ class NetworkNode {
   void maintain();
 
   std::function<void(const NetLine&)> on_remote_line;
+  std::function<void(const StationPosition&)> on_remote_position;
 
   const NetworkSettings& settings() const { return settings_; }
   const std::string& session() const { return session_; }
@@ -94,13 +106,14 @@ class NetworkNode {
   void hand_over(const QueuedMessage& m);
   // On the client's thread: a message of the network read and checked.
   void take_message(std::string_view topic, std::string_view payload);
+  void take_positions(std::string_view station, std::string_view message);
 
   NetworkSettings settings_;
   std::function<void()> wake_;
   std::atomic<bool> wake_posted_{false};
   std::string session_;
   std::uint64_t sequence_ = 0;
-  std::string lines_topic_, records_topic_;
+  std::string lines_topic_, records_topic_, position_topic_;
   std::string record_head_;  // {"station":...,"session":...,"sequence":
   DiskQueue queue_;
   std::unique_ptr<MqttClient> client_;
@@ -119,11 +132,14 @@ class NetworkNode {
   struct Incoming {
     std::mutex m;
     std::vector<NetLine> lines;
+    std::vector<StationPosition> positions;
     std::uint64_t received = 0, malformed = 0, own_name = 0, overflow = 0;
+    std::uint64_t positions_received = 0, positions_dropped = 0;
     bool other_session = false;  // a line under this station's name from a session not its own
   };
   Incoming incoming_;
   std::vector<NetLine> taken_;
+  std::vector<StationPosition> taken_positions_;
 };
 
 // A new session id: 16 hexadecimal digits, random.

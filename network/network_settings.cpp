@@ -93,17 +93,38 @@ std::string records_topic(std::string_view flight, std::string_view station) {
   return "vorn/" + std::string(flight) + "/" + std::string(station) + "/records";
 }
 
+std::string position_topic(std::string_view flight, std::string_view station) {
+  return "vorn/" + std::string(flight) + "/" + std::string(station) + "/position";
+}
+
 std::string flight_lines_filter(std::string_view flight) { return "vorn/" + std::string(flight) + "/+/lines"; }
 
-std::optional<std::string_view> station_of_lines_topic(std::string_view topic, std::string_view flight) {
+std::string flight_positions_filter(std::string_view flight) {
+  return "vorn/" + std::string(flight) + "/+/position";
+}
+
+namespace {
+
+// The <station> of vorn/<flight>/<station><tail>, a valid name; nothing otherwise.
+std::optional<std::string_view> station_of_topic(std::string_view topic, std::string_view flight,
+                                                 std::string_view tail) {
   const std::string head = "vorn/" + std::string(flight) + "/";
-  constexpr std::string_view tail = "/lines";
   if (topic.size() <= head.size() + tail.size() || topic.substr(0, head.size()) != head ||
       topic.substr(topic.size() - tail.size()) != tail)
     return std::nullopt;
   const std::string_view station = topic.substr(head.size(), topic.size() - head.size() - tail.size());
   if (!valid_station_name(station)) return std::nullopt;
   return station;
+}
+
+}  // namespace
+
+std::optional<std::string_view> station_of_lines_topic(std::string_view topic, std::string_view flight) {
+  return station_of_topic(topic, flight, "/lines");
+}
+
+std::optional<std::string_view> station_of_position_topic(std::string_view topic, std::string_view flight) {
+  return station_of_topic(topic, flight, "/position");
 }
 
 }  // namespace vorn::network

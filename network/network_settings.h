@@ -32,9 +32,15 @@ NetworkSettings network_settings(const SettingLookup& setting);
 
 std::string lines_topic(std::string_view flight, std::string_view station);
 std::string records_topic(std::string_view flight, std::string_view station);
-// What this station subscribes to: every station's lines of the flight.
+// Where a station tells its own position (a chase car's, or a fixed one).
+std::string position_topic(std::string_view flight, std::string_view station);
+// What this station subscribes to: every station's lines of the flight, and
+// every station's position.
 std::string flight_lines_filter(std::string_view flight);
+std::string flight_positions_filter(std::string_view flight);
 // The <station> of a topic vorn/<flight>/<station>/lines; nothing for another topic.
 std::optional<std::string_view> station_of_lines_topic(std::string_view topic, std::string_view flight);
+// The <station> of a topic vorn/<flight>/<station>/position; nothing for another topic.
+std::optional<std::string_view> station_of_position_topic(std::string_view topic, std::string_view flight);
 
 }  // namespace vorn::network

@@ -4,6 +4,14 @@
 // removes the last character of the working line (never reaching into a
 // completed line); every other byte is one 8-bit character of the line,
 // unchanged. Nothing is assumed about where blocks begin or end.
+//
+// A line is never kept longer than kLongestLine characters: a link that sends
+// no carriage return (a wrong speed, a stuck transmitter) would otherwise
+// grow the working line without end. The line's first kLongestLine
+// characters are then handed on as a line of their own, as if a carriage
+// return had come, and the rest goes on in a new working line, so that every
+// byte still reaches the journal. No real line comes near it: a frame is
+// about a hundred characters, a KISS monitor line at most about two thousand.
 #include <cstddef>
 #include <string>
 
@@ -11,8 +19,10 @@ namespace vorn::station {
 
 class LineCutter {
  public:
+  static constexpr std::size_t kLongestLine = 8192;
+
   // Cuts one block: calls on_line(std::string& line) for each line that a
-  // carriage return completes, in order. The callee may take the line's
+  // carriage return completes (or that reached kLongestLine), in order. The callee may take the line's
   // contents (swap); the working line starts empty after it.
   template <class OnLine>
   void feed(const char* data, std::size_t size, OnLine&& on_line) {
@@ -32,6 +42,11 @@ class LineCutter {
         kept_ = 0;
       } else {
         working_.push_back(c);
+        if (working_.size() == kLongestLine) {
+          on_line(working_);
+          working_.clear();
+          kept_ = 0;
+        }
       }
     }
   }

@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
   o.ca_file = s.ca_file;
   o.user = s.user;
   o.password = s.password;
-  o.subscription = "vorn/" + s.flight + "/#";
+  o.subscriptions = {"vorn/" + s.flight + "/#"};
   o.max_incoming = 1 << 20;  // larger ones are told refused by the printer, not dropped unseen
   vorn::network::MqttClient client(o, [] {});
   client.start();
@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
     vorn::network::MqttEvents ev = client.take();
     if (ev.connected != was_connected) {
       was_connected = ev.connected;
-      std::fprintf(stderr, ev.connected ? "vorn-net: abonne a %s\n" : "vorn-net: deconnecte\n", o.subscription.c_str());
+      std::fprintf(stderr, ev.connected ? "vorn-net: abonne a %s\n" : "vorn-net: deconnecte\n", o.subscriptions.front().c_str());
     }
     if (!ev.error.empty() && ev.error != last_error) std::fprintf(stderr, "vorn-net: %s\n", ev.error.c_str());
     last_error = ev.error;

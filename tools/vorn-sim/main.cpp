@@ -329,6 +329,7 @@ int main(int argc, char** argv) {
   long next_second = 0;
   long lines = 0, dropped = 0;
   bool generating = true, gone = false;
+  bool told_full = false;  // the first full link is logged, once
   double hup_since = -1;
   Phase last_phase = flight.phase;
   char buf[4096];
@@ -371,6 +372,10 @@ int main(int argc, char** argv) {
         ++lines;
       }
       if (paced) dropped += backlog.trim(kBacklogCap);
+      if (paced && dropped > 0 && !told_full) {
+        log("the link is full: the oldest lines are dropped");
+        told_full = true;
+      }
       ++next_second;
     }
 
@@ -392,6 +397,10 @@ int main(int argc, char** argv) {
       }
       if (w == 0) {
         link_full = true;
+        if (!paced && !told_full) {
+          log("the link is full: waiting for the reader");
+          told_full = true;
+        }
         break;
       }
       backlog.consume(static_cast<std::size_t>(w));

@@ -98,11 +98,36 @@ TEST(CommandLine, HelpAndBadOptions) {
   QTemporaryDir dir;
   StationRun help = run_station({QStringLiteral("--help")}, dir.path());
   EXPECT_EQ(help.exit_code, 0);
-  for (const char* option : {"--replay", "--open-link", "--dump", "--quit-after", "--password-hash"})
+  for (const char* option : {"--replay", "--open-link", "--page", "--dump", "--quit-after", "--password-hash"})
     EXPECT_TRUE(help.out.contains(option)) << option;
   StationRun bad = run_station({QStringLiteral("--quit-after"), QStringLiteral("soon")}, dir.path());
   EXPECT_NE(bad.exit_code, 0);
   EXPECT_TRUE(bad.err.contains("--quit-after"));
+}
+
+// --page opens a page by the caption of its tab; an unknown name is refused
+// with the names there are.
+TEST(CommandLine, PageOpensThePageOfThatCaption) {
+  QTemporaryDir dir;
+  const QStringList dump = {QStringLiteral("--dump"), QStringLiteral("out.json"), QStringLiteral("--quit-after"),
+                            QStringLiteral("0")};
+  for (const char* page : {"Vol", "Carte", "mesure 3"}) {
+    StationRun r = run_station(QStringList{QStringLiteral("--page"), QString::fromLatin1(page)} + dump, dir.path());
+    ASSERT_EQ(r.exit_code, 0) << r.err.constData();
+    EXPECT_EQ(read_dump(dir.path() + QStringLiteral("/out.json"))[QStringLiteral("page")].toString(),
+              QString::fromLatin1(page));
+  }
+  StationRun plain = run_station(dump, dir.path());
+  EXPECT_EQ(read_dump(dir.path() + QStringLiteral("/out.json"))[QStringLiteral("page")].toString(),
+            QStringLiteral("Commandes"));
+
+  StationRun bad = run_station(QStringList{QStringLiteral("--page"), QStringLiteral("vol")} + dump, dir.path());
+  EXPECT_EQ(bad.exit_code, 2);
+  for (const char* listed : {"--page", "no page \"vol\"", "\"Vol\"", "\"Carte\"", "\"mesure 16\"", "\"Commandes\""})
+    EXPECT_TRUE(bad.err.contains(listed)) << listed << " in " << bad.err.constData();
+  StationRun missing = run_station({QStringLiteral("--page")}, dir.path());
+  EXPECT_EQ(missing.exit_code, 2);
+  EXPECT_TRUE(missing.err.contains("--page needs a value")) << missing.err.constData();
 }
 
 TEST(CommandLine, PasswordHashPrintsASaltedSettingsLine) {

@@ -26,6 +26,7 @@
 #include <thread>
 
 #include "station/range_bearing.h"
+#include "tests/support/loopback_port.h"
 #include "tests/support/qt_test_loop.h"
 #include "tests/support/test_files.h"
 
@@ -57,12 +58,6 @@ constexpr int kHangMs = 300000;
 bool port_free(quint16 port) {
   QTcpServer probe;
   return probe.listen(QHostAddress::LocalHost, port);
-}
-
-quint16 free_loopback_port() {
-  QTcpServer probe;
-  if (!probe.listen(QHostAddress::LocalHost, 0)) return 0;
-  return probe.serverPort();
 }
 
 // gpsfake and the gpsd it starts, in a process group of their own, so that
@@ -137,7 +132,7 @@ TEST(GpsdClient, ItsStateTextsAreThoseOfTheOwnPosition) {
 TEST(Gpsfake, TheOwnPositionFollowsARealGpsdThatStopsAndComesBack) {
   comport_test::ensure_app();
   if (const std::string why = gpsfake_unusable(); !why.empty()) GTEST_SKIP() << why;
-  const quint16 port = free_loopback_port();
+  const auto port = static_cast<quint16>(vorn::testing::free_loopback_port());
   ASSERT_NE(port, 0);
 
   // The window's wiring: settings, the client, the own position, the range.

@@ -86,7 +86,7 @@ class DirewolfFlight : public ::testing::Test {
   void check_flight(Direwolf& dw, Station& station, const std::function<bool()>& connected) {
     ASSERT_TRUE(connected()) << "the station did not connect: " << dw.log().constData();
     dw.feed(audio_);
-    ASSERT_TRUE(dw.wait_for_frames(lines_.size(), kHangMs)) << dw.decoded().size() << " frames";
+    ASSERT_TRUE(dw.wait_for_end_of_audio(kHangMs)) << dw.decoded().size() << " frames";
     const QString journal_file = the_journal(dir_.path());
     ASSERT_FALSE(journal_file.isEmpty());
     EXPECT_TRUE(wait_for_journal(journal_file, dw.decoded().size()));
@@ -173,7 +173,7 @@ TEST_F(DirewolfFlight, ARestartedDirewolfIsFoundAgainThroughTheConfiguredPath) {
                  QStringLiteral("--quit-after"), kAnHour});
   ASSERT_TRUE(station.wait_until_open(dw1.pty(), kHangMs));
   dw1.feed(audio1);
-  ASSERT_TRUE(dw1.wait_for_frames(first.size(), kHangMs));
+  ASSERT_TRUE(dw1.wait_for_end_of_audio(kHangMs));
   const std::vector<std::string> decoded1 = dw1.decoded();
   // The frames direwolf wrote are in the journal before it is stopped (the
   // bytes a pseudo-terminal holds when it closes are gone).
@@ -187,7 +187,7 @@ TEST_F(DirewolfFlight, ARestartedDirewolfIsFoundAgainThroughTheConfiguredPath) {
   point_link(dw2.pty());
   ASSERT_TRUE(station.wait_until_open(dw2.pty(), kHangMs)) << "the station did not reopen " << link;
   dw2.feed(audio2);
-  ASSERT_TRUE(dw2.wait_for_frames(second.size(), kHangMs));
+  ASSERT_TRUE(dw2.wait_for_end_of_audio(kHangMs));
   EXPECT_TRUE(wait_for_journal(journal_file, decoded1.size() + dw2.decoded().size()));
   QByteArray err;
   ASSERT_TRUE(station.stop(kHangMs, err)) << err.constData();

@@ -6,9 +6,9 @@
 #include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
-#include <QTcpServer>
 #include <QThread>
 
+#include "tests/support/loopback_port.h"
 #include "tests/support/station_process.h"
 
 namespace kisstest {
@@ -35,11 +35,7 @@ std::string station_notation(std::string line) {
 
 }  // namespace
 
-int free_port() {
-  QTcpServer s;
-  if (!s.listen(QHostAddress::LocalHost, 0)) return 0;
-  return s.serverPort();
-}
+int free_port() { return vorn::testing::free_loopback_port(); }
 
 Direwolf::Direwolf(const QString& dir, int kiss_port, bool debug_kiss) : dir_(dir) {
   QByteArray conf =
@@ -61,14 +57,14 @@ bool Direwolf::start(std::string& error) {
   log_.clear();
   pty_.clear();
   p_.start(QStringLiteral("stdbuf"), args_);
-  if (!p_.waitForStarted(5000)) {
+  if (!p_.waitForStarted(kHangMs)) {
     error = "direwolf does not start";
     return false;
   }
   static const QRegularExpression line(QStringLiteral("Virtual KISS TNC is available on (\\S+)"));
   QElapsedTimer t;
   t.start();
-  while (t.elapsed() < 10000) {
+  while (t.elapsed() < kHangMs) {
     read_log();
     const auto m = line.match(QString::fromLatin1(log_));
     if (m.hasMatch()) {
@@ -110,24 +106,16 @@ bool Direwolf::wait_for(const QByteArray& text, int ms) {
   return false;
 }
 
-bool Direwolf::wait_for_frames(std::size_t count, int ms) {
+bool Direwolf::wait_for_end_of_audio(int ms) {
   QElapsedTimer t;
   t.start();
-  QElapsedTimer quiet;
-  quiet.start();
-  std::size_t seen = 0;
   do {
-    const std::size_t n = decoded().size();
-    if (n >= count) return true;
-    if (n != seen) {
-      seen = n;
-      quiet.restart();
-    }
-    // A frame or two may be lost to noise: the audio is done when nothing
-    // more comes for a second.
-    if (n > 0 && quiet.elapsed() > 1000) return true;
+    const std::vector<std::string> frames = decoded();
+    // direwolf decodes its input in order: every frame before the last one
+    // is decoded (or lost) once the last one is.
+    if (!frames.empty() && frames.back() == kEndOfAudio) return true;
     p_.waitForReadyRead(50);
-  } while (t.elapsed() < ms);
+  } while (t.elapsed() < ms && p_.state() == QProcess::Running);
   return false;
 }
 
@@ -153,9 +141,9 @@ std::vector<std::string> Direwolf::transmitted() {
 void Direwolf::stop() {
   if (p_.state() == QProcess::NotRunning) return;
   p_.terminate();
-  if (!p_.waitForFinished(3000)) {
+  if (!p_.waitForFinished(kHangMs)) {
     p_.kill();
-    p_.waitForFinished(3000);
+    p_.waitForFinished(kHangMs);
   }
   read_log();
 }
@@ -165,7 +153,7 @@ std::vector<std::string> flight_lines(int seconds) {
   sim.start(QStringLiteral(VORN_SIM_BINARY), {QStringLiteral("--speed"), QStringLiteral("0"), QStringLiteral("--utc"),
                                                QStringLiteral("100000"), QStringLiteral("--duration"),
                                                QString::number(seconds), QStringLiteral("-")});
-  sim.waitForFinished(30000);
+  sim.waitForFinished(kHangMs);
   std::vector<std::string> out;
   static const QRegularExpression tnc2(QStringLiteral("^[A-Z0-9-]+>[^:]+:"));
   for (QByteArray l : sim.readAllStandardOutput().split('\n')) {
@@ -180,11 +168,12 @@ std::vector<std::string> flight_lines(int seconds) {
 QByteArray audio_of(const QString& dir, const std::vector<std::string>& lines) {
   QByteArray text;
   for (const std::string& l : lines) text += QByteArray::fromStdString(l) + "\n";
+  text += QByteArray(kEndOfAudio) + "\n";
   write(dir + QStringLiteral("/packets.txt"), text);
   QProcess gen;
   gen.start(QStringLiteral("gen_packets"), {QStringLiteral("-r"), QStringLiteral("22050"), QStringLiteral("-o"),
                                             dir + QStringLiteral("/packets.wav"), dir + QStringLiteral("/packets.txt")});
-  gen.waitForFinished(60000);
+  gen.waitForFinished(kHangMs);
   QFile wav(dir + QStringLiteral("/packets.wav"));
   return wav.open(QIODevice::ReadOnly) ? wav.readAll() : QByteArray();
 }
@@ -199,7 +188,7 @@ Station::Station(const QString& dir) : dir_(dir) {
 Station::~Station() {
   if (p_.state() != QProcess::NotRunning) {
     p_.kill();
-    p_.waitForFinished(3000);
+    p_.waitForFinished(kHangMs);
   }
 }
 

@@ -15,7 +15,7 @@
 
 namespace kisstest {
 
-// A TCP port free on 127.0.0.1 at the time of the call.
+// A TCP port free on 127.0.0.1 that no other test takes (loopback_port.h).
 int free_port();
 
 class Direwolf {
@@ -27,10 +27,12 @@ class Direwolf {
   bool start(std::string& error);
   const std::string& pty() const { return pty_; }
   void feed(const QByteArray& audio);
-  // Waits until the log holds `text`, or until `count` frames are decoded or
-  // none has come for a second (the audio is done); false after `ms`.
+  // Waits until the log holds `text`; false after `ms`.
   bool wait_for(const QByteArray& text, int ms);
-  bool wait_for_frames(std::size_t count, int ms);
+  // Waits until the last frame of audio_of()'s audio is decoded: the frames
+  // before it are then all decoded or lost; false after `ms` or once
+  // direwolf has ended.
+  bool wait_for_end_of_audio(int ms);
   // The frames it decoded so far, as the station writes their lines (the
   // trailing CR and LF of the info left out).
   std::vector<std::string> decoded();
@@ -51,7 +53,11 @@ class Direwolf {
 // The lines of a flight of `seconds` from vorn-sim, each a TNC2 line (the
 // lines that are not APRS reports sent from N0CALL-11).
 std::vector<std::string> flight_lines(int seconds);
-// gen_packets' audio (22 050 Hz) of the lines, one packet each.
+// The frame that audio_of() puts after the lines, which tells that the
+// audio before it is done (the station journals it as any other).
+constexpr const char* kEndOfAudio = "N0CALL-11>APRS:>end of audio";
+// gen_packets' audio (22 050 Hz) of the lines, one packet each, and
+// kEndOfAudio's last.
 QByteArray audio_of(const QString& dir, const std::vector<std::string>& lines);
 
 // A station program in `dir` (Equation.txt and RS232.cfg put there).

@@ -67,7 +67,7 @@ class TcpRelay {
   void accept() {
     station_ = server_.nextPendingConnection();
     tnc_.connectToHost(QHostAddress::LocalHost, quint16(tnc_port_));
-    tnc_.waitForConnected(3000);
+    tnc_.waitForConnected(kHangMs);
     QObject::connect(station_, &QTcpSocket::readyRead, [this] {
       const QByteArray bytes = station_->readAll();
       trace_.append(bytes.constData(), std::size_t(bytes.size()));
@@ -114,7 +114,7 @@ class PtyRelay {
     }
     char buf[4096];
     const ssize_t n = ::read(tnc_, buf, sizeof buf);
-    if (n > 0) station_.write_all(std::string_view(buf, std::size_t(n)), 1000);
+    if (n > 0) station_.write_all(std::string_view(buf, std::size_t(n)), kHangMs);
   }
 
  private:
@@ -225,7 +225,7 @@ TEST_P(DirewolfUplink, EachCommandOfThePageIsTakenForTransmissionAndOnlyKissFram
         return tcp ? tcp_relay->connected() && dw.log().contains("Attached to KISS TCP client")
                    : pty_relay->station_opened();
       },
-      5000))
+      kHangMs))
       << "the station is not connected: " << f.StatusBar->Text(2) << "\n" << dw.log().constData();
   ASSERT_EQ(f.StatusBar->Text(1), "ouvert");
 
@@ -233,7 +233,9 @@ TEST_P(DirewolfUplink, EachCommandOfThePageIsTakenForTransmissionAndOnlyKissFram
   f.Edit1->SetText("MELQ4");
   f.Button9->Click();
   f.Button10->Click();
-  pump(200);
+  pump(0);
+  // Whatever it wrote would come before the first command's frame: the
+  // whole trace is checked against the commands' frames below.
   EXPECT_EQ(trace(), "") << "\"conv\" wrote to the TNC";
 
   std::vector<vcl::TButton*> buttons{f.Button_envoie_servo1, f.Button_envoie_servo2, f.Button_ON, f.Button_OFF};
@@ -245,8 +247,13 @@ TEST_P(DirewolfUplink, EachCommandOfThePageIsTakenForTransmissionAndOnlyKissFram
   for (std::size_t i = 0; i < buttons.size(); ++i) {
     ASSERT_TRUE(buttons[i]->Enabled()) << buttons[i]->Name();
     buttons[i]->Click();
-    pump(20);
     expected.push_back(addresses + commands[i]);
+    // The command's frame reaches the relay before the next click.
+    EXPECT_TRUE(run_until([&] {
+      if (pty_relay) pty_relay->pump();
+      std::string ignored;
+      return frames_of_trace(trace(), ignored).size() >= expected.size();
+    }, kHangMs)) << commands[i];
   }
   QElapsedTimer sending;
   sending.start();
@@ -255,7 +262,7 @@ TEST_P(DirewolfUplink, EachCommandOfThePageIsTakenForTransmissionAndOnlyKissFram
         if (pty_relay) pty_relay->pump();
         return dw.transmitted().size() >= expected.size();
       },
-      20000);
+      kHangMs);
   std::printf("direwolf took %zu frames for transmission, the last %lld ms after the last click\n",
               dw.transmitted().size(), static_cast<long long>(sending.elapsed()));
   EXPECT_TRUE(all) << dw.log().right(3000).constData();

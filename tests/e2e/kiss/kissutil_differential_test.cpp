@@ -157,7 +157,7 @@ TEST(KissutilDifferential, AThousandRandomUiFramesGiveKissutilsLinesInTheJournal
   kissutil.start(QStringLiteral("stdbuf"), {QStringLiteral("-oL"), QStringLiteral("kissutil"), QStringLiteral("-p"),
                                             QString::fromStdString(to_kissutil.slave_path()), QStringLiteral("-s"),
                                             QStringLiteral("9600")});
-  ASSERT_TRUE(kissutil.waitForStarted(5000));
+  ASSERT_TRUE(kissutil.waitForStarted(kHangMs));
   ASSERT_TRUE(to_kissutil.wait_until_opened(kHangMs)) << "kissutil did not open " << to_kissutil.slave_path();
 
   Station station(dir.path());
@@ -191,7 +191,7 @@ TEST(KissutilDifferential, AThousandRandomUiFramesGiveKissutilsLinesInTheJournal
                                          std::chrono::steady_clock::now() - start)
                                          .count()));
   kissutil.kill();
-  kissutil.waitForFinished(3000);
+  kissutil.waitForFinished(kHangMs);
   ASSERT_EQ(reference.size(), kFrames) << "kissutil printed too few frames: "
                                        << read_all(dir.filePath(QStringLiteral("kissutil.err"))).left(2000).constData();
   for (std::string& l : reference) l = in_station_notation(l);

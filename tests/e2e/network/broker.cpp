@@ -1,11 +1,9 @@
 #include "tests/e2e/network/broker.h"
 
-#include <arpa/inet.h>
 #include <chrono>
 #include <csignal>
 #include <fstream>
-#include <netinet/in.h>
-#include <sys/socket.h>
+#include <iterator>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -13,33 +11,22 @@
 namespace vorn::testing {
 namespace {
 
-bool accepts(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<std::uint16_t>(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-  ::close(fd);
-  return ok;
+// A bound on a broker's start that only a hang reaches.
+constexpr auto kHang = std::chrono::minutes(2);
+
+std::string read_all(const std::string& path) {
+  std::ifstream in(path);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 }  // namespace
 
-int free_loopback_port() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t n = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-  ::close(fd);
-  return ntohs(a.sin_port);
+Broker::Broker(std::string dir, std::string extra, int port)
+    : dir_(std::move(dir)), extra_(std::move(extra)), port_(port ? port : free_loopback_port()), own_port_(port == 0) {
+  configure();
 }
 
-Broker::Broker(std::string dir, std::string extra, int port)
-    : dir_(std::move(dir)), port_(port ? port : free_loopback_port()) {
+void Broker::configure() {
   conf_ = dir_ + "/mosquitto-" + std::to_string(port_) + ".conf";
   log_path_ = dir_ + "/mosquitto-" + std::to_string(port_) + ".log";
   std::ofstream f(conf_);
@@ -50,30 +37,50 @@ Broker::Broker(std::string dir, std::string extra, int port)
   // Started by root, Mosquitto would become the user "mosquitto", who may not
   // write in the test's private folder (its log, its persistence file).
   if (::geteuid() == 0) f << "user root\n";
-  if (extra.find("allow_anonymous") == std::string::npos) f << "allow_anonymous true\n";
-  f << extra;
+  if (extra_.find("allow_anonymous") == std::string::npos) f << "allow_anonymous true\n";
+  f << extra_;
 }
 
 Broker::~Broker() { stop(); }
 
 bool Broker::start() {
   if (pid_ > 0) return true;
+  // A program that knows nothing of the ports' locks may hold the port: a
+  // few other ports are tried before the broker is said not to start.
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    if (run_once()) {
+      started_once_ = true;
+      return true;
+    }
+    const bool taken = read_all(log_path_).find("Address already in use") != std::string::npos;
+    if (!taken || !own_port_ || started_once_) return false;
+    const int next = free_loopback_port();
+    if (next == 0) return false;
+    port_ = next;
+    configure();
+  }
+  return false;
+}
+
+bool Broker::run_once() {
   pid_ = ::fork();
   if (pid_ == 0) {
     ::execlp("mosquitto", "mosquitto", "-c", conf_.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
-  // Until it listens or ends; the bound is only for a broker that hangs.
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  if (pid_ < 0) return false;
+  // Until this broker (not another program on its port) listens, or it ends.
+  const auto give_up = std::chrono::steady_clock::now() + kHang;
   while (std::chrono::steady_clock::now() < give_up) {
-    if (accepts(port_)) return true;
+    if (listens_on(pid_, port_)) return true;
     int status = 0;
     if (::waitpid(pid_, &status, WNOHANG) == pid_) {
       pid_ = -1;
       return false;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+  stop();
   return false;
 }
 

@@ -5,27 +5,36 @@
 #include <string>
 #include <sys/types.h>
 
-namespace vorn::testing {
+#include "tests/support/loopback_port.h"
 
-// A loopback TCP port nobody listens on now.
-int free_loopback_port();
+namespace vorn::testing {
 
 class Broker {
  public:
   // `extra`: more lines of configuration (listener options, ACL, bridge).
+  // `port` 0: one of free_loopback_port().
   Broker(std::string dir, std::string extra = {}, int port = 0);
   ~Broker();
   Broker(const Broker&) = delete;
   Broker& operator=(const Broker&) = delete;
 
-  bool start();  // true once it accepts connections
+  // True once it listens. At its first start a broker on a port of its own
+  // choosing that finds the port taken starts again on another; started
+  // again, it stays on its port (the stations know it).
+  bool start();
   void stop();
   int port() const { return port_; }
   const std::string& log() const { return log_path_; }
 
  private:
-  std::string dir_, conf_, log_path_;
+  void configure();
+  // Starts mosquitto and waits until it listens (true) or ends (false).
+  bool run_once();
+
+  std::string dir_, extra_, conf_, log_path_;
   int port_;
+  bool own_port_;
+  bool started_once_ = false;
   pid_t pid_ = -1;
 };
 

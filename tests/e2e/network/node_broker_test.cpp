@@ -21,6 +21,8 @@ namespace vorn::network {
 namespace {
 
 using namespace std::chrono_literals;
+// A bound on a wait for an event that only a hang reaches.
+constexpr std::chrono::milliseconds kHang = 5min;
 
 class NodeBrokerTest : public ::testing::Test {
  protected:
@@ -53,7 +55,7 @@ class NodeBrokerTest : public ::testing::Test {
   }
   // Polls the nodes until `done` holds or the time is up.
   static bool wait_for(std::initializer_list<NetworkNode*> nodes, const std::function<bool()>& done,
-                       std::chrono::milliseconds limit = 15s) {
+                       std::chrono::milliseconds limit = kHang) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end) {
       for (NetworkNode* n : nodes) {
@@ -115,7 +117,7 @@ TEST_F(NodeBrokerTest, LinesWaitWhileTheBrokerIsAwayAndAcrossARestartOfTheStatio
   for (int i = 121; i <= 130; ++i) a->line_received(line_text(i), "10:00:02", i);
 
   ASSERT_TRUE(broker_->start());
-  ASSERT_TRUE(wait_for({a.get(), b.get()}, [&] { return a->queue().waiting().empty() && heard.size() >= 130; }, 30s))
+  ASSERT_TRUE(wait_for({a.get(), b.get()}, [&] { return a->queue().waiting().empty() && heard.size() >= 130; }))
       << heard.size() << " heard, " << a->queue().waiting().size() << " waiting";
   // Once each (by identity), in order within each session.
   std::set<std::tuple<std::string, std::uint64_t>> ids;
@@ -263,7 +265,7 @@ TEST_F(NodeBrokerTest, TwoStationsOfOneNameOneSaysSoAndStopsTheOtherGoesOn) {
   auto a = node("colline");
   auto b = node("colline");
   auto c = node("voiture", &heard);
-  ASSERT_TRUE(wait_for({a.get(), b.get(), c.get()}, [&] { return a->name_in_use() || b->name_in_use(); }, 60s));
+  ASSERT_TRUE(wait_for({a.get(), b.get(), c.get()}, [&] { return a->name_in_use() || b->name_in_use(); }));
   NetworkNode& yielded = a->name_in_use() ? *a : *b;
   NetworkNode& kept = a->name_in_use() ? *b : *a;
   EXPECT_NE(yielded.notice().find("le nom « colline » est déjà utilisé sur le réseau"), std::string::npos)
@@ -272,7 +274,7 @@ TEST_F(NodeBrokerTest, TwoStationsOfOneNameOneSaysSoAndStopsTheOtherGoesOn) {
   kept.line_received("de la station qui garde le nom", "10:00:00", 1);
   ASSERT_TRUE(wait_for({a.get(), b.get(), c.get()}, [&] {
     return std::any_of(heard.begin(), heard.end(), [&](const NetLine& l) { return l.session == kept.session(); });
-  }, 60s));
+  }));
   EXPECT_FALSE(kept.name_in_use());
 }
 
@@ -309,10 +311,13 @@ TEST_F(NodeBrokerTest, AnotherUsersClientWithAStationsIdCannotDisconnectIt) {
       o.password = "MOT3";
       MqttClient intruder(o, [] {});
       intruder.start();
-      wait_for({&a}, [&] { return intruder.take().connected; }, 5s);
+      ASSERT_TRUE(wait_for({&a}, [&] { return intruder.take().connected; }));
     }
-    // The station's own connection still stands (or was ended and made again).
-    wait_for({&a}, [&] { return a.connected(); }, 5s);
+    // The station's own connection still stands, or was ended and made
+    // again (or the station yielded its name).
+    ASSERT_TRUE(wait_for({&a}, [&] {
+      return username_as_id ? a.connected() : a.connections() > 1 || a.name_in_use();
+    }));
     if (username_as_id) {
       EXPECT_FALSE(a.name_in_use());
       EXPECT_EQ(a.connections(), 1);

@@ -306,11 +306,46 @@ std::string plain(const Broker& b, const std::string& station) {
   return "broker=127.0.0.1:" + std::to_string(b.port()) + "\nstation=" + station + "\n";
 }
 
+// Where a station stands, as its settings say: after its [network] keys.
+std::string standing(double latitude, double longitude) {
+  return "[station]\nsource=fixe\nlatitude=" + std::to_string(latitude) + "\nlongitude=" + std::to_string(longitude) +
+         "\naltitude=300\n";
+}
+
+// Each station's position, as the other's page "Vol" lists it and its map
+// draws it: the name, where it stands, and an age.
+void check_sees(Station& s, const char* other, double latitude, double longitude) {
+  SCOPED_TRACE(std::string("seen from the other station: ") + other);
+  const QJsonObject d = s.dump();
+  for (const QJsonValue& list : {d[QStringLiteral("vol")].toObject()[QStringLiteral("voitures")],
+                                 d[QStringLiteral("cartes")].toObject()[QStringLiteral("Carte")].toObject()
+                                     [QStringLiteral("voitures")]}) {
+    ASSERT_TRUE(list.isArray()) << json(d[QStringLiteral("vol")].toObject());
+    ASSERT_EQ(list.toArray().size(), 1) << QJsonDocument(list.toArray()).toJson().toStdString();
+    const QJsonObject car = list.toArray()[0].toObject();
+    EXPECT_EQ(car[QStringLiteral("station")].toString().toStdString(), other);
+    EXPECT_NEAR(car[QStringLiteral("latitude")].toDouble(), latitude, 1e-6);
+    EXPECT_NEAR(car[QStringLiteral("longitude")].toDouble(), longitude, 1e-6);
+    // Its age on this station's clock: the stations share the machine's.
+    EXPECT_TRUE(car[QStringLiteral("age_s")].isDouble());
+    EXPECT_GE(car[QStringLiteral("age_s")].toDouble(), 0.0);
+    EXPECT_LT(car[QStringLiteral("age_s")].toDouble(), kHangMs / 1000.0);
+  }
+  const QJsonArray rows = d[QStringLiteral("memos")].toObject()[QStringLiteral("Memo_vol_stations")].toArray();
+  EXPECT_FALSE(rows.isEmpty());
+}
+
+// The lines of both stations merge; each station also tells where it stands
+// (its [station] position), and each one's page and map show the other.
 TEST_F(StationNetwork, BothMergedJournalsHoldTheWholeFlightOnce) {
   Broker broker(tmp_.path().toStdString());
   ASSERT_TRUE(broker.start());
-  fly({plain(broker, "colline"), plain(broker, "voiture"), &broker, &broker}, 8000);
+  fly({plain(broker, "colline") + standing(45.7, 4.78), plain(broker, "voiture") + standing(45.8125, 4.9375), &broker,
+       &broker},
+      8000);
   check_merged();
+  check_sees(*a_, "voiture", 45.8125, 4.9375);
+  check_sees(*b_, "colline", 45.7, 4.78);
 }
 
 // The broker keeps its sessions on disk, as a team's broker should: what it

@@ -22,7 +22,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <thread>
 
 #include "tests/e2e/sim/sim_helpers.h"
 #include "tests/support/station_process.h"
@@ -45,7 +44,7 @@ class SimProcess {
   explicit SimProcess(const QStringList& a) {
     p_.start(QStringLiteral(VORN_SIM_BINARY), a);
     p_.setReadChannel(QProcess::StandardOutput);
-    const auto end = Clock::now() + std::chrono::seconds(10);
+    const auto end = Clock::now() + std::chrono::milliseconds(kHangMs);
     while (!p_.canReadLine() && Clock::now() < end) p_.waitForReadyRead(100);
     path_ = p_.readLine().trimmed().toStdString();
     p_.setReadChannel(QProcess::StandardError);
@@ -53,7 +52,7 @@ class SimProcess {
   ~SimProcess() {
     if (p_.state() != QProcess::NotRunning) {
       p_.kill();
-      p_.waitForFinished(5000);
+      p_.waitForFinished(kHangMs);
     }
   }
   const std::string& path() const { return path_; }
@@ -97,7 +96,7 @@ class Receiver {
  public:
   explicit Receiver(int fd) : fd_(fd) {}
   // The next telemetry frame, or nothing after timeout.
-  std::optional<vorn::TelemetryFrame> next_frame(int timeout_ms = 3000) {
+  std::optional<vorn::TelemetryFrame> next_frame(int timeout_ms = kHangMs) {
     const auto end = Clock::now() + std::chrono::milliseconds(timeout_ms);
     while (Clock::now() < end) {
       const std::size_t cr = pending_.find('\r');
@@ -140,7 +139,7 @@ TEST(SimUplink, AfterConverseModeCommandsChangeTheFrames) {
     ASSERT_TRUE(f);
     EXPECT_EQ(f->status(), "00");
   }
-  EXPECT_TRUE(sim.log_has("ignored: !C21!", 2000)) << sim.log().constData();
+  EXPECT_TRUE(sim.log_has("ignored: !C21!", kHangMs)) << sim.log().constData();
 
   send(fd, "CONV\r");
   // Each command, then the status it must give. Channel 1 is on for 0.
@@ -179,7 +178,7 @@ TEST(SimUplink, AfterConverseModeCommandsChangeTheFrames) {
 
   // Ctrl-C: back in command mode, commands no longer reach the board.
   send(fd, "\x03!C31!\r");
-  EXPECT_TRUE(sim.log_has("TNC back in command mode", 2000));
+  EXPECT_TRUE(sim.log_has("TNC back in command mode", kHangMs));
   for (int i = 0; i < 10; ++i) {
     auto f = rx.next_frame();
     ASSERT_TRUE(f);
@@ -188,29 +187,32 @@ TEST(SimUplink, AfterConverseModeCommandsChangeTheFrames) {
 
   // The other side closes: the simulator ends by itself.
   ::close(fd);
-  EXPECT_TRUE(sim.process().waitForFinished(5000));
+  EXPECT_TRUE(sim.process().waitForFinished(kHangMs));
   EXPECT_EQ(sim.process().exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(sim.process().exitCode(), 0);
   EXPECT_TRUE(sim.log().contains("the other side closed the link")) << sim.log().constData();
 }
 
 TEST(SimUplink, AReaderThatNeverReadsDoesNotHoldItUp) {
-  struct Case {
+  // Unpaced it waits on the full link; paced it drops old lines instead.
+  // Either way it says so as the link fills, and still reads commands.
+  struct Told {
     const char* speed;
     int signal;
+    const char* full;
   };
-  // Unpaced it waits on the full link; paced it drops old lines instead.
-  const Case cases[] = {{"0", SIGTERM}, {"300", SIGINT}};
-  for (const Case& c : cases) {
+  const Told cases[] = {{"0", SIGTERM, "the link is full: waiting for the reader"},
+                        {"300", SIGINT, "the link is full: the oldest lines are dropped"}};
+  for (const Told& c : cases) {
     SCOPED_TRACE(c.speed);
     SimProcess sim(args({"--speed", c.speed}));
     const int fd = open_raw(sim.path());
     ASSERT_GE(fd, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ASSERT_TRUE(sim.log_has(c.full, kHangMs)) << sim.log().constData();
     send(fd, "CONV\r!C31!\r");
-    EXPECT_TRUE(sim.log_has("channel 3 ON", 3000)) << sim.log().constData();
+    EXPECT_TRUE(sim.log_has("channel 3 ON", kHangMs)) << sim.log().constData();
     ::kill(static_cast<pid_t>(sim.process().processId()), c.signal);
-    EXPECT_TRUE(sim.process().waitForFinished(3000));
+    EXPECT_TRUE(sim.process().waitForFinished(kHangMs));
     EXPECT_EQ(sim.process().exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(sim.process().exitCode(), 0);
     const QRegularExpressionMatch m =
@@ -248,7 +250,7 @@ TEST(SimUplink, OnADeviceGivenByPathItWritesThereAndReadsCommandsFromIt) {
     seen = f->status() == "02";
   }
   EXPECT_TRUE(seen);
-  EXPECT_TRUE(sim.waitForFinished(10000));
+  EXPECT_TRUE(sim.waitForFinished(kHangMs));
   EXPECT_EQ(sim.exitCode(), 0) << sim.readAllStandardError().constData();
   ::close(master);
 }

@@ -170,8 +170,8 @@ TEST_F(DumpStreamTest, TheDumpIsQtsOwnTextOfItsContent) {
   ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
   EXPECT_EQ(c.text, station_escapes(read.toJson(QJsonDocument::Indented).toStdString()));
   const QJsonObject d = read.object();
-  EXPECT_EQ(d.keys(), (QStringList{q("buttons"), q("cartes"), q("charts"), q("labels"), q("link"), q("memos"), q("series"), q("state"),
-                                   q("status"), q("vol"), q("xycharts")}));
+  EXPECT_EQ(d.keys(), (QStringList{q("buttons"), q("cartes"), q("charts"), q("labels"), q("link"), q("memos"), q("page"), q("series"),
+                                   q("state"), q("status"), q("vol"), q("xycharts")}));
   EXPECT_EQ(d[q("labels")].toObject()[q("Label1")].toString(), q("\"\\\x01\xA0"));
   const QJsonArray y = d[q("series")].toObject()[q("Series1")].toObject()[q("y")].toArray();
   ASSERT_GE(y.size(), 7);

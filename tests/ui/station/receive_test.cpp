@@ -242,27 +242,54 @@ TEST_F(ReceiveTest, ReplayedLastRowNeverReachesTheLine) {
   EXPECT_EQ(f.Memo_RX->Lines()[f.Memo_RX->Count() - 2], "live line");
 }
 
-// A flood without carriage return grows one working line: each event adds
-// its block to the memo's last row, the memo keeps the whole line, and the
-// widget is never handed more than a screenful of it.
-TEST_F(ReceiveTest, FloodWithoutCarriageReturn) {
+// A flood without carriage return (a wrong speed, a stuck transmitter): the
+// text kept of the line stays bounded however long it runs, the memo's rows
+// too, and the journal holds every byte, in order, in records of the longest
+// line each.
+TEST_F(ReceiveTest, EndlessLineKeepsBoundedTextAndJournalsEveryByte) {
   TForm1& f = open_link();
-  std::string block(2048, 'z');
-  for (int i = 0; i < 1000; ++i) {
-    block[0] = static_cast<char>('a' + i % 26);
+  constexpr std::size_t kLongest = station::LineCutter::kLongestLine;
+  constexpr std::size_t kBlock = 64 * 1024 + 7;  // never a multiple of the longest line
+  constexpr std::size_t kFed = std::size_t{256} << 20;
+  // Byte i of the stream; no CR, LF or backspace among them.
+  auto byte_at = [](std::size_t i) { return static_cast<char>(' ' + i % 91); };
+  std::string block(kBlock, '\0');
+  std::size_t fed = 0;
+  std::size_t most_kept = 0, most_memo = 0;
+  while (fed < kFed) {
+    for (std::size_t k = 0; k < kBlock; ++k) block[k] = byte_at(fed + k);
     receive(block);
+    fed += kBlock;
+    most_kept = std::max(most_kept, f.ligne_en_cours().capacity());
+    std::size_t memo = 0;
+    for (int r = 0; r < f.Memo_RX->Count(); ++r) memo += f.Memo_RX->Line(r).capacity();
+    most_memo = std::max(most_memo, memo);
   }
-  ASSERT_EQ(f.Memo_RX->Count(), 1);
-  const std::string& row = f.Memo_RX->Line(0);
-  ASSERT_EQ(row.size(), 2048u * 1000);
-  EXPECT_EQ(row[0], 'a');
-  EXPECT_EQ(row[2048 * 999], static_cast<char>('a' + 999 % 26));
-  vcl::flush_all();
-  EXPECT_LE(f.Memo_RX->editor()->toPlainText().size(), static_cast<qsizetype>(vcl::TMemo::kShownRowLength + 1));
-  EXPECT_TRUE(journal_lines().empty());
-  receive("\b\b\r");
-  EXPECT_EQ(f.etat.trame.size(), 2048u * 1000 - 2);
-  EXPECT_EQ(journal_lines().at(0).size(), 2048u * 1000 - 2);
+  EXPECT_LE(most_kept, 2 * kLongest) << "the working line's storage";
+  EXPECT_LE(most_memo, 101 * 2 * kLongest) << "the memo's rows";
+  EXPECT_LT(f.ligne_en_cours().size(), kLongest);
+
+  const std::vector<std::string> lines = journal_lines();
+  std::size_t pos = 0;
+  bool in_order = true;
+  for (const std::string& l : lines) {
+    EXPECT_EQ(l.size(), kLongest);
+    for (std::size_t k = 0; k < l.size() && in_order; ++k) in_order = l[k] == byte_at(pos + k);
+    pos += l.size();
+  }
+  EXPECT_TRUE(in_order) << "the journal holds the stream's bytes in order";
+  EXPECT_EQ(pos + f.ligne_en_cours().size(), fed) << "every byte fed is journalled or in the working line";
+
+  // A carriage return then ends the rest as one line, and a backspace never
+  // reaches into a piece already handed on.
+  const std::string rest = f.ligne_en_cours();
+  receive("\r");
+  EXPECT_EQ(journal_lines().back(), rest);
+  receive(std::string(kLongest, 'x') + "\b\by\r");
+  const std::vector<std::string> after = journal_lines();
+  ASSERT_GE(after.size(), 2u);
+  EXPECT_EQ(after[after.size() - 2], std::string(kLongest, 'x'));
+  EXPECT_EQ(after.back(), "y");
 }
 
 // The memo is repainted once per receive event, not once per line.
