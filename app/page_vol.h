@@ -108,6 +108,9 @@ class PageVol : public QObject {
   vcl::TLabel* Label_vol_prediction_autre = nullptr;
   vcl::TLabel* Label_vol_prediction_details = nullptr;
   vcl::TLabel* Label_vol_prediction_limites = nullptr;
+  // Which descent law and rate, how sure, and which winds ("descente v0 4.17
+  // m/s x (rho0/rho)^0.56, mesurée sur 900 s (+-4 % au sol); vents: montée").
+  vcl::TLabel* Label_vol_prediction_loi = nullptr;
   // The payload's identity ("charge utile: F4ABC-11 (reconnue)", or why APRS
   // reports feed nothing yet), the positions refused by reason, the ground the
   // predictor takes, and the other transmitters heard ("Autres émetteurs").

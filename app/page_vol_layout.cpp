@@ -173,6 +173,7 @@ void PageVol::construire(vcl::TTabSheet& sheet, const FabriqueControles& make) {
       l->addWidget((*target)->widget());
     }
     middle->addWidget(box);
+    return l;
   };
   lines(group(p, u8"Résumé du vol"), {{&Label_vol_altitude_max, "Label_vol_altitude_max"},
                                       {&Label_vol_lancement, "Label_vol_lancement"},
@@ -190,10 +191,18 @@ void PageVol::construire(vcl::TTabSheet& sheet, const FabriqueControles& make) {
                                               {&Label_vol_distance_oblique, "Label_vol_distance_oblique"},
                                               {&Label_vol_ages, "Label_vol_ages"},
                                               {&Label_vol_manque, "Label_vol_manque"}});
-  lines(group(p, u8"Prévision d'atterrissage"), {{&Label_vol_prediction, "Label_vol_prediction"},
-                                                  {&Label_vol_prediction_autre, "Label_vol_prediction_autre"},
-                                                  {&Label_vol_prediction_details, "Label_vol_prediction_details"},
-                                                  {&Label_vol_prediction_limites, "Label_vol_prediction_limites"}});
+  {
+    QGroupBox* box = group(p, u8"Prévision d'atterrissage");
+    QVBoxLayout* l = lines(box, {{&Label_vol_prediction, "Label_vol_prediction"},
+                                 {&Label_vol_prediction_autre, "Label_vol_prediction_autre"},
+                                 {&Label_vol_prediction_details, "Label_vol_prediction_details"},
+                                 {&Label_vol_prediction_limites, "Label_vol_prediction_limites"}});
+    // The law, the winds and how sure: a label the dump does not list, so
+    // that the replay corpus reads as it did.
+    Label_vol_prediction_loi = own_label(box, "Label_vol_prediction_loi");
+    one_line(Label_vol_prediction_loi);
+    l->addWidget(Label_vol_prediction_loi->widget());
+  }
   {
     // Labels the dump does not list: the replay corpus reads the same in vol and cartes.
     QGroupBox* box = group(p, u8"Charge utile et autres émetteurs");

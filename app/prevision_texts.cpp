@@ -56,6 +56,12 @@ std::string texte_prevision_details(const station::LandingOutlook& o) {
          std::to_string(std::lround(p->highest_wind_m)) + " m";
 }
 
+std::string texte_prevision_loi(const station::LandingOutlook& o) {
+  const station::LandingPrediction* p = principale(o);
+  if (!p) return {};
+  return p->descent_text + "; " + p->winds_text;
+}
+
 std::string texte_prevision_limites(const station::LandingOutlook& o) {
   std::vector<std::string> all;
   for (const auto* p : {&o.descent, &o.burst_now, &o.burst_at})

@@ -15,6 +15,10 @@ std::string texte_prevision(const station::LandingOutlook& o);
 std::string texte_prevision_autre(const station::LandingOutlook& o);
 // "vitesse de descente au niveau de la mer: 5.0 m/s (configurée), vents mesurés jusqu'à 12300 m"; "" without a prediction.
 std::string texte_prevision_details(const station::LandingOutlook& o);
+// The main prediction's descent law, how sure, and its winds: "descente v0
+// 4.17 m/s x (rho0/rho)^0.56, mesurée sur 900 s (+-4 % au sol); vents:
+// montée"; "" without a prediction.
+std::string texte_prevision_loi(const station::LandingOutlook& o);
 // The limits of the predictions shown, in words, "; " between them.
 std::string texte_prevision_limites(const station::LandingOutlook& o);
 

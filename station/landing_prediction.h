@@ -36,6 +36,10 @@ struct LandingPrediction {
   // Which law and rate, and how sure, in words for the page (French, Latin-1):
   // "descente v0 4.3 m/s x (rho0/rho)^0.58, mesurée sur 1450 s (+-4 % au sol)".
   std::string descent_text;
+  // Which winds, in words for the page (French, Latin-1): "vents: montée"
+  // or "vents: montée corrigés par la descente (+1.2 m/s E, -0.4 m/s N)".
+  std::string winds_text;
+  bool winds_corrected = false;   // the ascent's winds corrected by the descent's
   double highest_wind_m = 0;      // top of the highest band whose wind was measured
   std::vector<PredictedPoint> path;  // from the start fix to the landing, every few hundred metres of altitude
   // The limits of this prediction, in words for the operator (French, as the

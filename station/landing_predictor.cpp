@@ -70,6 +70,8 @@ std::string number_text(double v, int decimals) {
   return buf;
 }
 
+std::string signed_text(double v) { return (v < 0 ? "" : "+") + number_text(v, 1); }
+
 std::string descent_law_text(const DescentLawEstimate& e) {
   std::string s = "descente v0 " + number_text(e.law.v0_m_s, 2) + " m/s x (rho0/rho)^" +
                   number_text(e.law.exponent, 2);
@@ -112,6 +114,7 @@ void LandingPredictor::restart() {
   }
   winds_.clear();
   descent_fit_.clear();
+  wind_change_.clear();
   last_.reset();
   recent_.clear();
   waiting_pairs_.clear();
@@ -189,7 +192,12 @@ void LandingPredictor::take(const AcceptedPosition& a) {
   if (phase() == FlightPhase::Descent) {
     if (!descent_seen_t_) descent_seen_t_ = p.t;
     const double since = burst_t_ ? *burst_t_ : *descent_seen_t_;
-    if (p.t >= since + kAfterBurst) descent_fit_.add(p.t, p.altitude);
+    if (p.t >= since + kAfterBurst) {
+      descent_fit_.add(p.t, p.altitude);
+      if (last_ && last_->t >= since + kAfterBurst && p.t - last_->t <= kMaxPairSeconds)
+        wind_change_.add(p.t, displacement_m(last_->latitude, last_->longitude, p.latitude, p.longitude),
+                         p.t - last_->t, winds_.at(0.5 * (last_->altitude + p.altitude)));
+    }
   }
 
   recent_.emplace_back(p.t, p.altitude);
@@ -266,7 +274,8 @@ void LandingPredictor::add_limits(LandingPrediction& p, double top, bool ground_
   if (top > p.highest_wind_m + WindProfile::kBand)
     p.limits.push_back(vcl::ansi(u8"vents au-dessus de ") + number_text(p.highest_wind_m, 0) +
                        vcl::ansi(u8" m non mesurés"));
-  p.limits.push_back(vcl::ansi(u8"vents mesurés à la montée, supposés inchangés depuis"));
+  p.limits.push_back(p.winds_corrected ? vcl::ansi(u8"vents mesurés à la montée, corrigés par la descente")
+                                       : vcl::ansi(u8"vents mesurés à la montée, supposés inchangés depuis"));
   if (!ground_known) p.limits.push_back(vcl::ansi(u8"altitude du sol inconnue: 0 m supposé"));
 }
 
@@ -281,10 +290,30 @@ LandingPrediction LandingPredictor::descend_from(PredictionKind kind, const Pred
   p.rate_relative_sd = law.relative_sd;
   p.descent_text = descent_law_text(law);
   p.highest_wind_m = winds_.highest_measured().value_or(0.0);
-  const auto wind = [this](double h) { return winds_.at(h); };
   PathState s{from.latitude, from.longitude, from.altitude, 0.0};
   p.path.push_back({s.latitude, s.longitude, s.altitude, 0.0});
-  s = integrate_descent_law_with(s, ground, law.law, fast_density, wind, {}, &p.path);
+  const double fade = settings_.descent_wind_fade_m;
+  const bool measured = kind == PredictionKind::Descent && wind_change_.active();
+  const WindVector change = wind_change_.difference();
+  const std::string change_text = signed_text(change.east) + " m/s E, " + signed_text(change.north) + " m/s N";
+  if (measured && fade > 0) {
+    p.winds_corrected = true;
+    p.winds_text = vcl::ansi(u8"vents: montée corrigés par la descente (") + change_text + ")";
+    const double top = from.altitude;
+    const auto wind = [this, top, fade, change](double h) {
+      const double f = DescentWindCorrection::carried(top - h, fade);
+      const WindVector a = winds_.at(h);
+      return WindVector{a.east + f * change.east, a.north + f * change.north};
+    };
+    s = integrate_descent_law_with(s, ground, law.law, fast_density, wind, {}, &p.path);
+  } else {
+    // The change measured is told even when it corrects nothing: it says how
+    // far the ascent's winds still hold.
+    p.winds_text = measured ? vcl::ansi(u8"vents: montée (écart mesuré à la descente ") + change_text + ")"
+                            : vcl::ansi(u8"vents: montée");
+    const auto wind = [this](double h) { return winds_.at(h); };
+    s = integrate_descent_law_with(s, ground, law.law, fast_density, wind, {}, &p.path);
+  }
   p.landing_latitude = s.latitude;
   p.landing_longitude = s.longitude;
   p.time_to_landing_s = s.seconds;
@@ -354,6 +383,7 @@ LandingOutlook LandingPredictor::make_outlook() const {
     p.descent_exponent = law.law.exponent;
     p.rate_relative_sd = law.relative_sd;
     p.descent_text = descent_law_text(law);
+    p.winds_text = vcl::ansi(u8"vents: montée");
     p.highest_wind_m = winds_.highest_measured().value_or(0.0);
     const auto wind = [this](double h) { return winds_.at(h); };
     PathState s{at.latitude, at.longitude, at.altitude, 0.0};

@@ -19,7 +19,9 @@
 //   descent        down from the last fix, under the law v0 * (rho0/rho)^k
 //                  fitted to all the fixes from 60 s after the burst on (the
 //                  fall before the parachute opens left out), the set law its
-//                  prior (descent_law.h): the set law until such fixes exist
+//                  prior (descent_law.h): the set law until such fixes exist;
+//                  the ascent's winds below the payload corrected by the
+//                  change the same fixes measured (descent_winds.h)
 //
 // The ground is the landing_height setting, else the pad's altitude whenever
 // a pad was seen, else the altitude the climb started from, else 0 m (said in
@@ -36,6 +38,7 @@
 
 #include "station/consumer.h"
 #include "station/descent_law.h"
+#include "station/descent_winds.h"
 #include "station/flight_phase.h"
 #include "station/landing_prediction.h"
 #include "station/prediction_settings.h"
@@ -150,6 +153,7 @@ class LandingPredictor : public Consumer, private PositionListener {
 
   WindProfile winds_;
   DescentLawFit descent_fit_;  // the fixes from 60 s after the burst on
+  DescentWindCorrection wind_change_;  // the same fixes' drift against the ascent's winds
   std::optional<PredictorFix> last_;
   std::deque<std::pair<double, double>> recent_;  // time and altitude of the fixes of the last 120 s
   std::deque<Pair> waiting_pairs_;  // on the pad or before the phase is known: the last 120 s of pairs

@@ -24,6 +24,8 @@ std::string description_of(const LandingPrediction& p) {
   char b[160];
   std::snprintf(b, sizeof b, "%s, v0 %.1f m/s", duration_text(p.time_to_landing_s).c_str(), p.v0_m_s);
   std::string s = vcl::ansi(u8"posé dans ") + b + (p.v0_measured ? vcl::ansi(u8" (mesurée)") : vcl::ansi(u8" (configurée)"));
+  if (!p.descent_text.empty()) s += "; " + p.descent_text;
+  if (!p.winds_text.empty()) s += "; " + p.winds_text;
   for (const std::string& limit : p.limits) s += "; " + limit;
   return s;
 }

@@ -336,7 +336,7 @@ std::string help_text() {
          "                 in sondehub-envoi_PAYLOAD.queue for the next run\n"
          "  --settings FILE  with --predict: the [prediction] group of FILE\n"
          "                 (descent_rate=, descent_exponent=, burst_altitude=,\n"
-         "                 landing_height=); with\n"
+         "                 landing_height=, descent_wind_fade=); with\n"
          "                 --predict, --summary or --events: its [payload] callsign=\n"
          "                 (the payload's APRS sources, SSID included, comma-separated;\n"
          "                 without it the payload is recognised from the GGA track)\n"

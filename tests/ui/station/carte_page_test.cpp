@@ -122,7 +122,14 @@ TEST_F(CartePageTest, ThePageComesAfterVolAndShowsTheAcceptedFixes) {
   EXPECT_EQ(dump[QStringLiteral("atterrissage")].toArray(), (QJsonArray{45.6, 5.1}));
   EXPECT_EQ(dump[QStringLiteral("station")].toArray(), (QJsonArray{45.7, 4.78}));
   EXPECT_TRUE(dump[QStringLiteral("suivi")].toBool());
-  EXPECT_EQ(dump[QStringLiteral("zoom")].toInt(), TCarte::kZoomSuivi);
+  // Following keeps the payload, the landing, the launch and the station in view.
+  EXPECT_EQ(dump[QStringLiteral("zoom")].toInt(), carte.vue().zoom());
+  for (const map::FitPlace& place : carte.lieux_a_voir()) {
+    const map::ScreenPoint at = carte.vue().to_screen(map::project(place.position.latitude, place.position.longitude));
+    EXPECT_TRUE(at.x >= 0 && at.x <= carte.vue().width() && at.y >= 0 && at.y <= carte.vue().height())
+        << place.position.latitude << ", " << place.position.longitude;
+  }
+  EXPECT_EQ(carte.lieux_a_voir().size(), 4u);
 
   // A new replay starts the map afresh.
   write_file("vide.1", "Fichier de telemesure  station sol VORN\r\n");
@@ -131,7 +138,7 @@ TEST_F(CartePageTest, ThePageComesAfterVolAndShowsTheAcceptedFixes) {
   EXPECT_FALSE(carte.prevision().any());
 }
 
-TEST_F(CartePageTest, SuivreFollowsThePayloadAgain) {
+TEST_F(CartePageTest, SuivreFollowsThePayloadAgain) {  // alone on the map: centred on it
   TForm1& f = form();
   EXPECT_EQ(f.page_carte().Carte->etat_tuiles(), QStringLiteral("pas de tuiles ([map] tiles): graticule"));
   f.page_carte().Carte->ajouter_point_gga(45.75, 4.85);

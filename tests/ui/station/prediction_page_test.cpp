@@ -50,6 +50,12 @@ TEST_F(PredictionPageTest, AfterAReplayTheDescentIsPredictedWithTheMeasuredRate)
             vcl::ansi(u8"vitesse de descente au niveau de la mer: 5.0 m/s (mesurée), vents mesurés jusqu'à 30000 m"));
   EXPECT_EQ(w.page_vol().Label_vol_prediction_limites->Caption(), vcl::ansi(u8"vents mesurés à la montée, supposés inchangés depuis"));
   EXPECT_EQ(w.page_vol().Label_vol_prediction_autre->Caption(), "");
+  // The law measured, how sure, and the winds (unchanged on this flight).
+  const std::string loi = w.page_vol().Label_vol_prediction_loi->Caption();
+  EXPECT_EQ(loi.rfind(vcl::ansi(u8"descente v0 5.00 m/s x (rho0/rho)^0.50, mesurée sur "), 0), 0u) << loi;
+  EXPECT_NE(loi.find(vcl::ansi(u8"; vents: montée (écart mesuré à la descente +0.0 m/s E, +0.0 m/s N)")),
+            std::string::npos)
+      << loi;
 }
 
 TEST_F(PredictionPageTest, SettingsAreReadAtStartUpAndABadValueIsTold) {
