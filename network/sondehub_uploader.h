@@ -33,8 +33,8 @@ namespace vorn::network {
 struct UploaderConfig {
   std::string url;         // the API base, without a trailing '/'
   std::string queue_path;  // the queue's file
-  // About 1 KiB an object: a flight of five hours at one fix a second needs
-  // some 20 MiB; the bound holds three such flights.
+  // Some 600 bytes an object with its eight measures (measured): a flight of
+  // five hours at one fix a second needs about 11 MB; the bound holds five.
   std::size_t queue_limit_bytes = std::size_t{64} << 20;
   PaceSettings pace;
   HttpTimeouts timeouts;
