@@ -65,6 +65,8 @@ class TForm1 : public QMainWindow {
   // ---- The receiving network (station_network.h): the merged stream, the
   // broker, the UDP summaries.
   ReseauStation& reseau() { return *reseau_; }
+  // The upload to the amateur tracking network (inactive without [sondehub] upload=on).
+  const EnvoiSondehub& sondehub() const { return *sondehub_; }
   const ReseauStation& reseau() const { return *reseau_; }
   // The merged stream, which the page "Vol", the data age and what follows
   // the whole flight subscribe to: this station's lines and those only other

@@ -112,6 +112,10 @@ TEST(StationUpload, EveryAcceptedPositionReachesTheNetworkThroughAnOutageAndAKil
   ASSERT_TRUE(wait_until([&] { return distinct().size() >= accepted.size(); }))
       << distinct().size() << " of " << accepted.size();
   ASSERT_TRUE(station.stop(sondehub_test::kHangMs));
+  // The page "Vol" told it (its text of the last second: the network was there all along).
+  const std::string told = station.dump()[QStringLiteral("vol")].toObject()[QStringLiteral("sondehub")].toString().toStdString();
+  EXPECT_EQ(told.rfind("SondeHub: envoyé ", 0), 0u) << told;
+  EXPECT_EQ(told.find("hors ligne"), std::string::npos) << told;
 
   // Each once (twice at most where an answer was lost with the kill), in
   // the order of their times, and exactly the accepted ones.
