@@ -16,7 +16,7 @@ class TCarte;
 namespace vorn {
 
 class JsonStream;
-class PanneauCarte;
+struct TextesPanneau;
 class TForm1;
 
 // Writes the dump to `out` (the whole text: finish() is the caller's).
@@ -30,6 +30,6 @@ QJsonObject display_dump(const TForm1& form);
 void write_xy_chart_dump(const TXYChart& chart, JsonStream& out);
 // The map's part (the page "Carte"), with its panel's texts and geo: URIs
 // when there is a panel.
-void write_carte_dump(const TCarte& carte, const PanneauCarte* panneau, JsonStream& out);
+void write_carte_dump(const TCarte& carte, const TextesPanneau* panneau, JsonStream& out);
 
 }  // namespace vorn

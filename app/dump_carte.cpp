@@ -5,7 +5,7 @@
 
 #include "app/display_dump.h"
 #include "app/json_stream.h"
-#include "app/panneau_carte.h"
+#include "app/panneau_carte_textes.h"
 #include "mapview/carte.h"
 
 namespace vorn {
@@ -77,7 +77,7 @@ void voitures(JsonStream& out, const TCarte& c) {
 
 }  // namespace
 
-void write_carte_dump(const TCarte& c, const PanneauCarte* panneau, JsonStream& out) {
+void write_carte_dump(const TCarte& c, const TextesPanneau* panneau, JsonStream& out) {
   const station::LandingPrediction* landing = c.prevision_principale();
   std::vector<JsonMember> members = {
                          {"points_gga", [&](JsonStream& o) { o.integer((long long)c.trace_gga().size()); }},
@@ -108,11 +108,13 @@ void write_carte_dump(const TCarte& c, const PanneauCarte* panneau, JsonStream& 
   if (panneau) {
     members.emplace_back("panneau", [panneau](JsonStream& o) {
       o.begin_array();
-      for (const QString& l : panneau->lignes()) o.latin1(l.toLatin1().toStdString());
+      // The texts are UTF-8; the dump's strings are Latin-1 bytes.
+      for (const auto* block : {&panneau->position, &panneau->atterrissage})
+        for (const std::string& l : *block) o.latin1(QString::fromStdString(l).toLatin1().toStdString());
       o.end_array();
     });
-    members.emplace_back("geo_atterrissage", [panneau](JsonStream& o) { uri(o, panneau->textes().geo_atterrissage); });
-    members.emplace_back("geo_position", [panneau](JsonStream& o) { uri(o, panneau->textes().geo_position); });
+    members.emplace_back("geo_atterrissage", [panneau](JsonStream& o) { uri(o, panneau->geo_atterrissage); });
+    members.emplace_back("geo_position", [panneau](JsonStream& o) { uri(o, panneau->geo_position); });
   }
   write_members(out, std::move(members));
 }

@@ -113,6 +113,10 @@ void PageCarte::panneau_a_jour() {
 
 void PageCarte::rafraichir_panneau() {
   panneau_attendu_ = false;
+  Panneau->montrer(textes_panneau_actuels());
+}
+
+TextesPanneau PageCarte::textes_panneau_actuels() const {
   EntreePanneau e;
   if (const auto p = Carte->derniere_position()) e.position = PointPanneau{p->latitude, p->longitude};
   e.age_position_s = age_position_s_;
@@ -129,7 +133,7 @@ void PageCarte::rafraichir_panneau() {
     e.age_prevision_s = *age_gga_s_ + std::max(0.0, std::remainder(*utc_derniere_gga_ - e.prevision->from_utc, 86400.0));
   if (const auto s = Carte->station()) e.station = PointPanneau{s->latitude, s->longitude};
   e.cap_deg = cap_deg_;
-  Panneau->montrer(textes_panneau(e));
+  return textes_panneau(e);
 }
 
 void PageCarte::suivis(const station::DataAgeSnapshot& age, const station::FlightSummary& summary,

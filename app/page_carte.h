@@ -8,6 +8,7 @@
 // position), and each outlook of its landing predictor. The tiles are named
 // in the settings: [map] tiles, a folder z/x/y.png or an .mbtiles file.
 #include "app/page_controls.h"
+#include "app/panneau_carte_textes.h"
 #include "platform/vcl/widgets/controls.h"
 #include "platform/vcl/widgets/page_control.h"
 #include "station/accepted_positions.h"
@@ -52,8 +53,11 @@ class PageCarte : public station::Consumer, private station::PositionListener {
               const station::OwnPosition& own);
 
   // The panel's texts brought up to date now (they follow on their own once
-  // the event loop runs; the dump and the tests may not wait for it).
+  // the event loop runs).
   void rafraichir_panneau();
+  // The panel's texts of the state now, whether the panel shows them yet or
+  // not (the dump reads these: the same whenever it is written).
+  TextesPanneau textes_panneau_actuels() const;
 
  private:
   void position(const station::AcceptedPosition& p) override;
