@@ -43,6 +43,11 @@ std::size_t on_header(char* data, std::size_t size, std::size_t n, void* user) {
   return size * n;
 }
 
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  const auto* cancel = static_cast<const std::atomic<bool>*>(user);
+  return cancel && cancel->load() ? 1 : 0;
+}
+
 void global_init() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -80,7 +85,7 @@ std::string answer_words(std::string_view body, std::size_t max) {
   return out;
 }
 
-HttpPut::HttpPut(const HttpTimeouts& t) : t_(t) {
+HttpPut::HttpPut(const HttpTimeouts& t, const std::atomic<bool>* cancel) : t_(t), cancel_(cancel) {
   global_init();
   curl_ = curl_easy_init();
 }
@@ -119,6 +124,11 @@ HttpAnswer HttpPut::put(const std::string& url, std::string_view body, bool gzip
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &r);
   curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, on_header);
   curl_easy_setopt(c, CURLOPT_HEADERDATA, &r);
+  if (cancel_) {
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, on_progress);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(cancel_));
+  }
   const CURLcode rc = curl_easy_perform(c);
   long status = 0;
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);

@@ -3,6 +3,7 @@
 // the whole request, no redirection followed, only http and https, and the
 // answer kept to its first 4 KiB (a larger or never-ending answer is cut,
 // its status still read). Blocking: called from the uploader's own thread.
+#include <atomic>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,7 +24,9 @@ struct HttpAnswer {
 
 class HttpPut {
  public:
-  explicit HttpPut(const HttpTimeouts& t = {});
+  // `cancel`, when given, ends a request under way as soon as it is set (a
+  // station that closes does not wait for a slow network).
+  explicit HttpPut(const HttpTimeouts& t = {}, const std::atomic<bool>* cancel = nullptr);
   ~HttpPut();
   HttpPut(const HttpPut&) = delete;
   HttpPut& operator=(const HttpPut&) = delete;
@@ -32,6 +35,7 @@ class HttpPut {
 
  private:
   HttpTimeouts t_;
+  const std::atomic<bool>* cancel_;
   void* curl_ = nullptr;
 };
 

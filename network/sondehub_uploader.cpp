@@ -26,7 +26,7 @@ SondehubUploader::SondehubUploader(UploaderConfig config)
       refused_path_(config_.queue_path + ".refused"),
       queue_(config_.queue_path, config_.queue_limit_bytes),
       pace_(config_.pace),
-      http_(config_.timeouts) {}
+      http_(config_.timeouts, &cancel_) {}
 
 SondehubUploader::~SondehubUploader() { stop(); }
 
@@ -43,6 +43,7 @@ void SondehubUploader::start() {
   std::lock_guard<std::mutex> l(mutex_);
   if (thread_.joinable()) return;
   stopping_ = false;
+  cancel_ = false;
   thread_ = std::thread([this] { run(); });
 }
 
@@ -50,6 +51,7 @@ void SondehubUploader::stop() {
   {
     std::lock_guard<std::mutex> l(mutex_);
     stopping_ = true;
+    cancel_ = true;
   }
   wake_.notify_all();
   if (thread_.joinable()) thread_.join();

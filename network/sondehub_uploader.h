@@ -16,6 +16,7 @@
 // then again every `listener_interval_s` (a chase car's more often); it is
 // never queued: only the latest position matters.
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -100,6 +101,7 @@ class SondehubUploader {
   HttpPut http_;
   std::thread thread_;
   bool stopping_ = false;
+  std::atomic<bool> cancel_{false};  // ends the request under way at stop()
   std::uint64_t singles_through_ = 0;  // ids up to it are sent one at a time
   std::optional<std::string> listener_;
   double listener_due_ = 0;

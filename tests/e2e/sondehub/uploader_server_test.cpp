@@ -142,6 +142,19 @@ TEST_F(Uploader, BadAnswersCannotHurtTheUploader) {
   EXPECT_EQ(sondehub_test::datetimes(server_.stored()), datetimes(0, 9));
 }
 
+TEST_F(Uploader, StoppingEndsARequestUnderWayAndKeepsWhatItCarried) {
+  // The server takes the request and would answer in an hour; the
+  // request's own timeout is past any test's: only the stop ends it.
+  ASSERT_TRUE(server_.control(R"({"mode": "slow", "delay": 3600})"));
+  SondehubUploader u(config(3600 * 1000));
+  u.push(object(0));
+  u.start();
+  ASSERT_TRUE(wait_until([&] { return server_.telemetry_requests() == 1; }));
+  u.stop();
+  EXPECT_EQ(u.status().waiting, 1u);  // no answer: it goes again at the next start
+  server_.kill();
+}
+
 TEST_F(Uploader, AServerAwayThenBackAfterARestartOfTheUploaderGetsEverythingOnce) {
   server_.kill();
   {
