@@ -250,6 +250,23 @@ void PageVol::construire(vcl::TTabSheet& sheet, const FabriqueControles& make) {
     middle->addWidget(box);
   }
   {
+    // The live view for the team's phones: its address, the certificate's
+    // fingerprint under TLS, and the QR code a phone scans (shown only when
+    // [web] listen is set).
+    QGroupBox* box = group(p, u8"Vue web (téléphones)");
+    auto* l = tight(box);
+    Label_vol_web = own_label(box, "Label_vol_web");
+    Label_vol_web->label()->setWordWrap(true);
+    Label_vol_web->label()->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    l->addWidget(Label_vol_web->widget());
+    Image_vol_web_qr = new QLabel(box);
+    Image_vol_web_qr->setAlignment(Qt::AlignCenter);
+    l->addWidget(Image_vol_web_qr);
+    box->setVisible(false);
+    Boite_vol_web = box;
+    middle->addWidget(box);
+  }
+  {
     QGroupBox* box = group(p, u8"Événements");
     auto* l = tight(box);
     Memo_vol_evenements = own_memo(box, "Memo_vol_evenements");

@@ -210,6 +210,10 @@ std::optional<double> PageVol::position_suivis(const station::AcceptedPosition& 
   return suivis_->phase.vertical_speed();
 }
 
+station::FlightSnapshot PageVol::vol_courant() const {
+  return suivis_ ? suivis_->phase.snapshot() : station::FlightSnapshot{};
+}
+
 void PageVol::copier_suivis() {
   const station::Clock::time_point now = station::Clock::now();
   // The age's clock moves on without lines (a replay ignores it).

@@ -129,6 +129,7 @@ void TCarte::peindre_etiquettes(QPainter& p) {
       for (const double dy : {h * 0.9, -h * 0.9}) offer(0, dy);
       for (const double dy : {0.0, h * 0.9, -h * 0.9}) offer(-d.decalage_gauche, dy);
       for (const double dy : {2 * h, -2 * h}) offer(0, dy);
+      for (const double dy : {2 * h, -2 * h}) offer(-d.decalage_gauche, dy);
     }
     requests.push_back(std::move(r));
   }

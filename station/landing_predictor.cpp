@@ -70,7 +70,11 @@ std::string number_text(double v, int decimals) {
   return buf;
 }
 
-std::string signed_text(double v) { return (v < 0 ? "" : "+") + number_text(v, 1); }
+// "+1.2", "-0.4"; what rounds to nothing is "+0.0", never "-0.0".
+std::string signed_text(double v) {
+  const double r = std::round(v * 10.0) / 10.0;
+  return r < 0 ? number_text(r, 1) : "+" + number_text(r == 0 ? 0.0 : r, 1);
+}
 
 std::string descent_law_text(const DescentLawEstimate& e) {
   std::string s = "descente v0 " + number_text(e.law.v0_m_s, 2) + " m/s x (rho0/rho)^" +

@@ -311,8 +311,9 @@ std::string help_text() {
          "                 kinds: DIR/telemetry.csv, DIR/gga.csv, DIR/aprs.csv (DIR is\n"
          "                 made when missing)\n"
          "  --jobs N       decode on N threads (default: the cores it may run on that\n"
-         "                 no other task is running on, at least 1); the\n"
-         "                 output is the same whatever N\n"
+         "                 no other task is running on when two or more are and\n"
+         "                 the journals hold 24 MB or more, else 1); the output\n"
+         "                 is the same whatever N\n"
          "  --each         each journal a flight of its own: its elapsed time, counters\n"
          "                 and (--summary) report start afresh\n"
          "  --predict      instead of the frames, the landing predictions along the\n"
@@ -379,7 +380,9 @@ bool read_settings_file(const std::string& path, std::string& text, std::ostream
 }  // namespace
 
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  const Options o = parse_options(args, default_jobs());
+  // --jobs not given: 0, chosen once the journals are known.
+  Options o = parse_options(args, 0);
+  if (o.error.empty() && o.jobs == 0) o.jobs = default_jobs(o.inputs);
   if (!o.error.empty()) {
     err << "vorn-decode: " << o.error << " (see --help)\n";
     return 2;
