@@ -98,6 +98,11 @@ void write_carte_dump(const TCarte& c, const TextesPanneau* panneau, JsonStream&
                             if (!landing) return o.null();
                             o.latin1(kind_name(landing->kind));
                           }},
+                         {"uncertainty_m",
+                          [&](JsonStream& o) {
+                            if (!landing) return o.null();
+                            o.number(std::round(landing->uncertainty_m));
+                          }},
                          {"atterrissage",
                           [&](JsonStream& o) {
                             position(o, landing ? std::optional<map::LatLon>(map::LatLon{landing->landing_latitude,

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPixmap>
 
+#include "app/reflow_grid.h"
 #include "qr/qr_code.h"
 
 namespace vorn {
@@ -62,18 +63,20 @@ PanneauCarte::PanneauCarte(QWidget* parent) : QFrame(parent) {
   position_ = text("Label_panneau_position");
   atterrissage_ = text("Label_panneau_atterrissage");
 
-  auto* codes = new QHBoxLayout();
-  codes->setSpacing(4);
+  // Side by side where the panel is wide enough for both, else one above the other.
+  auto* codes = new GrilleRefluante(kLargeurCode, 2, this);
   for (auto [label, caption] : {std::pair{&qr_atterrissage_, "atterrissage prévu"}, std::pair{&qr_position_, "dernière position"}}) {
-    auto* col = new QVBoxLayout();
-    *label = qr_label(this, label == &qr_atterrissage_ ? "QR_atterrissage" : "QR_position");
+    auto* cell = new QWidget(codes);
+    auto* col = new QVBoxLayout(cell);
+    col->setContentsMargins(0, 0, 0, 0);
+    *label = qr_label(cell, label == &qr_atterrissage_ ? "QR_atterrissage" : "QR_position");
     col->addWidget(*label);
-    auto* name = new QLabel(QString::fromUtf8(caption), this);
+    auto* name = new QLabel(QString::fromUtf8(caption), cell);
     name->setAlignment(Qt::AlignCenter);
     col->addWidget(name);
-    codes->addLayout(col);
+    codes->ajouter(cell);
   }
-  colonne_->addLayout(codes);
+  colonne_->addWidget(codes);
   colonne_->addStretch(1);
   montrer(textes_panneau({}));
 }

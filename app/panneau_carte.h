@@ -31,8 +31,11 @@ class PanneauCarte : public QFrame {
   QLabel* qr_position() const { return qr_position_; }
 
   static constexpr int kPixelsParModule = 4;
-  // Two QR codes of up to 37 modules side by side, and their margins.
-  static constexpr int kLargeur = 312;
+  // A code's column: a code of up to 33 modules with its quiet zone, and its name.
+  static constexpr int kLargeurCode = 150;
+  // Two such columns side by side, and the panel's margins (a longer code
+  // goes under the other).
+  static constexpr int kLargeur = 2 * kLargeurCode + 20;
 
  private:
   QVBoxLayout* colonne_ = nullptr;

@@ -7,10 +7,14 @@
 
 namespace vorn {
 
-// "Posé prévu: 45.93254 N, 5.72101 E dans 12 min 5 s" in descent;
+// "Posé prévu: 45.93254 N, 5.72101 E dans 12 min 5 s (± 1,2 km)" in descent
+// (the radius the payload came down inside at three checkpoints in four on
+// real flights);
 // "Éclatement maintenant: posé 45.93254 N, ... dans 45 min 10 s" in ascent;
 // "Prévision: pas assez de vents mesurés" when there is none.
 std::string texte_prevision(const station::LandingOutlook& o);
+// "± 1,2 km", "± 850 m"; "" for no radius.
+std::string texte_incertitude(double metres);
 // In ascent, the burst at the set altitude: "Éclatement à 30000 m: posé ... dans 1 h 2 min 5 s"; else "".
 std::string texte_prevision_autre(const station::LandingOutlook& o);
 // "vitesse de descente au niveau de la mer: 5.0 m/s (configurée), vents mesurés jusqu'à 12300 m"; "" without a prediction.

@@ -167,6 +167,31 @@ QString TCarte::etat_tuiles() const {
   return t;
 }
 
+TCarte::Couverture TCarte::couverture() const {
+  if (!loader_ || loader_->state() != mapview::SourceState::Ready) return Couverture::SansTuiles;
+  int found = 0, absent = 0, unknown = 0;
+  for (const map::VisibleTile& t : vue_.visible_tiles()) {
+    const quint64 id = map::tile_id(t.key);
+    if (tuiles_.contains(id) || illisibles_.contains(id)) ++found;
+    else if (absentes_.contains(id)) ++absent;
+    else ++unknown;
+  }
+  if (absent == 0) return unknown > 0 ? Couverture::Inconnue : Couverture::Complete;
+  return found > 0 ? Couverture::Partielle : unknown > 0 ? Couverture::Inconnue : Couverture::Aucune;
+}
+
+QString TCarte::texte_couverture() const {
+  switch (couverture()) {
+    case Couverture::Partielle: return QStringLiteral("vue en partie hors de la zone des tuiles");
+    case Couverture::Aucune:
+      return QStringLiteral("vue hors de la zone des tuiles (aucune tuile ici au zoom %1)").arg(vue_.zoom());
+    case Couverture::SansTuiles:
+    case Couverture::Inconnue:
+    case Couverture::Complete: break;
+  }
+  return {};
+}
+
 bool TCarte::tuiles_en_attente() const {
   if (!loader_) return false;
   if (loader_->busy()) return true;

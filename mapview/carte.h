@@ -92,6 +92,18 @@ class TCarte : public QWidget {
   bool tuiles_en_attente() const;
   // Tiles drawn at the last paint.
   int tuiles_dessinees() const { return tuiles_dessinees_; }
+  // How much of the view the tiles cover, from the view's tiles read so far
+  // (a folder is never listed: its area is what its tiles tell).
+  enum class Couverture {
+    SansTuiles,  // no tile source, or not open
+    Inconnue,    // the view's tiles are still being read
+    Complete,
+    Partielle,   // some of the view has no tile
+    Aucune,      // the view has left the tiles' area (or their zoom levels)
+  };
+  Couverture couverture() const;
+  // What the map says of it ("" while the tiles cover the view).
+  QString texte_couverture() const;
   // The graticule's lines at the last paint (none when tiles covered the view).
   struct LigneGraticule {
     bool meridien;  // a meridian (vertical), else a parallel
@@ -136,6 +148,7 @@ class TCarte : public QWidget {
   static constexpr QRgb kCouleurLancement = qRgb(0, 170, 0);
   static constexpr QRgb kCouleurPosition = qRgb(220, 0, 0);
   static constexpr QRgb kCouleurAtterrissage = qRgb(0, 90, 255);
+  static constexpr QRgb kCouleurIncertitude = qRgb(0, 60, 170);  // the circle of the landing's uncertainty
   static constexpr QRgb kCouleurStation = qRgb(0, 200, 220);
   static constexpr QRgb kCouleurAutres = qRgb(128, 128, 128);
   static constexpr QRgb kCouleurVoitures = qRgb(140, 40, 200);

@@ -279,6 +279,22 @@ void TCarte::peindre_prevision(QPainter& p) {
               Qt::AlignLeft, kPrioriteAutre);
   }
   if (principale) chemin(*principale, kChemin, Qt::DashLine);
+  if (principale && principale->uncertainty_m > 0) {
+    // The circle of the uncertainty: its radius in pixels taken north of the
+    // landing (Mercator keeps the scale the same both ways at a point).
+    const double lat = principale->landing_latitude, lon = principale->landing_longitude;
+    const QPointF at = ecran({lat, lon});
+    const double north = principale->uncertainty_m / 6371008.8 * 180.0 / M_PI;  // the predictor's Earth
+    const double r = std::fabs(ecran({std::min(lat + north, 85.0), lon}).y() - at.y());
+    if (r >= 1 && r < 1e5) {
+      // Unsmoothed, so that its pixels keep their colour (the screen tests find it by it).
+      p.setRenderHint(QPainter::Antialiasing, false);
+      p.setPen(QPen(QColor(kCouleurIncertitude), 2, Qt::DashLine));
+      p.setBrush(Qt::NoBrush);
+      p.drawEllipse(at, r, r);
+      p.setRenderHint(QPainter::Antialiasing, true);
+    }
+  }
 }
 
 void TCarte::peindre_marqueurs(QPainter& p) {
@@ -388,6 +404,7 @@ void TCarte::peindre_echelle(QPainter& p) {
 
 void TCarte::peindre_etat(QPainter& p) {
   QStringList lines;
+  if (const QString hors = texte_couverture(); !hors.isEmpty()) lines << hors;
   lines << etat_tuiles();
   if (!prevision_.any() && !prevision_.status.empty()) lines << QStringLiteral("prévision: ") + texte(prevision_.status);
   if (const vorn::station::LandingPrediction* pr = prevision_principale())

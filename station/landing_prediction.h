@@ -29,6 +29,12 @@ struct LandingPrediction {
   double landing_latitude = 0;    // decimal degrees, north positive
   double landing_longitude = 0;   // decimal degrees, east positive, in [-180, 180)
   double time_to_landing_s = 0;   // from the fix it starts from
+  // The radius (m) around the landing that the payload came down inside at
+  // three checkpoints in four on real flights, at the height above the
+  // ground the prediction starts from and for its kind (landing_uncertainty.h).
+  double uncertainty_m = 0;
+  double ground_m = 0;              // the ground's height at the landing, m above sea level
+  bool ground_from_terrain = false;  // the elevation tiles gave it (else the flat ground)
   double v0_m_s = 0;              // the sea-level descent rate used
   bool v0_measured = false;       // measured in descent (else the setting)
   double descent_exponent = 0.5;  // k of the law v0 * (rho0 / rho)^k used

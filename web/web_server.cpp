@@ -54,12 +54,14 @@ WebServer::WebServer(ServerConfig config, QObject* parent)
   clock_.start();
   pacer_.setInterval(100);
   connect(&pacer_, &QTimer::timeout, this, [this] { send_due(); });
-  if (!config_.tiles.isEmpty()) tiles_ = mapview::tile_source_for(config_.tiles);
 }
 
 WebServer::~WebServer() = default;
 
 bool WebServer::start(QString& error) {
+  // Made here, on the view's thread, which alone reads it (an MBTiles file's
+  // connection belongs to the thread that opens it).
+  if (!config_.tiles.isEmpty()) tiles_ = mapview::tile_source_for(config_.tiles);
   if (config_.tls) {
     auto* s = new GuardedSslServer(guard_, this);
     s->setSslConfiguration(*config_.tls);

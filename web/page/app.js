@@ -16,30 +16,38 @@ L.control.zoom({ position: "topright" }).addTo(carte);
 L.tileLayer("/tiles/{z}/{x}/{y}.png", { maxZoom: 18, minZoom: 2 }).addTo(carte);
 L.control.scale({ imperial: false, position: "bottomright" }).addTo(carte);
 
-// The graticule, under everything else: where the station has no tiles it is the map.
+// The graticule, under everything else: where the station has no tiles it is
+// the map. Its labels stand in a pane under the track and the points.
+carte.createPane("graticule").style.zIndex = 350;
 const graticule = L.layerGroup().addTo(carte);
 function pas_graticule(span) {
   for (const p of [0.01, 0.02, 0.05, 0.1, 0.2, 0.5, 1, 2, 5, 10, 20, 30]) if (span / p <= 8) return p;
   return 45;
 }
+function etiquette(lat, lon, texte, classe) {
+  L.marker([lat, lon], { pane: "graticule", interactive: false, keyboard: false,
+    icon: L.divIcon({ className: "grat-ancre", html: '<span class="grat ' + classe + '">' + texte + "</span>",
+      iconSize: null }) }).addTo(graticule);
+}
 function dessiner_graticule() {
   graticule.clearLayers();
   const b = carte.getBounds();
   const pas = pas_graticule(Math.max(b.getNorth() - b.getSouth(), b.getEast() - b.getWest()));
-  const style = { color: "#7a7a7a", weight: 1, interactive: false };
+  const style = { color: "#7a7a7a", weight: 1, interactive: false, pane: "graticule" };
   const dec = pas < 0.1 ? 2 : pas < 1 ? 1 : 0;
+  const bas = b.getSouth() + 0.06 * (b.getNorth() - b.getSouth());  // the longitudes' row
   for (let lat = Math.ceil(b.getSouth() / pas) * pas; lat <= b.getNorth(); lat += pas) {
     L.polyline([[lat, b.getWest()], [lat, b.getEast()]], style).addTo(graticule);
-    L.tooltip({ permanent: true, direction: "right", className: "grat", opacity: 0.8 })
-      .setLatLng([lat, b.getWest()]).setContent(lat.toFixed(dec) + "°").addTo(graticule);
+    if (lat > bas) etiquette(lat, b.getWest(), lat.toFixed(dec) + "°", "lat");
   }
   for (let lon = Math.ceil(b.getWest() / pas) * pas; lon <= b.getEast(); lon += pas) {
     L.polyline([[b.getSouth(), lon], [b.getNorth(), lon]], style).addTo(graticule);
-    L.tooltip({ permanent: true, direction: "top", className: "grat", opacity: 0.8 })
-      .setLatLng([b.getSouth(), lon]).setContent(lon.toFixed(dec) + "°").addTo(graticule);
+    etiquette(b.getSouth(), lon, lon.toFixed(dec) + "°", "lon");
   }
 }
-carte.on("moveend", dessiner_graticule);
+carte.on("moveend resize", dessiner_graticule);
+// A phone turned, a window resized: the map takes its new size.
+window.addEventListener("resize", () => carte.invalidateSize());
 
 const trace = L.polyline([], { color: "#c000c0", weight: 4 }).addTo(carte);
 const chemin = L.polyline([], { color: "#003c9e", weight: 3, dashArray: "8 6" }).addTo(carte);

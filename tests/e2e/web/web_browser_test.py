@@ -22,8 +22,10 @@ class Page(unittest.TestCase):
     def setUpClass(cls):
         lines = h.split_lines(h.sim_downlink(ARGS.sim, "--seed", "5", "--burst", "6000", "--duration", "2000",
                                              "--utc", "101500"))
-        # The last fix and its frame come once the page is open.
+        # The last fix and its frame come once the page is open; a chase car
+        # is heard on the channel before.
         cls.first, cls.rest = lines[:-2], lines[-2:]
+        cls.first.insert(len(cls.first) - 10, b"F4CHS-9>APRS,WIDE2-1:!4542.00N/00454.00EO090/020/A=000650 voiture\r\n")
         cls.last_fix = h.last_gga_time(lines)
         # The station stands south-east of the landing: range and bearing from it.
         extra = "[station]\nsource=fixe\nlatitude=45.690\nlongitude=5.040\n"
@@ -67,6 +69,8 @@ class Page(unittest.TestCase):
         self.assertTrue(b.evaluate("document.getElementById('nav-ballon').href.startsWith('geo:')"))
         self.assertEqual(b.evaluate("document.getElementById('nav-atterrissage').textContent"),
                          "Naviguer vers l'atterrissage")
+        self.assertEqual(b.evaluate("vornView.etat.others.map((o) => o.name)"), ["F4CHS-9"])
+        self.assertEqual(b.evaluate("autres.getLayers().length"), 1)
         urls = b.requested_urls()
         self.assertTrue(any(u.startswith(self.origin + "/api/stream") for u in urls), urls)
         if ARGS.make_tiles:
@@ -97,6 +101,17 @@ class Page(unittest.TestCase):
         width, height = int.from_bytes(head[16:20], "big"), int.from_bytes(head[20:24], "big")
         self.assertEqual((width, height), (720, 1480))
 
+    def test_4_tablet(self):
+        # On a tablet the figures stand in one row above a larger map.
+        b = self.browser
+        b.page("Emulation.setDeviceMetricsOverride", {"width": 800, "height": 1280, "deviceScaleFactor": 1,
+                                                      "mobile": True})
+        h.wait_for("the tablet layout", lambda: b.evaluate(
+            "getComputedStyle(document.getElementById('chiffres')).gridTemplateColumns.split(' ').length === 6"))
+        self.assertGreater(b.evaluate("document.getElementById('carte').clientHeight"), 700)
+        if ARGS.tablet_screenshot:
+            b.screenshot(ARGS.tablet_screenshot)
+
 
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()
@@ -105,5 +120,6 @@ if __name__ == "__main__":
     parser.add_argument("--chromium", default="chromium")
     parser.add_argument("--make-tiles")
     parser.add_argument("--screenshot")
+    parser.add_argument("--tablet-screenshot")
     ARGS, rest = parser.parse_known_args()
     unittest.main(argv=[sys.argv[0]] + rest)

@@ -133,15 +133,20 @@ class Station:
                  lambda: self.journal().rstrip(b"\r\n").endswith(line), step_s=0.05)
 
     def stop(self):
-        if self.process.poll() is None:
+        """Ends the station by SIGTERM; it must end well (no crash, no sanitizer report)."""
+        ended_before = self.process.poll() is not None
+        if not ended_before:
             self.process.terminate()
             try:
                 self.process.wait(HANG_S)
             except subprocess.TimeoutExpired:
                 self.process.kill()
+                self.process.wait()
         self.err.close()
         os.close(self.master)
         os.close(self.slave)
+        if ended_before or self.process.returncode != 0:
+            raise AssertionError("the station ended with %s: %s" % (self.process.returncode, self.stderr()[-3000:]))
 
     def cleanup(self):
         shutil.rmtree(self.dir, ignore_errors=True)

@@ -106,6 +106,7 @@ TEST_F(CartePageTest, ThePageComesAfterVolAndShowsTheAcceptedFixes) {
   outlook.descent = station::LandingPrediction{};
   outlook.descent->landing_latitude = 45.6;
   outlook.descent->landing_longitude = 5.1;
+  outlook.descent->uncertainty_m = 1234.4;
   f.page_carte().prevision(outlook);
 
   const QJsonObject dump = display_dump(f)[QStringLiteral("cartes")].toObject()[QStringLiteral("Carte")].toObject();
@@ -120,6 +121,7 @@ TEST_F(CartePageTest, ThePageComesAfterVolAndShowsTheAcceptedFixes) {
   EXPECT_EQ(dump[QStringLiteral("etat_position")].toString(), QStringLiteral("perdue"));
   EXPECT_EQ(dump[QStringLiteral("prevision")].toString(), QStringLiteral("descent"));
   EXPECT_EQ(dump[QStringLiteral("atterrissage")].toArray(), (QJsonArray{45.6, 5.1}));
+  EXPECT_EQ(dump[QStringLiteral("uncertainty_m")].toDouble(), 1234) << "to the metre";
   EXPECT_EQ(dump[QStringLiteral("station")].toArray(), (QJsonArray{45.7, 4.78}));
   EXPECT_TRUE(dump[QStringLiteral("suivi")].toBool());
   // Following keeps the payload, the landing, the launch and the station in view.
