@@ -21,6 +21,7 @@
 #include "app/replay_progress.h"
 #include "app/page_carte.h"
 #include "app/page_vol.h"
+#include "app/sondehub_station.h"
 #include "app/station_network.h"
 #include "track/track_export.h"
 #include "station/line_cutter.h"
@@ -65,6 +66,8 @@ class TForm1 : public QMainWindow {
   // ---- The receiving network (station_network.h): the merged stream, the
   // broker, the UDP summaries.
   ReseauStation& reseau() { return *reseau_; }
+  // The upload to the amateur tracking network (inactive without [sondehub] upload=on).
+  const EnvoiSondehub& sondehub() const { return *sondehub_; }
   const ReseauStation& reseau() const { return *reseau_; }
   // The merged stream, which the page "Vol", the data age and what follows
   // the whole flight subscribe to: this station's lines and those only other
@@ -255,7 +258,11 @@ class TForm1 : public QMainWindow {
   // turned into one line of the receive path; the uplink then sends UI frames.
   LienKiss& lien() { return *lien_; }
   const LienKiss& lien() const { return *lien_; }
-  static constexpr int kPanneauReseau = 8;  // what the network's link tells (a name in use, a full disk)
+  // What the network's link tells (a name in use, a full disk), then what
+  // the upload to the amateur tracking network tells.
+  static constexpr int kPanneauReseau = 8;
+  std::string alerte_reseau_, texte_sondehub_;
+  void panneau_reseau();
   // OnReceiveData: the bytes of the open port, as text or as KISS frames.
   void recevoir_lien(comport::TCommPortDriver* Sender, const char* DataPtr, int DataSize);
 
@@ -309,6 +316,7 @@ class TForm1 : public QMainWindow {
   void build_pages_vol_carte();  // the two pages and what joins them to the window
   void connect_handlers();
   std::unique_ptr<ReseauStation> reseau_;
+  std::unique_ptr<EnvoiSondehub> sondehub_;  // the amateur tracking network ([sondehub])
   void brancher_flux();  // subscribes the journal writer and the display to the core
   vcl::TLabel* add_label(QWidget* parent, std::string name, std::string caption);
   vcl::TLabel* own_label(QWidget* parent, std::string name);  // a label the dump does not list

@@ -200,13 +200,18 @@ void write_display_dump(const TForm1& f, JsonStream& out) {
                          {"vol",
                           [&](JsonStream& o) {
                             const PageVol& page = f.page_vol();
-                            write_members(o, {
-                                                 {"altitude", [&](JsonStream& c) { chart_axes(c, *page.Chart_vol_altitude); }},
-                                                 {"vitesse_verticale",
-                                                  [&](JsonStream& c) { chart_axes(c, *page.Chart_vol_vitesse); }},
-                                                 {"autres", [&](JsonStream& c) { other_transmitters(c, page); }},
-                                                 {"voitures", [&](JsonStream& c) { chase_cars(c, page.vue().voitures); }},
-                                             });
+                            std::vector<JsonMember> vol{
+                                {"altitude", [&](JsonStream& c) { chart_axes(c, *page.Chart_vol_altitude); }},
+                                {"vitesse_verticale", [&](JsonStream& c) { chart_axes(c, *page.Chart_vol_vitesse); }},
+                                {"autres", [&](JsonStream& c) { other_transmitters(c, page); }},
+                                {"voitures", [&](JsonStream& c) { chase_cars(c, page.vue().voitures); }},
+                            };
+                            // What the upload to the amateur tracking network tells: only
+                            // while it is on, so that a station without it dumps what it always did.
+                            if (f.sondehub().actif())
+                              vol.emplace_back("sondehub",
+                                               [&](JsonStream& c) { c.latin1(page.Label_vol_sondehub->Caption()); });
+                            write_members(o, std::move(vol));
                           }},
                          {"state", [&](JsonStream& o) { state(o, f.etat); }},
                          {"link", [&](JsonStream& o) { link(o, f); }},

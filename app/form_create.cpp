@@ -37,6 +37,7 @@ TForm1::TForm1(comport::BytePortFactory ports, QWidget* parent) : QMainWindow(pa
   brancher_flux();
   prendre_ecran();
   vcl::guarded([this] { FormCreate(); });
+  vcl::guarded([this] { sondehub_->demarrer(etat.nom_mesure); });
 }
 
 TForm1::~TForm1() = default;

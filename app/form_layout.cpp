@@ -168,7 +168,7 @@ void TForm1::build_layout() {
                                           {"", 148},    // data lost (the page "Vol")
                                           {"", 40, false, true},    // the link's mode, its frames (KISS)
                                           {"", 40, false, true},    // the KISS uplink
-                                          {"", 40, false, true}});  // the network's link
+                                          {"", 40, false, true}});  // the network's link, the amateur tracking network
   StatusBar = bar.get();
   owned_.push_back(std::move(bar));
   setStatusBar(StatusBar->bar());
@@ -301,6 +301,7 @@ void TForm1::build_pages_vol_carte() {
   vol_->OnSuivis = [this](const station::DataAgeSnapshot& age, const station::FlightSummary& summary,
                           const station::OwnPosition& own) {
     carte_->suivis(age, summary, own);
+    if (sondehub_) sondehub_->position_station(own);
     if (reseau_) {
       reseau_->position_propre(own);
       const std::int64_t now_ms = ReseauStation::maintenant_utc_ms();

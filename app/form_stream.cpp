@@ -39,7 +39,8 @@ void TForm1::brancher_flux() {
   reseau_ = std::make_unique<ReseauStation>(core, [this] { return journal.name(); }, this);
   reseau_->apres_journal = [this] { suite_journal_fusionne(); };
   reseau_->alerte = [this](const std::string& texte) {
-    StatusBar->SetText(kPanneauReseau, vcl::from_qt(QString::fromStdString(texte)));
+    alerte_reseau_ = texte;
+    panneau_reseau();
   };
   reseau_->demarrer();
   // The pages follow the merged stream: the page "Vol"'s charts and
@@ -62,6 +63,23 @@ void TForm1::brancher_flux() {
     vol_->Label_vol_web->SetCaption(vcl::from_qt(web_error));
     vol_->Boite_vol_web->setVisible(true);
   }
+  // The amateur tracking network reads this station's own link (started
+  // once the measure names are read).
+  sondehub_ = std::make_unique<EnvoiSondehub>(core, this);
+  sondehub_->OnTexte = [this](const std::string& texte) {
+    texte_sondehub_ = texte;
+    panneau_reseau();
+    const std::string t = vcl::from_qt(QString::fromStdString(texte));
+    vol_->Label_vol_sondehub->SetCaption(t);
+    vol_->Label_vol_sondehub->SetHint(t);
+  };
+}
+
+void TForm1::panneau_reseau() {
+  std::string t = alerte_reseau_;
+  if (!t.empty() && !texte_sondehub_.empty()) t += " | ";
+  t += texte_sondehub_;
+  StatusBar->SetText(kPanneauReseau, vcl::from_qt(QString::fromStdString(t)));
 }
 
 }  // namespace vorn

@@ -125,6 +125,8 @@ class PageVol : public QObject {
   vcl::TLabel* Label_vol_charge_utile = nullptr;
   vcl::TLabel* Label_vol_refus = nullptr;
   vcl::TLabel* Label_vol_sol = nullptr;
+  // What the upload to the amateur tracking network tells (empty when off).
+  vcl::TLabel* Label_vol_sondehub = nullptr;
   vcl::TMemo* Memo_vol_autres = nullptr;
   static constexpr std::size_t kEvenementsMontres = 200;
 

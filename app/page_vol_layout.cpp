@@ -207,7 +207,7 @@ void PageVol::construire(vcl::TTabSheet& sheet, const FabriqueControles& make) {
     auto* l = tight(box);
     for (auto& [target, name] : std::vector<std::pair<vcl::TLabel**, const char*>>{
              {&Label_vol_charge_utile, "Label_vol_charge_utile"}, {&Label_vol_refus, "Label_vol_refus"},
-             {&Label_vol_sol, "Label_vol_sol"}}) {
+             {&Label_vol_sol, "Label_vol_sol"}, {&Label_vol_sondehub, "Label_vol_sondehub"}}) {
       *target = own_label(box, name);
       wrapped(*target);
       l->addWidget((*target)->widget());

@@ -61,7 +61,7 @@ QueueRecord body_of(std::string_view body, bool ack) {
   if (blank == std::string_view::npos || body.size() < blank + 3 || body[blank + 2] != ' ') return r;
   const auto id = number_of(body.substr(0, blank));
   const char kind = body[blank + 1];
-  if (!id || (kind != 'L' && kind != 'R' && kind != 'P')) return r;
+  if (!id || (kind != 'L' && kind != 'R' && kind != 'P' && kind != 'T')) return r;
   r.type = QueueRecord::Type::Message;
   r.id = *id;
   r.kind = kind;

@@ -1,6 +1,6 @@
 #pragma once
 // One record of the waiting queue's file, one a line:
-//   "e <check> <id> <kind> <payload>"  a message (kind L or R; no line end in the payload)
+//   "e <check> <id> <kind> <payload>"  a message (kind L, R, P or T; no line end in the payload)
 //   "a <check> <id>"                    every message up to that id is acknowledged
 // where <check> is the CRC-32 of what follows it, in 8 lowercase hexadecimal
 // digits, so that a record damaged on the disk is known and costs only
@@ -12,8 +12,9 @@
 
 namespace vorn::network {
 
-// The topic a message goes to: the station's lines, their records, its own position.
-enum class TopicKind : char { Lines = 'L', Records = 'R', Position = 'P' };
+// The topic a message goes to: the station's lines, their records, its own
+// position; T: a telemetry object for the amateur tracking network.
+enum class TopicKind : char { Lines = 'L', Records = 'R', Position = 'P', Telemetry = 'T' };
 
 struct QueuedMessage {
   std::uint64_t id = 0;  // increasing in the file, across restarts
@@ -26,7 +27,7 @@ std::uint32_t crc32_of(std::string_view bytes, std::uint32_t crc = 0);
 struct QueueRecord {
   enum class Type { Bad, Message, Acknowledgement } type = Type::Bad;
   std::uint64_t id = 0;
-  char kind = 0;                // Message: 'L' or 'R'
+  char kind = 0;                // Message: 'L', 'R', 'P' or 'T'
   std::string_view payload;     // Message: into the line read
 };
 

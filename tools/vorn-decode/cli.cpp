@@ -33,6 +33,7 @@
 #include "tools/vorn-decode/parallel_decode.h"
 #include "tools/vorn-decode/calibration.h"
 #include "tools/vorn-decode/prediction_output.h"
+#include "tools/vorn-decode/upload.h"
 #include "tools/vorn-decode/sqlite_output.h"
 
 namespace vorn::decode {
@@ -330,6 +331,12 @@ std::string help_text() {
          "                 payload, each journal a flight): the lines of a [prediction]\n"
          "                 group (descent_rate=, descent_exponent=) on standard output,\n"
          "                 each flight's fit on standard error\n"
+         "  --upload       instead of the frames, the payload's accepted positions sent\n"
+         "                 to the amateur tracking network with the times they were\n"
+         "                 received (the journal's date: --date, or the file's), as\n"
+         "                 the [sondehub] and [payload] groups of --settings FILE say;\n"
+         "                 a progress line on standard error; what cannot go yet waits\n"
+         "                 in sondehub-envoi_PAYLOAD.queue for the next run\n"
          "  --settings FILE  with --predict: the [prediction] group of FILE\n"
          "                 (descent_rate=, descent_exponent=, burst_altitude=,\n"
          "                 landing_height=, descent_wind_fade=); with\n"
@@ -386,6 +393,9 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     out << help_text();
     return 0;
   }
+
+  if (o.upload)
+    return run_upload(o, err, [&](const JournalDecode& decode) { return read_journals(o, err, decode); });
 
   station::AlarmLimits alarm_limits{};
   if (o.alarms) {

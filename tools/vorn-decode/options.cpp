@@ -26,6 +26,10 @@ std::optional<long long> positive(const std::string& s, long long max) {
 
 // The checks that need every option: what does not go together.
 std::string conflicts(const Options& o) {
+  if (o.upload && (o.predict || o.calibrate || o.summary || o.events || o.format_given || o.split || o.output ||
+                   o.alarms || o.each))
+    return "--upload goes alone, with --settings FILE (and --date)";
+  if (o.upload && !o.settings) return "--upload needs --settings FILE (its [sondehub] and [payload] groups)";
   if (o.calibrate && (o.predict || o.summary || o.events || o.format_given || o.split || o.output || o.sqlite))
     return "--calibrate goes alone (with --settings, --each is implied)";
   if (o.summary + o.events + o.format_given > 1) return "--summary, --events and --format do not go together";
@@ -37,7 +41,7 @@ std::string conflicts(const Options& o) {
   if (o.predict && (o.summary || o.events)) return "--predict does not go with --summary or --events";
   if (o.predict && o.format_given && o.format != Format::Gpx && o.format != Format::Kml)
     return "--predict goes alone (CSV of the predictions) or with --format gpx or kml";
-  if (o.settings && !o.predict && !o.calibrate && !o.summary && !o.events)
+  if (o.settings && !o.predict && !o.calibrate && !o.summary && !o.events && !o.upload)
     return "--settings goes with --predict, --summary or --events";
   if (o.predict && (o.split || o.sqlite)) return "--predict does not go with --split or --format sqlite";
   return {};
@@ -71,6 +75,7 @@ Options parse_options(const std::vector<std::string>& args, int default_jobs) {
   flag("--each", o.each);
   flag("--predict", o.predict);
   flag("--calibrate", o.calibrate);
+  flag("--upload", o.upload);
 
   // Each value is checked as it comes: a wrong one is an error even when a
   // later one would do.

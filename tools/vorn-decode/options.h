@@ -28,6 +28,7 @@ struct Options {
   int jobs = 1;                       // --jobs N
   std::size_t chunk_bytes = 0;        // --chunk-bytes N (0: the default, 128 KB)
   bool each = false;                  // --each: each journal a flight of its own
+  bool upload = false;                // --upload: the payload's positions to the amateur tracking network
   bool quiet = false;
   bool help = false;
   std::vector<std::string> inputs;    // "-" alone when none is given
