@@ -47,6 +47,7 @@ class TXYChart;
 namespace vorn {
 
 class AnnoncesVocales;
+class VueWeb;
 
 class TForm1 : public QMainWindow {
   Q_OBJECT
@@ -322,6 +323,7 @@ class TForm1 : public QMainWindow {
   std::unique_ptr<AlarmeVol> alarme_;
   std::unique_ptr<AnnoncesVol> annonces_;
   std::unique_ptr<PageCarte> carte_;
+  std::unique_ptr<VueWeb> web_;  // the live view for the team's phones ([web])
   bool session_rejoue_ = false;  // the last session began with a replay: no events file
 
   // The link's mode and its KISS deframer.

@@ -191,7 +191,10 @@ void write_display_dump(const TForm1& f, JsonStream& out) {
                           [&](JsonStream& o) {
                             std::vector<JsonMember> maps;
                             if (f.page_carte().Carte != nullptr)
-                              maps.emplace_back("Carte", [&](JsonStream& c) { write_carte_dump(*f.page_carte().Carte, c); });
+                              maps.emplace_back("Carte", [&](JsonStream& c) {
+                                const TextesPanneau panneau = f.page_carte().textes_panneau_actuels();
+                                write_carte_dump(*f.page_carte().Carte, &panneau, c);
+                              });
                             write_members(o, std::move(maps));
                           }},
                          {"vol",

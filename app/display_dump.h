@@ -16,6 +16,7 @@ class TCarte;
 namespace vorn {
 
 class JsonStream;
+struct TextesPanneau;
 class TForm1;
 
 // Writes the dump to `out` (the whole text: finish() is the caller's).
@@ -27,7 +28,8 @@ QJsonObject display_dump(const TForm1& form);
 
 // The XY chart part of the dump.
 void write_xy_chart_dump(const TXYChart& chart, JsonStream& out);
-// The map's part (the page "Carte").
-void write_carte_dump(const TCarte& carte, JsonStream& out);
+// The map's part (the page "Carte"), with its panel's texts and geo: URIs
+// when there is a panel.
+void write_carte_dump(const TCarte& carte, const TextesPanneau* panneau, JsonStream& out);
 
 }  // namespace vorn

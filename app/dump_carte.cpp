@@ -5,6 +5,7 @@
 
 #include "app/display_dump.h"
 #include "app/json_stream.h"
+#include "app/panneau_carte_textes.h"
 #include "mapview/carte.h"
 
 namespace vorn {
@@ -55,6 +56,12 @@ void bbox(JsonStream& o, const TCarte& c) {
   o.end_array();
 }
 
+// A URI, or null when there is none.
+void uri(JsonStream& o, const std::string& u) {
+  if (u.empty()) return o.null();
+  o.latin1(u);
+}
+
 // The chase cars as the map draws them: name, position, age.
 void voitures(JsonStream& out, const TCarte& c) {
   out.begin_array();
@@ -70,9 +77,9 @@ void voitures(JsonStream& out, const TCarte& c) {
 
 }  // namespace
 
-void write_carte_dump(const TCarte& c, JsonStream& out) {
+void write_carte_dump(const TCarte& c, const TextesPanneau* panneau, JsonStream& out) {
   const station::LandingPrediction* landing = c.prevision_principale();
-  write_members(out, {
+  std::vector<JsonMember> members = {
                          {"points_gga", [&](JsonStream& o) { o.integer((long long)c.trace_gga().size()); }},
                          {"points_aprs", [&](JsonStream& o) { o.integer((long long)c.trace_aprs().size()); }},
                          {"trace_bbox", [&](JsonStream& o) { bbox(o, c); }},
@@ -91,13 +98,30 @@ void write_carte_dump(const TCarte& c, JsonStream& out) {
                             if (!landing) return o.null();
                             o.latin1(kind_name(landing->kind));
                           }},
+                         {"uncertainty_m",
+                          [&](JsonStream& o) {
+                            if (!landing) return o.null();
+                            o.number(std::round(landing->uncertainty_m));
+                          }},
                          {"atterrissage",
                           [&](JsonStream& o) {
                             position(o, landing ? std::optional<map::LatLon>(map::LatLon{landing->landing_latitude,
                                                                                          landing->landing_longitude})
                                                 : std::nullopt);
                           }},
-                     });
+                     };
+  if (panneau) {
+    members.emplace_back("panneau", [panneau](JsonStream& o) {
+      o.begin_array();
+      // The texts are UTF-8; the dump's strings are Latin-1 bytes.
+      for (const auto* block : {&panneau->position, &panneau->atterrissage})
+        for (const std::string& l : *block) o.latin1(QString::fromStdString(l).toLatin1().toStdString());
+      o.end_array();
+    });
+    members.emplace_back("geo_atterrissage", [panneau](JsonStream& o) { uri(o, panneau->geo_atterrissage); });
+    members.emplace_back("geo_position", [panneau](JsonStream& o) { uri(o, panneau->geo_position); });
+  }
+  write_members(out, std::move(members));
 }
 
 }  // namespace vorn

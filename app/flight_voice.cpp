@@ -91,6 +91,11 @@ void AnnoncesVol::regler() {
   } catch (const vcl::EInOutError&) {
     // The settings file's own error is told where the file is read for the link.
   }
+  // The engine starts on its own thread: if it fails, the note says so then.
+  voix_->OnNote = [this](const std::string& why) {
+    page_.Label_vol_voix->SetCaption(utf8_to_latin1(why));
+    page_.Label_vol_voix->SetHint(utf8_to_latin1(why));
+  };
   std::string note;
   if (!on) note = "annonces vocales coupées ([voix] active=0)";
   else if (!voix_->disponible()) note = voix_->note();

@@ -3,6 +3,7 @@
 #include <QScreen>
 
 #include "app/TForm1.h"
+#include "app/web_view.h"
 #include "decoders/measure_names.h"
 #include "platform/comport/comm_port_driver.h"
 #include "text/ansi.h"

@@ -14,6 +14,7 @@
 #include "app/TForm1.h"
 #include "app/station_network.h"
 #include "mapview/carte.h"
+#include "app/web_view.h"
 #include "text/ansi.h"
 
 namespace vorn {
@@ -296,19 +297,30 @@ void TForm1::build_pages_vol_carte() {
   vol_->OnEvenement = [this](const station::FlightEvent& e) { evenement_vol(e); };
   vol_->OnAlarmeValeur = [this] { alarme_->jouer_valeur(); };
   vol_->OnAcquitter = [this] { alarme_->arreter(); };
+  web_ = std::make_unique<VueWeb>(*vol_, this);
   vol_->OnSuivis = [this](const station::DataAgeSnapshot& age, const station::FlightSummary& summary,
                           const station::OwnPosition& own) {
     carte_->suivis(age, summary, own);
-    if (!reseau_) return;
-    reseau_->position_propre(own);
-    const std::int64_t now_ms = ReseauStation::maintenant_utc_ms();
-    std::vector<TCarte::Voiture> voitures;
-    for (const network::ChaseCar& c : reseau_->voitures().list())
-      voitures.push_back({QString::fromStdString(c.position.station),
-                          map::LatLon{c.position.latitude_deg, c.position.longitude_deg}, c.age_s(now_ms)});
-    carte_->Carte->set_voitures(std::move(voitures));
+    if (reseau_) {
+      reseau_->position_propre(own);
+      const std::int64_t now_ms = ReseauStation::maintenant_utc_ms();
+      std::vector<TCarte::Voiture> voitures;
+      std::vector<web::OtherPosition> voitures_web;
+      for (const network::ChaseCar& c : reseau_->voitures().list()) {
+        voitures.push_back({QString::fromStdString(c.position.station),
+                            map::LatLon{c.position.latitude_deg, c.position.longitude_deg}, c.age_s(now_ms)});
+        voitures_web.push_back(
+            {c.position.station, c.position.latitude_deg, c.position.longitude_deg, c.age_s(now_ms)});
+      }
+      carte_->Carte->set_voitures(std::move(voitures));
+      web_->voitures(std::move(voitures_web));
+    }
+    web_->suivis(age, summary, own);
   };
-  vol_->OnPrevision = [this](const station::LandingOutlook& outlook) { carte_->prevision(outlook); };
+  vol_->OnPrevision = [this](const station::LandingOutlook& outlook) {
+    carte_->prevision(outlook);
+    web_->prevision(outlook);
+  };
 }
 
 void TForm1::build_command_page() {

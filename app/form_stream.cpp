@@ -3,6 +3,9 @@
 // the display, which shows each record; then the pages' own.
 #include "app/TForm1.h"
 #include "app/payload_setting.h"
+#include "app/web_view.h"
+
+#include <cstdio>
 
 namespace vorn {
 
@@ -46,6 +49,19 @@ void TForm1::brancher_flux() {
   carte_->set_payload(lire_charge_utile());
   flux_fusionne().subscribe(*carte_);
   vol_->brancher_prevision();
+  // The live view for phones reads the same stream for its track; a view
+  // that cannot start says why on the page "Vol" and on standard error.
+  // Off (the default), it costs the stream nothing.
+  const QString web_error = web_->demarrer();
+  if (web_->en_service()) {
+    web_->set_payload(lire_charge_utile());
+    flux_fusionne().subscribe(*web_);
+  }
+  if (!web_error.isEmpty()) {
+    std::fprintf(stderr, "vorn-station: %s\n", web_error.toLocal8Bit().constData());
+    vol_->Label_vol_web->SetCaption(vcl::from_qt(web_error));
+    vol_->Boite_vol_web->setVisible(true);
+  }
 }
 
 }  // namespace vorn

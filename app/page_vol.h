@@ -39,6 +39,7 @@ class StationCore;
 class EventSink;
 struct DataAgeSnapshot;
 struct FlightSummary;
+struct FlightSnapshot;
 class OwnPosition;
 struct PayloadSettings;
 class AcceptedPositions;
@@ -46,6 +47,9 @@ class FlightPhaseTracker;
 struct AcceptedPosition;
 }  // namespace station
 class UtcChart;
+}  // namespace vorn
+class QLabel;
+namespace vorn {
 
 class PageVol : public QObject {
  public:
@@ -92,6 +96,10 @@ class PageVol : public QObject {
   // only with a network).
   vcl::TMemo* Memo_vol_stations = nullptr;
   QWidget* Boite_vol_stations = nullptr;
+  // The live view for phones: its address and QR code (its box shown only when it runs).
+  vcl::TLabel* Label_vol_web = nullptr;
+  QLabel* Image_vol_web_qr = nullptr;
+  QWidget* Boite_vol_web = nullptr;
   // The other stations' own positions (the chase cars), one row each: name,
   // age, distance and bearing from here (shown only with a network).
   vcl::TMemo* Memo_vol_voitures = nullptr;
@@ -108,6 +116,9 @@ class PageVol : public QObject {
   vcl::TLabel* Label_vol_prediction_autre = nullptr;
   vcl::TLabel* Label_vol_prediction_details = nullptr;
   vcl::TLabel* Label_vol_prediction_limites = nullptr;
+  // Which descent law and rate, how sure, and which winds ("descente v0 4.17
+  // m/s x (rho0/rho)^0.56, mesurée sur 900 s (+-4 % au sol); vents: montée").
+  vcl::TLabel* Label_vol_prediction_loi = nullptr;
   // The payload's identity ("charge utile: F4ABC-11 (reconnue)", or why APRS
   // reports feed nothing yet), the positions refused by reason, the ground the
   // predictor takes, and the other transmitters heard ("Autres émetteurs").
@@ -136,6 +147,8 @@ class PageVol : public QObject {
   // The positions the page reads (the payload's, believable), their refusals,
   // the payload's identity and the other transmitters heard.
   const station::AcceptedPositions& positions_acceptees() const;
+  // The phase tracker as it stands now (the view model copies it once a second).
+  station::FlightSnapshot vol_courant() const;
   // The other transmitters as they stand (ages on the last line's journal time).
   std::vector<VueAutre> autres_emetteurs() const;
 

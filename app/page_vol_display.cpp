@@ -1,4 +1,5 @@
 // The page "Vol" from its view model, and status panel 5.
+#include <QDateTime>
 #include <QLabel>
 #include <QPalette>
 #include <cmath>
@@ -70,7 +71,7 @@ void PageVol::afficher(const VueVol& v) {
 
   const VueResume& r = v.summary;
   Label_vol_altitude_max->SetCaption("Altitude max: " + texte_valeur(r.max_altitude_m, 0, "m") +
-                                     (r.max_altitude_utc ? vcl::ansi(u8" à ") + texte_utc(r.max_altitude_utc) : ""));
+                                     (r.max_altitude_utc ? vcl::ansi(u8" à ") + texte_utc(r.max_altitude_utc) + " UTC" : ""));
   Label_vol_lancement->SetCaption(vcl::ansi(u8"Lâcher: ") + texte_utc(r.launch_utc) + " UTC");
   Label_vol_eclatement->SetCaption(vcl::ansi(u8"Éclatement: ") + texte_utc(r.burst_utc) + " UTC, " +
                                    texte_valeur(r.burst_altitude_m, 0, "m"));
@@ -142,16 +143,20 @@ void PageVol::afficher(const VueVol& v) {
     for (std::string& row : voitures) Memo_vol_voitures->Add(std::move(row));
   }
 
-  // The events, newest last (only what changed is written).
+  // The events, newest last, in UTC (only what changed is written). Before
+  // the first GPS fix, the journal's clock is taken for this machine's.
+  const int decalage =
+      v.decalage_utc_s ? *v.decalage_utc_s : -QDateTime::currentDateTime().offsetFromUtc();
+  auto row = [decalage](const station::FlightEvent& e) { return texte_evenement(e, decalage); };
   const std::size_t from = v.events.size() > kEvenementsMontres ? v.events.size() - kEvenementsMontres : 0;
   const std::size_t shown = v.events.size() - from;
   const int have = Memo_vol_evenements->Count();
   bool same = std::size_t(have) <= shown;
-  if (same && have > 0) same = Memo_vol_evenements->Line(have - 1) == texte_evenement(v.events[from + std::size_t(have) - 1]);
-  if (same && have > 0) same = Memo_vol_evenements->Line(0) == texte_evenement(v.events[from]);
+  if (same && have > 0) same = Memo_vol_evenements->Line(have - 1) == row(v.events[from + std::size_t(have) - 1]);
+  if (same && have > 0) same = Memo_vol_evenements->Line(0) == row(v.events[from]);
   if (!same) Memo_vol_evenements->Clear();
   for (std::size_t i = from + std::size_t(Memo_vol_evenements->Count()); i < v.events.size(); ++i)
-    Memo_vol_evenements->Add(texte_evenement(v.events[i]));
+    Memo_vol_evenements->Add(row(v.events[i]));
 }
 
 }  // namespace vorn

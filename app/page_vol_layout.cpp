@@ -1,6 +1,6 @@
 // The page "Vol": the data-age tiles of the sources in large type, the phase,
-// the last fix, the summary, range and bearing, the alarms and their
-// acknowledge, the events, and the two charts against UTC time.
+// the last fix, the alarms and their acknowledge, the prediction, range and
+// bearing, the summary, the events, and the two charts against UTC time.
 #include <QBoxLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -10,6 +10,7 @@
 #include <QScrollArea>
 
 #include "app/page_vol.h"
+#include "app/reflow_grid.h"
 #include "app/utc_chart.h"
 #include "app/vol_texts.h"
 #include "text/ansi.h"
@@ -17,20 +18,28 @@
 namespace vorn {
 namespace {
 
-// A label of the page in a bold font of `points`.
-void big(vcl::TLabel* l, int points) {
+// The large type of the state boxes, the phase and the fix: bold, 22 pixels
+// (a line 26 pixels high), whatever the screen's resolution.
+constexpr int kGrand = 22;
+constexpr int kMoyen = 14;  // the loss and the alarm
+
+void big(vcl::TLabel* l, int pixels) {
   QFont f = l->label()->font();
   f.setFamily(QStringLiteral("DejaVu Sans"));
-  f.setPointSize(points);
+  f.setPixelSize(pixels);
   f.setBold(true);
   l->label()->setFont(f);
 }
 
-// A text that may be long: one line, cut at its column, never widening the page.
-void one_line(vcl::TLabel* l) {
+// A text that may be long: it wraps at its column's width and the page grows
+// (and scrolls) rather than cutting it; it never widens the page.
+void wrapped(vcl::TLabel* l) {
   QLabel* q = l->label();
-  q->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-  q->setFixedHeight(q->fontMetrics().height());
+  q->setWordWrap(true);
+  QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Minimum);
+  policy.setHeightForWidth(true);
+  q->setSizePolicy(policy);
+  q->setMinimumWidth(40);
 }
 
 QGroupBox* group(QWidget* parent, const char8_t* caption) {
@@ -63,80 +72,79 @@ vcl::TMemo* PageVol::own_memo(QWidget* parent, std::string name) {
 }
 
 void PageVol::construire(vcl::TTabSheet& sheet, const FabriqueControles& make) {
-  // In a scroll area: on a screen narrower than the page's columns the page
-  // scrolls instead of widening the window.
+  // In a scroll area that scrolls down only: the page's boxes go into as many
+  // columns as the width gives room for, their texts wrap, and what is left
+  // below the screen's bottom is reached by scrolling.
   auto* fill = new QVBoxLayout(sheet.client());
   fill->setContentsMargins(0, 0, 0, 0);
   auto* area = new QScrollArea(sheet.client());
   area->setFrameShape(QFrame::NoFrame);
   area->setWidgetResizable(true);
+  area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   auto* p = new QWidget(area);
   area->setWidget(p);
   fill->addWidget(area);
-  auto* row = new QHBoxLayout(p);
-  row->setContentsMargins(4, 2, 4, 2);
-  row->setSpacing(6);
+  auto* page = new QVBoxLayout(p);
+  page->setContentsMargins(4, 2, 4, 2);
+  page->setSpacing(3);
 
-  // ---- Left: is it live, what is it doing.
-  auto* left = new QVBoxLayout();
-  left->setSpacing(3);
-  auto* tiles = new QGridLayout();
-  tiles->setSpacing(3);
+  // ---- At the top: is it live, what is it doing.
+  auto* tiles = new GrilleRefluante(230, kSourcesVol, p);
   static const char* const names[kSourcesVol] = {"Label_vol_TLM", "Label_vol_GPS", "Label_vol_APRS", "Label_vol_liaison"};
   for (std::size_t i = 0; i < kSourcesVol; ++i) {
-    auto* cell = new QVBoxLayout();
-    cell->setSpacing(0);
-    vcl::TLabel* state = make.label(p, names[i], texte_etat_source(SourceVol(i), VueSource{}));
-    big(state, 15);
+    auto* cell = new QWidget(tiles);
+    auto* cl = new QVBoxLayout(cell);
+    cl->setContentsMargins(0, 0, 0, 0);
+    cl->setSpacing(0);
+    vcl::TLabel* state = make.label(cell, names[i], texte_etat_source(SourceVol(i), VueSource{}));
+    big(state, kGrand);
+    wrapped(state);
     state->label()->setAlignment(Qt::AlignCenter);
     state->label()->setMargin(2);
-    state->label()->setMinimumWidth(150);
-    state->label()->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    state->label()->setFixedHeight(state->label()->fontMetrics().height() + 6);
     state->label()->setAutoFillBackground(true);
-    vcl::TLabel* details = make.label(p, std::string(names[i]) + "_details", "");
-    one_line(details);
+    vcl::TLabel* details = make.label(cell, std::string(names[i]) + "_details", "");
+    wrapped(details);
     details->label()->setAlignment(Qt::AlignCenter);
-    cell->addWidget(state->widget());
-    cell->addWidget(details->widget());
+    cl->addWidget(state->widget());
+    cl->addWidget(details->widget());
     Label_vol_source[i] = state;
     Label_vol_source_details[i] = details;
-    tiles->addLayout(cell, int(i / 2), int(i % 2));
+    tiles->ajouter(cell);
   }
-  left->addLayout(tiles);
-  Label_vol_phase = make.label(p, "Label_vol_phase", "phase inconnue");
-  big(Label_vol_phase, 15);
-  Label_vol_phase->label()->setAlignment(Qt::AlignCenter);
-  Label_vol_phase->label()->setAutoFillBackground(true);
-  Label_vol_phase->label()->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-  Label_vol_phase->label()->setFixedHeight(Label_vol_phase->label()->fontMetrics().height() + 4);
-  left->addWidget(Label_vol_phase->widget());
-  auto* fix = new QHBoxLayout();
-  Label_vol_altitude = make.label(p, "Label_vol_altitude", "-- m");
-  Label_vol_vitesse_verticale = make.label(p, "Label_vol_vitesse_verticale", "-- m/s");
-  for (vcl::TLabel* l : {Label_vol_altitude, Label_vol_vitesse_verticale}) {
-    big(l, 13);
+  page->addWidget(tiles);
+
+  auto* now = new GrilleRefluante(200, 3, p);
+  Label_vol_phase = make.label(now, "Label_vol_phase", "phase inconnue");
+  Label_vol_altitude = make.label(now, "Label_vol_altitude", "-- m");
+  Label_vol_vitesse_verticale = make.label(now, "Label_vol_vitesse_verticale", "-- m/s");
+  for (vcl::TLabel* l : {Label_vol_phase, Label_vol_altitude, Label_vol_vitesse_verticale}) {
+    big(l, kGrand);
+    wrapped(l);
     l->label()->setAlignment(Qt::AlignCenter);
-    l->label()->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    l->label()->setFixedHeight(l->label()->fontMetrics().height());
-    fix->addWidget(l->widget(), 1);
+    now->ajouter(l->widget());
   }
-  left->addLayout(fix);
+  Label_vol_phase->label()->setAutoFillBackground(true);
+  page->addWidget(now);
   Label_vol_perte = make.label(p, "Label_vol_perte", "");
-  big(Label_vol_perte, 10);
-  Label_vol_perte->label()->setWordWrap(true);
-  Label_vol_perte->label()->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-  Label_vol_perte->label()->setFixedHeight(Label_vol_perte->label()->fontMetrics().height() * 2);
+  big(Label_vol_perte, kMoyen);
+  wrapped(Label_vol_perte);
   Label_vol_perte->label()->setStyleSheet(QStringLiteral("color: #d00000"));
-  left->addWidget(Label_vol_perte->widget());
+  page->addWidget(Label_vol_perte->widget());
+
+  // ---- Below: the texts beside the charts, or above them on a narrow screen.
+  auto* below = new GrilleRefluante(360, 2, p);
+  auto* texts = new QWidget(below);
+  auto* middle = new QVBoxLayout(texts);
+  middle->setContentsMargins(0, 0, 0, 0);
+  middle->setSpacing(3);
   {
-    QGroupBox* box = group(p, u8"Alarmes");
+    QGroupBox* box = group(texts, u8"Alarmes");
     auto* l = tight(box);
     Label_vol_alarme = make.label(box, "Label_vol_alarme", "pas d'alarme");
-    big(Label_vol_alarme, 10);
-    one_line(Label_vol_alarme);
+    big(Label_vol_alarme, kMoyen);
+    wrapped(Label_vol_alarme);
     Memo_vol_alarmes = own_memo(box, "Memo_vol_alarmes");
-    Memo_vol_alarmes->widget()->setMinimumHeight(34);
+    Memo_vol_alarmes->widget()->setMinimumHeight(40);
     Memo_vol_alarmes->widget()->setMaximumHeight(60);
     auto* ack = new QHBoxLayout();
     Button_acquitter = make.button(box, "Button_acquitter", "Acquitter");
@@ -144,69 +152,68 @@ void PageVol::construire(vcl::TTabSheet& sheet, const FabriqueControles& make) {
     // The notes on the sound and the voice describe the machine, not the
     // flight: they are not among the labels the dump lists.
     Label_vol_son = own_label(box, "Label_vol_son");
-    one_line(Label_vol_son);
-    ack->addWidget(Button_acquitter->widget());
+    wrapped(Label_vol_son);
+    ack->addWidget(Button_acquitter->widget(), 0, Qt::AlignTop);
     ack->addWidget(Label_vol_son->widget(), 1);
     l->addWidget(Label_vol_alarme->widget());
     l->addWidget(Memo_vol_alarmes->widget());
     l->addLayout(ack);
     Label_vol_voix = own_label(box, "Label_vol_voix");
-    one_line(Label_vol_voix);
+    wrapped(Label_vol_voix);
     l->addWidget(Label_vol_voix->widget());
-    left->addWidget(box);
+    middle->addWidget(box);
   }
-  left->addStretch(1);
-  auto* left_box = new QWidget(p);
-  left_box->setLayout(left);
-  left->setContentsMargins(0, 0, 0, 0);
-  left_box->setFixedWidth(310);
-  row->addWidget(left_box);
-
-  // ---- Middle: the summary, range and bearing, the events.
-  auto* middle = new QVBoxLayout();
-  middle->setSpacing(3);
+  // Made in the order the dump lists them; shown the prediction first.
   auto lines = [&](QGroupBox* box, std::vector<std::pair<vcl::TLabel**, const char*>> ls) {
     auto* l = tight(box);
     for (auto& [target, name] : ls) {
       *target = make.label(box, name, "");
-      one_line(*target);
+      wrapped(*target);
       l->addWidget((*target)->widget());
     }
-    middle->addWidget(box);
+    return box;
   };
-  lines(group(p, u8"Résumé du vol"), {{&Label_vol_altitude_max, "Label_vol_altitude_max"},
-                                      {&Label_vol_lancement, "Label_vol_lancement"},
-                                      {&Label_vol_eclatement, "Label_vol_eclatement"},
-                                      {&Label_vol_atterrissage, "Label_vol_atterrissage"},
-                                      {&Label_vol_duree, "Label_vol_duree"},
-                                      {&Label_vol_montee, "Label_vol_montee"},
-                                      {&Label_vol_descente, "Label_vol_descente"},
-                                      {&Label_vol_vitesse_max, "Label_vol_vitesse_max"},
-                                      {&Label_vol_distance_sol, "Label_vol_distance_sol"},
-                                      {&Label_vol_fixes, "Label_vol_fixes"}});
-  lines(group(p, u8"Distance et direction"), {{&Label_vol_distance, "Label_vol_distance"},
-                                              {&Label_vol_azimut, "Label_vol_azimut"},
-                                              {&Label_vol_elevation, "Label_vol_elevation"},
-                                              {&Label_vol_distance_oblique, "Label_vol_distance_oblique"},
-                                              {&Label_vol_ages, "Label_vol_ages"},
-                                              {&Label_vol_manque, "Label_vol_manque"}});
-  lines(group(p, u8"Prévision d'atterrissage"), {{&Label_vol_prediction, "Label_vol_prediction"},
-                                                  {&Label_vol_prediction_autre, "Label_vol_prediction_autre"},
-                                                  {&Label_vol_prediction_details, "Label_vol_prediction_details"},
-                                                  {&Label_vol_prediction_limites, "Label_vol_prediction_limites"}});
+  QGroupBox* resume = lines(group(texts, u8"Résumé du vol"), {{&Label_vol_altitude_max, "Label_vol_altitude_max"},
+                                                              {&Label_vol_lancement, "Label_vol_lancement"},
+                                                              {&Label_vol_eclatement, "Label_vol_eclatement"},
+                                                              {&Label_vol_atterrissage, "Label_vol_atterrissage"},
+                                                              {&Label_vol_duree, "Label_vol_duree"},
+                                                              {&Label_vol_montee, "Label_vol_montee"},
+                                                              {&Label_vol_descente, "Label_vol_descente"},
+                                                              {&Label_vol_vitesse_max, "Label_vol_vitesse_max"},
+                                                              {&Label_vol_distance_sol, "Label_vol_distance_sol"},
+                                                              {&Label_vol_fixes, "Label_vol_fixes"}});
+  QGroupBox* distance = lines(group(texts, u8"Distance et direction"),
+                              {{&Label_vol_distance, "Label_vol_distance"},
+                               {&Label_vol_azimut, "Label_vol_azimut"},
+                               {&Label_vol_elevation, "Label_vol_elevation"},
+                               {&Label_vol_distance_oblique, "Label_vol_distance_oblique"},
+                               {&Label_vol_ages, "Label_vol_ages"},
+                               {&Label_vol_manque, "Label_vol_manque"}});
+  QGroupBox* prevision = lines(group(texts, u8"Prévision d'atterrissage"),
+                               {{&Label_vol_prediction, "Label_vol_prediction"},
+                                {&Label_vol_prediction_autre, "Label_vol_prediction_autre"},
+                                {&Label_vol_prediction_details, "Label_vol_prediction_details"},
+                                {&Label_vol_prediction_limites, "Label_vol_prediction_limites"}});
+  // The law, the winds and how sure: a label the dump does not list, so
+  // that the replay corpus reads as it did.
+  Label_vol_prediction_loi = own_label(prevision, "Label_vol_prediction_loi");
+  wrapped(Label_vol_prediction_loi);
+  prevision->layout()->addWidget(Label_vol_prediction_loi->widget());
+  for (QGroupBox* box : {prevision, distance, resume}) middle->addWidget(box);
   {
     // Labels the dump does not list: the replay corpus reads the same in vol and cartes.
-    QGroupBox* box = group(p, u8"Charge utile et autres émetteurs");
+    QGroupBox* box = group(texts, u8"Charge utile et autres émetteurs");
     auto* l = tight(box);
     for (auto& [target, name] : std::vector<std::pair<vcl::TLabel**, const char*>>{
              {&Label_vol_charge_utile, "Label_vol_charge_utile"}, {&Label_vol_refus, "Label_vol_refus"},
              {&Label_vol_sol, "Label_vol_sol"}}) {
       *target = own_label(box, name);
-      one_line(*target);
+      wrapped(*target);
       l->addWidget((*target)->widget());
     }
     Memo_vol_autres = own_memo(box, "Memo_vol_autres");
-    Memo_vol_autres->widget()->setMinimumHeight(34);
+    Memo_vol_autres->widget()->setMinimumHeight(40);
     Memo_vol_autres->widget()->setMaximumHeight(72);
     Memo_vol_autres->SetHint(vcl::ansi(u8"Autres émetteurs: indicatif, âge, altitude, distance et azimut depuis la station"));
     l->addWidget(Memo_vol_autres->widget());
@@ -214,10 +221,10 @@ void PageVol::construire(vcl::TTabSheet& sheet, const FabriqueControles& make) {
   }
   {
     // Shown once the merged stream of a receiving network is made.
-    QGroupBox* box = group(p, u8"Stations du réseau");
+    QGroupBox* box = group(texts, u8"Stations du réseau");
     auto* l = tight(box);
     Memo_vol_stations = own_memo(box, "Memo_vol_stations");
-    Memo_vol_stations->widget()->setMinimumHeight(34);
+    Memo_vol_stations->widget()->setMinimumHeight(40);
     Memo_vol_stations->widget()->setMaximumHeight(72);
     Memo_vol_stations->SetHint(vcl::ansi(u8"Par station: l'âge de sa dernière ligne reçue ici, et la part des trames "
                                          u8"du flux fusionné qu'elle seule a entendues"));
@@ -228,10 +235,10 @@ void PageVol::construire(vcl::TTabSheet& sheet, const FabriqueControles& make) {
   }
   {
     // The chase cars beside the other transmitters: shown with a network.
-    QGroupBox* box = group(p, u8"Voitures de poursuite");
+    QGroupBox* box = group(texts, u8"Voitures de poursuite");
     auto* l = tight(box);
     Memo_vol_voitures = own_memo(box, "Memo_vol_voitures");
-    Memo_vol_voitures->widget()->setMinimumHeight(34);
+    Memo_vol_voitures->widget()->setMinimumHeight(40);
     Memo_vol_voitures->widget()->setMaximumHeight(72);
     Memo_vol_voitures->SetHint(vcl::ansi(u8"Les autres stations du réseau: âge de leur position, distance et azimut "
                                          u8"depuis la station, source (fixe ou gpsd)"));
@@ -241,38 +248,57 @@ void PageVol::construire(vcl::TTabSheet& sheet, const FabriqueControles& make) {
     middle->addWidget(box);
   }
   {
-    QGroupBox* box = group(p, u8"Événements");
+    // The live view for the team's phones: its address, the certificate's
+    // fingerprint under TLS, and the QR code a phone scans (shown only when
+    // [web] listen is set).
+    QGroupBox* box = group(texts, u8"Vue web (téléphones)");
+    auto* l = tight(box);
+    Label_vol_web = own_label(box, "Label_vol_web");
+    wrapped(Label_vol_web);
+    Label_vol_web->label()->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    l->addWidget(Label_vol_web->widget());
+    Image_vol_web_qr = new QLabel(box);
+    Image_vol_web_qr->setAlignment(Qt::AlignCenter);
+    l->addWidget(Image_vol_web_qr);
+    box->setVisible(false);
+    Boite_vol_web = box;
+    middle->addWidget(box);
+  }
+  {
+    QGroupBox* box = group(texts, u8"Événements (heures UTC)");
     auto* l = tight(box);
     Memo_vol_evenements = own_memo(box, "Memo_vol_evenements");
-    Memo_vol_evenements->widget()->setMinimumHeight(40);
+    Memo_vol_evenements->widget()->setMinimumHeight(90);
     l->addWidget(Memo_vol_evenements->widget(), 1);
     middle->addWidget(box, 1);
   }
-  auto* middle_box = new QWidget(p);
-  middle_box->setLayout(middle);
-  middle->setContentsMargins(0, 0, 0, 0);
-  middle_box->setMinimumWidth(200);
-  middle_box->setMaximumWidth(300);
-  middle_box->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
-  row->addWidget(middle_box, 1);
+  below->ajouter(texts, 2);
 
-  // ---- Right: the two charts against UTC time.
-  auto* right = new QVBoxLayout();
+  // ---- The two charts against UTC time.
+  auto* charts = new QWidget(below);
+  auto* right = new QVBoxLayout(charts);
+  right->setContentsMargins(0, 0, 0, 0);
   right->setSpacing(2);
-  Chart_vol_altitude = new UtcChart("Chart_vol_altitude", "Altitude", "m", p);
-  Chart_vol_vitesse = new UtcChart("Chart_vol_vitesse", "Vitesse verticale", "m/s", p);
-  right->addWidget(Chart_vol_altitude, 1);
-  right->addWidget(Chart_vol_vitesse, 1);
+  Chart_vol_altitude = new UtcChart("Chart_vol_altitude", "Altitude", "m", charts);
+  Chart_vol_vitesse = new UtcChart("Chart_vol_vitesse", "Vitesse verticale", "m/s", charts);
+  for (UtcChart* c : {Chart_vol_altitude, Chart_vol_vitesse}) {
+    c->setMinimumHeight(200);
+    right->addWidget(c, 1);
+  }
   auto* under = new QHBoxLayout();
-  Button_suivre = make.button(p, "Button_suivre", "Suivre");
+  Button_suivre = make.button(charts, "Button_suivre", "Suivre");
   Button_suivre->SetHint(vcl::ansi(u8"Les deux courbes suivent de nouveau les derniers points "
                                    u8"(tracer un rectangle: zoom; bouton droit: déplacer; double-clic: suivre)"));
-  auto* hint = new QLabel(vcl::to_qt(vcl::ansi(u8"zoom: rectangle, molette; déplacer: bouton droit; double-clic: suivre")), p);
-  hint->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  under->addWidget(Button_suivre->widget());
+  auto* hint = new QLabel(vcl::to_qt(vcl::ansi(u8"zoom: rectangle, molette; déplacer: bouton droit; double-clic: suivre")), charts);
+  hint->setWordWrap(true);
+  QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Minimum);
+  policy.setHeightForWidth(true);
+  hint->setSizePolicy(policy);
+  under->addWidget(Button_suivre->widget(), 0, Qt::AlignTop);
   under->addWidget(hint, 1);
   right->addLayout(under);
-  row->addLayout(right, 3);
+  below->ajouter(charts, 3);
+  page->addWidget(below, 1);
 }
 
 }  // namespace vorn

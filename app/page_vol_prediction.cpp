@@ -107,6 +107,8 @@ void PageVol::afficher_prevision() {
   Label_vol_prediction_details->SetHint(texte_prevision_details(prevision_));
   Label_vol_prediction_limites->SetCaption(limites);
   Label_vol_prediction_limites->SetHint(limites);
+  Label_vol_prediction_loi->SetCaption(texte_prevision_loi(prevision_));
+  Label_vol_prediction_loi->SetHint(texte_prevision_loi(prevision_));
   if (OnPrevision) OnPrevision(prevision_);
 }
 

@@ -7,6 +7,7 @@
 
 #include "app/page_vol.h"
 #include "app/payload_setting.h"
+#include "app/vol_texts.h"
 #include <cmath>
 
 #include "geo/geodesy.h"
@@ -203,11 +204,17 @@ std::vector<VueAutre> PageVol::autres_emetteurs() const {
 const station::FlightPhaseTracker* PageVol::phase_suivie() const { return suivis_ ? &suivis_->phase : nullptr; }
 
 std::optional<double> PageVol::position_suivis(const station::AcceptedPosition& p) {
+  if (p.source == station::PositionSource::Gga && heure_ligne_) 
+    vue_.decalage_utc_s = decalage_utc(p.utc, *heure_ligne_, vue_.decalage_utc_s);
   if (!suivis_) return std::nullopt;
   suivis_->phase.position(p);
   suivis_->distance.position(p);
   prevision_position(p);
   return suivis_->phase.vertical_speed();
+}
+
+station::FlightSnapshot PageVol::vol_courant() const {
+  return suivis_ ? suivis_->phase.snapshot() : station::FlightSnapshot{};
 }
 
 void PageVol::copier_suivis() {

@@ -26,10 +26,24 @@ std::string position(const station::LandingPrediction& p) {
 }
 
 std::string pose(const station::LandingPrediction& p) {
-  return position(p) + " dans " + texte_duree(p.time_to_landing_s);
+  const std::string plus_ou_moins = texte_incertitude(p.uncertainty_m);
+  // The radius last, so that the text up to the time reads as before.
+  return position(p) + " dans " + texte_duree(p.time_to_landing_s) +
+         (plus_ou_moins.empty() ? "" : " (" + plus_ou_moins + ")");
 }
 
 }  // namespace
+
+std::string texte_incertitude(double metres) {
+  if (!(metres > 0)) return {};
+  char b[48];
+  // Kilometres to the hundred metres with a decimal comma; below a kilometre, to 10 m.
+  if (metres >= 995) std::snprintf(b, sizeof b, "%.1f km", metres / 1000);
+  else std::snprintf(b, sizeof b, "%ld m", std::lround(metres / 10) * 10);
+  std::string t = b;
+  if (const auto dot = t.find('.'); dot != std::string::npos) t[dot] = ',';
+  return vcl::ansi(u8"± ") + t;
+}
 
 std::string texte_prevision(const station::LandingOutlook& o) {
   if (o.descent) return vcl::ansi(u8"Posé prévu: ") + pose(*o.descent);
@@ -54,6 +68,12 @@ std::string texte_prevision_details(const station::LandingOutlook& o) {
   return "vitesse de descente au niveau de la mer: " + std::string(rate) + " m/s" +
          vcl::ansi(p->v0_measured ? u8" (mesurée)" : u8" (configurée)") + vcl::ansi(u8", vents mesurés jusqu'à ") +
          std::to_string(std::lround(p->highest_wind_m)) + " m";
+}
+
+std::string texte_prevision_loi(const station::LandingOutlook& o) {
+  const station::LandingPrediction* p = principale(o);
+  if (!p) return {};
+  return p->descent_text + "; " + p->winds_text;
 }
 
 std::string texte_prevision_limites(const station::LandingOutlook& o) {

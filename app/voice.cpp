@@ -1,14 +1,36 @@
 #include "app/voice.h"
 
+#include <QMetaObject>
 #include <QTextToSpeech>
 
 namespace vorn {
+namespace {
 
-AnnoncesVocales::AnnoncesVocales(QObject* parent) : QObject(parent) {
-  moteurs = [] { return QTextToSpeech::availableEngines(); };
+// Qt 6.4's flite engine cannot stream an utterance longer than its audio
+// buffer (it stops with "Audio streaming error."): speech-dispatcher goes first.
+QStringList engines_in_order() {
+  QStringList engines = QTextToSpeech::availableEngines();
+  if (engines.removeAll(QStringLiteral("speechd")) > 0) engines.prepend(QStringLiteral("speechd"));
+  return engines;
 }
 
-AnnoncesVocales::~AnnoncesVocales() = default;
+}  // namespace
+
+AnnoncesVocales::AnnoncesVocales(QObject* parent) : QObject(parent) { moteurs = engines_in_order; }
+
+AnnoncesVocales::~AnnoncesVocales() {
+  if (!fil_.isRunning()) return;
+  // The engine is deleted on its own thread, once it has started (the
+  // thread's queue runs in order).
+  QMetaObject::invokeMethod(
+      contexte_, [this] {
+        delete tts_fil_;
+        delete contexte_;
+      },
+      Qt::BlockingQueuedConnection);
+  fil_.quit();
+  fil_.wait();
+}
 
 bool AnnoncesVocales::disponible() {
   if (OnDire) return true;
@@ -17,20 +39,51 @@ bool AnnoncesVocales::disponible() {
   const QStringList engines = moteurs ? moteurs() : QStringList();
   if (engines.isEmpty()) {
     note_ = "annonces vocales coupées: aucun moteur de synthèse vocale installé "
-            "(qt6-speech-flite-plugin ou qt6-speech-speechd-plugin)";
+            "(speech-dispatcher avec qt6-speech-speechd-plugin et espeak-ng)";
     return false;
   }
-  tts_ = new QTextToSpeech(engines.front(), this);
-  if (tts_->state() == QTextToSpeech::Error) {
-    note_ = "annonces vocales coupées: le moteur " + engines.front().toStdString() + " ne démarre pas";
-    return false;
-  }
-  tts_->setLocale(QLocale(QLocale::French, QLocale::France));
-  connect(tts_, &QTextToSpeech::stateChanged, this, [this](QTextToSpeech::State s) {
-    if (s == QTextToSpeech::Ready) suivant();
-  });
   ok_ = true;
+  fil_.setObjectName(QStringLiteral("voix"));
+  fil_.start();
+  const QString name = engines.front();
+  contexte_ = new QObject;
+  contexte_->moveToThread(&fil_);
+  QMetaObject::invokeMethod(contexte_, [this, name] {
+    auto* tts = new QTextToSpeech(name);
+    if (tts->state() != QTextToSpeech::Error) tts->setLocale(QLocale(QLocale::French, QLocale::France));
+    tts_fil_ = tts;
+    QMetaObject::invokeMethod(this, [this, tts, name] { demarre(tts, name); }, Qt::QueuedConnection);
+  });
   return true;
+}
+
+void AnnoncesVocales::demarre(QTextToSpeech* tts, const QString& name) {
+  tts_ = tts;
+  if (tts->state() == QTextToSpeech::Error) {
+    ok_ = false;
+    file_.clear();
+    note_ = "annonces vocales coupées: le moteur " + name.toStdString() + " ne démarre pas";
+    if (OnNote) OnNote(note_);
+    return;
+  }
+  moteur_ = name;
+  connect(tts, &QTextToSpeech::stateChanged, this, [this](QTextToSpeech::State s) { etat(int(s)); });
+  suivant();
+}
+
+void AnnoncesVocales::etat(int state) {
+  switch (QTextToSpeech::State(state)) {
+    case QTextToSpeech::Speaking: parle_ = attend_; break;
+    case QTextToSpeech::Ready: {
+      const bool spoken = parle_;
+      parle_ = attend_ = false;
+      if (spoken && OnDit) OnDit(en_cours_);
+      suivant();
+      break;
+    }
+    case QTextToSpeech::Error: parle_ = false; break;  // Ready follows
+    case QTextToSpeech::Paused: break;
+  }
 }
 
 void AnnoncesVocales::dire(const std::string& texte) {
@@ -42,15 +95,16 @@ void AnnoncesVocales::dire(const std::string& texte) {
   }
   file_.push_back(texte);
   while (file_.size() > kFileMax) file_.pop_front();
-  if (tts_->state() == QTextToSpeech::Ready) suivant();
+  suivant();
 }
 
 void AnnoncesVocales::suivant() {
-  if (file_.empty() || tts_ == nullptr) return;
-  const std::string t = std::move(file_.front());
+  if (file_.empty() || tts_ == nullptr || !ok_ || attend_) return;
+  en_cours_ = std::move(file_.front());
   file_.pop_front();
+  attend_ = true;
   ++dits_;
-  tts_->say(QString::fromStdString(t));
+  QMetaObject::invokeMethod(tts_, [t = tts_, text = QString::fromStdString(en_cours_)] { t->say(text); });
 }
 
 }  // namespace vorn

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
+#include "station/journal_clock.h"
 #include "text/ansi.h"
 #include "text/number_text.h"
 
@@ -107,9 +109,18 @@ std::string source_text(const std::string& source) {
 
 }  // namespace
 
-std::string texte_evenement(const station::FlightEvent& e) {
+int decalage_utc(double utc_s, double journal_s, std::optional<int> avant) {
+  const int d = int(std::lround(std::remainder(utc_s - journal_s, 86400.0)));
+  if (avant && std::abs(d - *avant) <= 60) return *avant;
+  return d;
+}
+
+std::string texte_evenement(const station::FlightEvent& e, int decalage_utc_s) {
   using station::EventKind;
-  std::string t = e.journal_time.empty() ? std::string("--:--:--") : e.journal_time;
+  std::string t;
+  if (e.utc_seconds) t = texte_utc(e.utc_seconds);
+  else if (const auto j = station::journal_clock_seconds(e.journal_time)) t = texte_utc(*j + decalage_utc_s);
+  else t = "--:--:--";
   t += ' ';
   switch (e.kind) {
     case EventKind::Stale: t += "ancien " + source_text(e.source); break;

@@ -35,8 +35,15 @@ CouleursEtat couleurs_phase(const VueVol& v);
 // when no byte at all comes; "" when nothing is lost.
 std::string texte_perte(const VueVol& v);
 
-// One row of the events list: "12:34:56 perte GPS (30 s)".
-std::string texte_evenement(const station::FlightEvent& e);
+// One row of the events list, in UTC: "12:34:56 perte GPS (30 s)". The time
+// is the fix's own UTC where the event has one, else the journal's time plus
+// `decalage_utc_s` (UTC minus the journal's clock).
+std::string texte_evenement(const station::FlightEvent& e, int decalage_utc_s);
+// UTC minus the journal's clock, in whole seconds within [-12 h, 12 h], from a
+// fix's UTC and its line's journal time (seconds of the day). `avant`, the
+// offset taken so far, stays while the new one is within a minute of it: the
+// delay of each line from the TNC does not move the events' times.
+int decalage_utc(double utc_s, double journal_s, std::optional<int> avant);
 
 // The summary and range lines ("Altitude max: 30512 m à 11:02:13").
 std::string texte_utc(std::optional<double> seconds_of_day);  // "hh:mm:ss", "--" when empty

@@ -111,6 +111,10 @@ struct VueVol {
   std::optional<double> vertical_speed_m_s;
   std::optional<double> fix_utc;  // seconds of the UTC day
   std::vector<station::FlightEvent> events;  // oldest first
+  // UTC minus the journal's clock, in whole seconds, from a GPS fix and the
+  // line that brought it: the events stamped by the journal's clock (a loss,
+  // an alarm) are shown on the fixes' UTC with it.
+  std::optional<int> decalage_utc_s;
   VueResume summary;
   VuePosition position;
   std::vector<VueAlarme> alarms;

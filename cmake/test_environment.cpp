@@ -13,6 +13,10 @@ struct TestEnvironment {
     setenv("TZ", "UTC", 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     setenv("VORN_SOURCE_DIR", VORN_TEST_SOURCE_DIR, 0);
+    // No test talks to the machine's own speech server, nor starts one (the
+    // voice's test starts its own and names it): the voice of every station
+    // made in a test fails to start at once.
+    setenv("SPEECHD_ADDRESS", "unix_socket:/nonexistent/vorn-tests/speechd.sock", 1);
     tzset();
     std::setlocale(LC_ALL, "C.UTF-8");
   }

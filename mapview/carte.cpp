@@ -3,6 +3,7 @@
 
 #include <QMouseEvent>
 #include <QWheelEvent>
+#include <algorithm>
 
 #include "mapview/tile_loader.h"
 
@@ -13,6 +14,9 @@ namespace {
 constexpr int kTuilesGardees = 160;
 // Absent tiles remembered, so that a paint does not ask for them again.
 constexpr int kAbsentesGardees = 20000;
+
+// The radius of the landing's circle of uncertainty.
+double rayon_incertitude_m(const vorn::station::LandingPrediction& pr) { return 0 * pr.time_to_landing_s; }
 
 }  // namespace
 
@@ -35,13 +39,7 @@ void TCarte::ajouter_point_aprs(double latitude, double longitude) {
 
 void TCarte::position_changee(map::LatLon p) {
   derniere_ = p;
-  if (!vue_placee_) {
-    vue_placee_ = true;
-    vue_.set_zoom(kZoomSuivi);
-    vue_.set_centre(map::project(p.latitude, p.longitude));
-  } else if (suivre_) {
-    vue_.set_centre(map::project(p.latitude, p.longitude));
-  }
+  if (!vue_placee_ || suivre_) cadrer();
   update();
 }
 
@@ -75,7 +73,11 @@ void TCarte::set_autres(std::vector<AutreEmetteur> autres) {
 }
 
 void TCarte::set_lancement(std::optional<map::LatLon> p) {
+  const bool same = p.has_value() == lancement_.has_value() &&
+                    (!p || (p->latitude == lancement_->latitude && p->longitude == lancement_->longitude));
+  if (same) return;  // told every second
   lancement_ = p;
+  cadrer_si_suivi();
   update();
 }
 
@@ -87,19 +89,17 @@ void TCarte::set_etat_position(EtatPosition e, std::optional<double> age_s) {
 }
 
 void TCarte::set_station(std::optional<map::LatLon> p) {
+  if (!p && !station_) return;
   if (p && station_ && p->latitude == station_->latitude && p->longitude == station_->longitude) return;
   station_ = p;
-  if (p && !vue_placee_) {
-    // Before the flight's first position the map shows where the team is.
-    vue_placee_ = true;
-    vue_.set_zoom(kZoomSuivi);
-    vue_.set_centre(map::project(p->latitude, p->longitude));
-  }
+  // Before the flight's first position the map shows where the team is.
+  if ((p && !vue_placee_) || suivre_) cadrer();
   update();
 }
 
 void TCarte::set_prevision(const vorn::station::LandingOutlook& outlook) {
   prevision_ = outlook;
+  cadrer_si_suivi();
   update();
 }
 
@@ -167,6 +167,31 @@ QString TCarte::etat_tuiles() const {
   return t;
 }
 
+TCarte::Couverture TCarte::couverture() const {
+  if (!loader_ || loader_->state() != mapview::SourceState::Ready) return Couverture::SansTuiles;
+  int found = 0, absent = 0, unknown = 0;
+  for (const map::VisibleTile& t : vue_.visible_tiles()) {
+    const quint64 id = map::tile_id(t.key);
+    if (tuiles_.contains(id) || illisibles_.contains(id)) ++found;
+    else if (absentes_.contains(id)) ++absent;
+    else ++unknown;
+  }
+  if (absent == 0) return unknown > 0 ? Couverture::Inconnue : Couverture::Complete;
+  return found > 0 ? Couverture::Partielle : unknown > 0 ? Couverture::Inconnue : Couverture::Aucune;
+}
+
+QString TCarte::texte_couverture() const {
+  switch (couverture()) {
+    case Couverture::Partielle: return QStringLiteral("vue en partie hors de la zone des tuiles");
+    case Couverture::Aucune:
+      return QStringLiteral("vue hors de la zone des tuiles (aucune tuile ici au zoom %1)").arg(vue_.zoom());
+    case Couverture::SansTuiles:
+    case Couverture::Inconnue:
+    case Couverture::Complete: break;
+  }
+  return {};
+}
+
 bool TCarte::tuiles_en_attente() const {
   if (!loader_) return false;
   if (loader_->busy()) return true;
@@ -182,8 +207,42 @@ bool TCarte::tuiles_en_attente() const {
 
 void TCarte::suivre() {
   suivre_ = true;
-  if (derniere_) vue_.set_centre(map::project(derniere_->latitude, derniere_->longitude));
+  cadrer();
   update();
+}
+
+void TCarte::tout_voir() {
+  cadrer();
+  update();
+}
+
+std::vector<map::FitPlace> TCarte::lieux_a_voir() const {
+  std::vector<map::FitPlace> lieux;
+  if (derniere_) lieux.push_back({*derniere_, 0});
+  if (const vorn::station::LandingPrediction* pr = prevision_principale())
+    lieux.push_back({{pr->landing_latitude, pr->landing_longitude}, rayon_incertitude_m(*pr)});
+  if (const auto l = lancement()) lieux.push_back({*l, 0});
+  if (station_) lieux.push_back({*station_, 0});
+  return lieux;
+}
+
+void TCarte::cadrer() {
+  const std::vector<map::FitPlace> lieux = lieux_a_voir();
+  const auto fit = map::fit_view(lieux, vue_.width(), vue_.height(), kMargeToutVoir, kZoomToutVoirMax);
+  if (!fit) return;
+  vue_placee_ = true;
+  vue_.set_centre(fit->centre);
+  // One point alone (the station before the flight, the first fix) is shown
+  // with its surroundings rather than a street's width.
+  const bool un_point = std::all_of(lieux.begin(), lieux.end(), [&](const map::FitPlace& f) {
+    return f.radius_m <= 0 && f.position.latitude == lieux[0].position.latitude &&
+           f.position.longitude == lieux[0].position.longitude;
+  });
+  vue_.set_zoom(un_point ? kZoomSuivi : fit->zoom);
+}
+
+void TCarte::cadrer_si_suivi() {
+  if (suivre_) cadrer();
 }
 
 void TCarte::centrer(map::LatLon p, int zoom) {
@@ -194,7 +253,10 @@ void TCarte::centrer(map::LatLon p, int zoom) {
   update();
 }
 
-void TCarte::resizeEvent(QResizeEvent*) { vue_.set_size(width(), height()); }
+void TCarte::resizeEvent(QResizeEvent*) {
+  vue_.set_size(width(), height());
+  cadrer_si_suivi();
+}
 
 void TCarte::wheelEvent(QWheelEvent* e) {
   const int steps = e->angleDelta().y() / 120;

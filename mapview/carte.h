@@ -9,20 +9,29 @@
 // station's own position with a line to the payload and one to the landing,
 // each with its range and bearing, and a scale bar.
 //
-// The wheel zooms around the mouse, a drag with the left button pans; either
-// stops following the payload, and suivre() centres on it again and follows
-// it. Nothing is network: tiles come from the disk or not at all.
+// tout_voir() fits the view to the payload's last position, the predicted
+// landing with the circle of its uncertainty, the launch and the station;
+// following (suivre(), and from the flight's first position on) fits it
+// again as they move. The wheel zooms around the mouse, a drag with the left
+// button pans; either stops following. The labels are placed so that none
+// covers another or a marker (map/label_layout.h): the least important are
+// left out of a crowded view. Nothing is network: tiles come from the disk or
+// not at all.
 #include <QCache>
 #include <QHash>
 #include <QImage>
 #include <QPoint>
 #include <QSet>
+#include <QRectF>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "map/fit_view.h"
+#include "map/label_layout.h"
 #include "map/map_view.h"
 #include "map/mercator_track.h"
 #include "station/landing_prediction.h"
@@ -83,6 +92,18 @@ class TCarte : public QWidget {
   bool tuiles_en_attente() const;
   // Tiles drawn at the last paint.
   int tuiles_dessinees() const { return tuiles_dessinees_; }
+  // How much of the view the tiles cover, from the view's tiles read so far
+  // (a folder is never listed: its area is what its tiles tell).
+  enum class Couverture {
+    SansTuiles,  // no tile source, or not open
+    Inconnue,    // the view's tiles are still being read
+    Complete,
+    Partielle,   // some of the view has no tile
+    Aucune,      // the view has left the tiles' area (or their zoom levels)
+  };
+  Couverture couverture() const;
+  // What the map says of it ("" while the tiles cover the view).
+  QString texte_couverture() const;
   // The graticule's lines at the last paint (none when tiles covered the view).
   struct LigneGraticule {
     bool meridien;  // a meridian (vertical), else a parallel
@@ -95,7 +116,10 @@ class TCarte : public QWidget {
   // ---- The view
   const map::MapView& vue() const { return vue_; }
   bool suivi() const { return suivre_; }
-  void suivre();  // centres on the last position and follows it
+  void suivre();     // fits the view to what tout_voir() shows, and keeps doing so as it moves
+  void tout_voir();  // fits the view once to the payload, the landing, the launch and the station
+  // What tout_voir() and following keep in view.
+  std::vector<map::FitPlace> lieux_a_voir() const;
   void centrer(map::LatLon p, int zoom);  // shows p at that zoom, and stops following
   map::LatLon centre() const { return map::unproject(vue_.centre()); }
 
@@ -109,6 +133,14 @@ class TCarte : public QWidget {
   std::optional<map::LatLon> station() const { return station_; }
   // The prediction drawn: the descent one, else burst at the set altitude.
   const vorn::station::LandingPrediction* prevision_principale() const;
+  // The labels of the last paint: those drawn with their boxes, and the
+  // texts left out for want of room.
+  struct EtiquetteDessinee {
+    QString texte;
+    QRectF boite;
+  };
+  const std::vector<EtiquetteDessinee>& etiquettes() const { return etiquettes_dessinees_; }
+  const QStringList& etiquettes_omises() const { return etiquettes_omises_; }
 
   // The colours the map draws with (tests look for them).
   static constexpr QRgb kCouleurTrace = qRgb(230, 0, 200);
@@ -116,10 +148,13 @@ class TCarte : public QWidget {
   static constexpr QRgb kCouleurLancement = qRgb(0, 170, 0);
   static constexpr QRgb kCouleurPosition = qRgb(220, 0, 0);
   static constexpr QRgb kCouleurAtterrissage = qRgb(0, 90, 255);
+  static constexpr QRgb kCouleurIncertitude = qRgb(0, 60, 170);  // the circle of the landing's uncertainty
   static constexpr QRgb kCouleurStation = qRgb(0, 200, 220);
   static constexpr QRgb kCouleurAutres = qRgb(128, 128, 128);
   static constexpr QRgb kCouleurVoitures = qRgb(140, 40, 200);
-  static constexpr int kZoomSuivi = 11;  // the zoom of the first view of a flight
+  static constexpr int kZoomSuivi = 11;       // the zoom of the first view of the station alone
+  static constexpr int kZoomToutVoirMax = 15;  // the closest tout_voir() goes (the places a street apart)
+  static constexpr int kMargeToutVoir = 48;    // pixels kept round the places for their markers and labels
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -141,7 +176,27 @@ class TCarte : public QWidget {
   void peindre_voitures(QPainter& p);
   void peindre_echelle(QPainter& p);
   void peindre_etat(QPainter& p);
+  void peindre_etiquettes(QPainter& p);
   QPointF ecran(map::LatLon p) const;
+  void cadrer();             // fits the view to lieux_a_voir()
+  void cadrer_si_suivi();
+  // Labels, placed once everything is drawn: AT is where the text's baseline
+  // starts by preference (right of its point); the label may go below,
+  // above or on the left of it. Lower priorities are placed first. A fixed
+  // label (the graticule's) keeps its place or is left out.
+  enum PrioriteEtiquette {
+    kPrioritePosition = 0,
+    kPrioriteAtterrissage = 1,
+    kPrioriteStation = 2,
+    kPrioriteLancement = 3,
+    kPrioriteDistance = 4,
+    kPrioriteVoiture = 5,  // the other chase cars of the network
+    kPrioriteAutre = 6,
+    kPrioriteGraticule = 100,
+  };
+  void etiquette(QPainter& p, QPointF at, const QString& t, Qt::Alignment align = Qt::AlignLeft,
+                 int priorite = kPrioriteAutre, bool fixe = false);
+  void obstacle(QRectF r);  // a marker no label may cover
 
   map::MapView vue_;
   bool suivre_ = true;
@@ -166,4 +221,17 @@ class TCarte : public QWidget {
   int tuiles_dessinees_ = 0;
   std::vector<LigneGraticule> graticule_;
   std::optional<QPoint> glisse_;  // where the drag is
+
+  struct EtiquetteDemandee {
+    QString texte;
+    QRectF premiere;  // the preferred box (the text and its halo)
+    QPointF origine;  // the text's baseline in that box
+    double decalage_gauche = 0;  // how far left of the preferred box the label's point is
+    int priorite = 0;
+    bool fixe = false;
+  };
+  std::vector<EtiquetteDemandee> demandees_;
+  std::vector<map::LabelBox> obstacles_;
+  std::vector<EtiquetteDessinee> etiquettes_dessinees_;
+  QStringList etiquettes_omises_;
 };

@@ -6,6 +6,7 @@
 #include <QStringDecoder>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "geo/compass.h"
 #include "geo/geodesy.h"
@@ -29,20 +30,23 @@ QString texte(const std::string& s) {
   return decoder.hasError() ? QString::fromLatin1(s.data(), qsizetype(s.size())) : t;
 }
 
-// A text with a white halo, readable over any tile.
-void etiquette(QPainter& p, QPointF at, const QString& t, Qt::Alignment align = Qt::AlignLeft) {
-  const QFontMetricsF fm(p.font());
-  const double w = fm.horizontalAdvance(t);
-  QPointF origin = at;
-  if (align & Qt::AlignRight) origin.rx() -= w;
-  if (align & Qt::AlignHCenter) origin.rx() -= w / 2;
-  // A label that would leave the view on the right goes to the left of its point.
-  if (const QPaintDevice* d = p.device(); d && origin.x() + w > d->width() - 2 && !(align & Qt::AlignRight))
-    origin.rx() = std::max(2.0, at.x() - w - 20);
-  const QRectF box(origin.x() - 2, origin.y() - fm.ascent() - 1, w + 4, fm.height() + 2);
-  p.fillRect(box, QColor(255, 255, 255, 200));
-  p.setPen(Qt::black);
-  p.drawText(origin, t);
+// The segment of A-B inside R (Liang-Barsky), or nothing when it misses R.
+std::optional<QLineF> dans_la_vue(QPointF a, QPointF b, const QRectF& r) {
+  double t0 = 0, t1 = 1;
+  const double dx = b.x() - a.x(), dy = b.y() - a.y();
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {a.x() - r.left(), r.right() - a.x(), a.y() - r.top(), r.bottom() - a.y()};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0) {
+      if (q[i] < 0) return std::nullopt;
+      continue;
+    }
+    const double t = q[i] / p[i];
+    if (p[i] < 0) t0 = std::max(t0, t);
+    else t1 = std::min(t1, t);
+  }
+  if (t0 > t1) return std::nullopt;
+  return QLineF(a + t0 * (b - a), a + t1 * (b - a));
 }
 
 QString duree(double s) {
@@ -78,6 +82,8 @@ QPointF TCarte::ecran(map::LatLon p) const {
 
 void TCarte::paintEvent(QPaintEvent*) {
   vue_.set_size(width(), height());
+  demandees_.clear();
+  obstacles_.clear();
   QPainter p(this);
   p.fillRect(rect(), kFond);
   peindre_tuiles(p);
@@ -92,6 +98,58 @@ void TCarte::paintEvent(QPaintEvent*) {
   peindre_marqueurs(p);
   peindre_echelle(p);
   peindre_etat(p);
+  peindre_etiquettes(p);
+}
+
+void TCarte::etiquette(QPainter& p, QPointF at, const QString& t, Qt::Alignment align, int priorite, bool fixe) {
+  const QFontMetricsF fm(p.font());
+  const double w = fm.horizontalAdvance(t);
+  QPointF origin = at;
+  if (align & Qt::AlignRight) origin.rx() -= w;
+  if (align & Qt::AlignHCenter) origin.rx() -= w / 2;
+  const QRectF box(origin.x() - 2, origin.y() - fm.ascent() - 1, w + 4, fm.height() + 2);
+  // Labels are offered right of their point, about ten pixels off: the same
+  // distance on its left mirrors it.
+  demandees_.push_back({t, box, origin - box.topLeft(), 20 + w, priorite, fixe || !(align & Qt::AlignLeft)});
+}
+
+void TCarte::obstacle(QRectF r) { obstacles_.push_back({r.left(), r.top(), r.width(), r.height()}); }
+
+void TCarte::peindre_etiquettes(QPainter& p) {
+  std::vector<map::LabelRequest> requests;
+  requests.reserve(demandees_.size());
+  for (const EtiquetteDemandee& d : demandees_) {
+    const QRectF& b = d.premiere;
+    map::LabelRequest r;
+    r.priority = d.priorite;
+    auto offer = [&](double dx, double dy) { r.boxes.push_back({b.left() + dx, b.top() + dy, b.width(), b.height()}); };
+    offer(0, 0);
+    if (!d.fixe) {
+      const double h = b.height();
+      for (const double dy : {h * 0.9, -h * 0.9}) offer(0, dy);
+      for (const double dy : {0.0, h * 0.9, -h * 0.9}) offer(-d.decalage_gauche, dy);
+      for (const double dy : {2 * h, -2 * h}) offer(0, dy);
+      for (const double dy : {2 * h, -2 * h}) offer(-d.decalage_gauche, dy);
+    }
+    requests.push_back(std::move(r));
+  }
+  const auto placed = map::place_labels(width(), height(), obstacles_, requests);
+  etiquettes_dessinees_.clear();
+  etiquettes_omises_.clear();
+  p.setRenderHint(QPainter::TextAntialiasing, true);
+  for (std::size_t i = 0; i < demandees_.size(); ++i) {
+    const EtiquetteDemandee& d = demandees_[i];
+    if (!placed[i]) {
+      etiquettes_omises_ << d.texte;
+      continue;
+    }
+    const map::LabelBox& b = requests[i].boxes[*placed[i]];
+    const QRectF box(b.left, b.top, b.width, b.height);
+    p.fillRect(box, QColor(255, 255, 255, 200));
+    p.setPen(Qt::black);
+    p.drawText(box.topLeft() + d.origine, d.texte);
+    etiquettes_dessinees_.push_back({d.texte, box});
+  }
 }
 
 void TCarte::peindre_tuiles(QPainter& p) {
@@ -132,8 +190,8 @@ void TCarte::peindre_graticule(QPainter& p) {
   p.setRenderHint(QPainter::Antialiasing, true);
   p.setRenderHint(QPainter::TextAntialiasing, true);
   for (const LigneGraticule& l : graticule_) {
-    if (l.meridien) etiquette(p, QPointF(l.pixel + 3, 14), l.texte);
-    else etiquette(p, QPointF(3, l.pixel - 3), l.texte);
+    if (l.meridien) etiquette(p, QPointF(l.pixel + 3, 14), l.texte, Qt::AlignLeft, kPrioriteGraticule, true);
+    else etiquette(p, QPointF(3, l.pixel - 3), l.texte, Qt::AlignLeft, kPrioriteGraticule, true);
   }
 }
 
@@ -215,10 +273,28 @@ void TCarte::peindre_prevision(QPainter& p) {
     p.setPen(QPen(kCheminMaintenant, 2));
     p.setBrush(Qt::NoBrush);
     p.drawEllipse(at, 6, 6);
+    obstacle(QRectF(at.x() - 7, at.y() - 7, 14, 14));
     etiquette(p, at + QPointF(9, 4),
-              QStringLiteral("éclatement maintenant: dans %1").arg(duree(prevision_.burst_now->time_to_landing_s)));
+              QStringLiteral("éclatement maintenant: dans %1").arg(duree(prevision_.burst_now->time_to_landing_s)),
+              Qt::AlignLeft, kPrioriteAutre);
   }
   if (principale) chemin(*principale, kChemin, Qt::DashLine);
+  if (principale && principale->uncertainty_m > 0) {
+    // The circle of the uncertainty: its radius in pixels taken north of the
+    // landing (Mercator keeps the scale the same both ways at a point).
+    const double lat = principale->landing_latitude, lon = principale->landing_longitude;
+    const QPointF at = ecran({lat, lon});
+    const double north = principale->uncertainty_m / 6371008.8 * 180.0 / M_PI;  // the predictor's Earth
+    const double r = std::fabs(ecran({std::min(lat + north, 85.0), lon}).y() - at.y());
+    if (r >= 1 && r < 1e5) {
+      // Unsmoothed, so that its pixels keep their colour (the screen tests find it by it).
+      p.setRenderHint(QPainter::Antialiasing, false);
+      p.setPen(QPen(QColor(kCouleurIncertitude), 2, Qt::DashLine));
+      p.setBrush(Qt::NoBrush);
+      p.drawEllipse(at, r, r);
+      p.setRenderHint(QPainter::Antialiasing, true);
+    }
+  }
 }
 
 void TCarte::peindre_marqueurs(QPainter& p) {
@@ -228,18 +304,19 @@ void TCarte::peindre_marqueurs(QPainter& p) {
     p.setPen(QPen(Qt::white, 2));
     p.setBrush(QColor(couleur));
     p.drawEllipse(at, r, r);
+    obstacle(QRectF(at.x() - r - 1, at.y() - r - 1, 2 * r + 2, 2 * r + 2));
   };
   if (const auto l = lancement()) {
     const QPointF at = ecran(*l);
     rond(at, kCouleurLancement, 6);
-    etiquette(p, at + QPointF(9, 4), QStringLiteral("lancement"));
+    etiquette(p, at + QPointF(9, 4), QStringLiteral("lancement"), Qt::AlignLeft, kPrioriteLancement);
   }
   if (const vorn::station::LandingPrediction* pr = prevision_principale()) {
     const QPointF at = ecran({pr->landing_latitude, pr->landing_longitude});
     rond(at, kCouleurAtterrissage, 7);
     QString t = QStringLiteral("atterrissage prévu dans %1").arg(duree(pr->time_to_landing_s));
     if (pr->kind == vorn::station::PredictionKind::BurstAt) t += QStringLiteral(" (éclatement à l'altitude réglée)");
-    etiquette(p, at + QPointF(10, 4), t);
+    etiquette(p, at + QPointF(10, 4), t, Qt::AlignLeft, kPrioriteAtterrissage);
   }
   if (derniere_) {
     const QPointF at = ecran(*derniere_);
@@ -256,7 +333,7 @@ void TCarte::peindre_marqueurs(QPainter& p) {
       rond(at, kCouleurPosition, 7);
       if (etat_ == EtatPosition::Ancienne) t += QStringLiteral(", ancienne:") + age;
     }
-    etiquette(p, at + QPointF(11, -8), t);
+    etiquette(p, at + QPointF(11, -8), t, Qt::AlignLeft, kPrioritePosition);
   }
 }
 
@@ -269,14 +346,19 @@ void TCarte::peindre_station(QPainter& p) {
     const QPointF end = ecran(to);
     p.setPen(QPen(kLigneStation, 1.5, Qt::DashLine));
     p.drawLine(at, end);
-    etiquette(p, (at + end) / 2 + QPointF(6, 0), quoi + distance_azimut(*station_, to));
+    // The label at the middle of what is in view of the line, so that it
+    // stays while either end is out of view.
+    if (const auto seen = dans_la_vue(at, end, QRectF(rect())))
+      etiquette(p, seen->center() + QPointF(6, 0), quoi + distance_azimut(*station_, to), Qt::AlignLeft,
+                kPrioriteDistance);
   };
   if (derniere_) ligne(*derniere_, QStringLiteral("ballon: "));
   if (pr) ligne({pr->landing_latitude, pr->landing_longitude}, QStringLiteral("atterrissage: "));
   p.setPen(QPen(Qt::white, 2));
   p.setBrush(QColor(kCouleurStation));
   p.drawRect(QRectF(at.x() - 6, at.y() - 6, 12, 12));
-  etiquette(p, at + QPointF(9, 14), QStringLiteral("station"));
+  obstacle(QRectF(at.x() - 7, at.y() - 7, 14, 14));
+  etiquette(p, at + QPointF(9, 14), QStringLiteral("station"), Qt::AlignLeft, kPrioriteStation);
 }
 
 void TCarte::peindre_autres(QPainter& p) {
@@ -286,7 +368,8 @@ void TCarte::peindre_autres(QPainter& p) {
     p.setPen(QPen(Qt::white, 1.5));
     p.setBrush(QColor(kCouleurAutres));
     p.drawEllipse(at, 5, 5);
-    etiquette(p, at + QPointF(8, 4), a.indicatif);
+    obstacle(QRectF(at.x() - 6, at.y() - 6, 12, 12));
+    etiquette(p, at + QPointF(8, 4), a.indicatif, Qt::AlignLeft, kPrioriteAutre);
   }
 }
 
@@ -297,8 +380,9 @@ void TCarte::peindre_voitures(QPainter& p) {
     p.setPen(QPen(Qt::white, 1.5));
     p.setBrush(QColor(kCouleurVoitures));
     p.drawRect(QRectF(at.x() - 5, at.y() - 5, 10, 10));
-    etiquette(p, at + QPointF(8, 4), v.nom + QStringLiteral(" (") + age_court(v.age_s) +
-                                         QStringLiteral(")"));
+    obstacle(QRectF(at.x() - 6, at.y() - 6, 12, 12));
+    etiquette(p, at + QPointF(8, 4), v.nom + QStringLiteral(" (") + age_court(v.age_s) + QStringLiteral(")"),
+              Qt::AlignLeft, kPrioriteVoiture);
   }
 }
 
@@ -309,6 +393,7 @@ void TCarte::peindre_echelle(QPainter& p) {
   p.setRenderHint(QPainter::Antialiasing, false);
   const double x = 10, y = height() - 14;
   p.fillRect(QRectF(x - 4, y - 18, bar.pixels + 8, 24), QColor(255, 255, 255, 200));
+  obstacle(QRectF(x - 4, y - 18, bar.pixels + 8, 24));
   p.setPen(QPen(Qt::black, 2));
   p.drawLine(QPointF(x, y), QPointF(x + bar.pixels, y));
   p.drawLine(QPointF(x, y - 5), QPointF(x, y));
@@ -319,14 +404,23 @@ void TCarte::peindre_echelle(QPainter& p) {
 
 void TCarte::peindre_etat(QPainter& p) {
   QStringList lines;
+  if (const QString hors = texte_couverture(); !hors.isEmpty()) lines << hors;
   lines << etat_tuiles();
   if (!prevision_.any() && !prevision_.status.empty()) lines << QStringLiteral("prévision: ") + texte(prevision_.status);
   if (const vorn::station::LandingPrediction* pr = prevision_principale())
     for (const std::string& l : pr->limits) lines << texte(l);
+  // Drawn where they are, over any marker, and kept free of labels.
   const QFontMetricsF fm(p.font());
   double y = height() - 8 - fm.height() * (lines.size() - 1);
+  p.setRenderHint(QPainter::TextAntialiasing, true);
   for (const QString& l : lines) {
-    etiquette(p, QPointF(width() - 8, y), l, Qt::AlignRight);
+    const double w = fm.horizontalAdvance(l);
+    const QPointF origin(width() - 8 - w, y);
+    const QRectF box(origin.x() - 2, origin.y() - fm.ascent() - 1, w + 4, fm.height() + 2);
+    p.fillRect(box, QColor(255, 255, 255, 200));
+    p.setPen(Qt::black);
+    p.drawText(origin, l);
+    obstacle(box);
     y += fm.height();
   }
 }

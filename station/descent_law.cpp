@@ -35,7 +35,11 @@ void DescentLawFit::add(double t, double altitude_m) {
   const double v = (from->second - altitude_m) / dt;
   // Not falling (a fix's scatter, or a float): no rate to take the log of.
   if (!(v > 0.2)) return;
-  const double w = any_ ? std::fmin(t - last_sample_t_, kMaxBaselineSeconds) : std::fmin(dt, kBaselineSeconds);
+  // The time a sample stands for: since the last sample, and for the first
+  // since the fix before (not its whole baseline: the first rate would then
+  // count twenty times a later one's, and move the law at once by as much).
+  const double since_fix = fixes_.size() >= 2 ? t - fixes_[fixes_.size() - 2].first : dt;
+  const double w = any_ ? std::fmin(t - last_sample_t_, kMaxBaselineSeconds) : std::fmin(since_fix, kBaselineSeconds);
   if (any_ && fade_seconds_ > 0) {
     const double fade = std::exp(-(t - last_sample_t_) / fade_seconds_);
     sw_ *= fade, swx_ *= fade, swy_ *= fade, swxx_ *= fade, swxy_ *= fade;
@@ -59,10 +63,18 @@ DescentLawEstimate DescentLawFit::fit(const DescentLaw& set, double ground_m) co
     e.relative_sd = std::sqrt(1.0 / pa + xg * xg / pk);
     return e;
   }
+  // A fall far from the set law (a parachute that failed, or another one)
+  // loosens the prior on v0 as the distance grows, smoothly: the set law
+  // then gives way within a few minutes of such a fall, not after half an hour.
+  const double miss = (swy_ - k0 * swx_) / sw_ - a0;  // the fall's ln v0 at the set k, against the set
+  // Grown over the first kLooseningSeconds of fall, so that the prediction
+  // moves over a minute or two, not at one fix.
+  const double loosen = miss / (kPriorLoosening * kPriorSdLnV0) * std::fmin(1.0, seconds_ / kLooseningSeconds);
+  const double pa_fall = pa / (1.0 + loosen * loosen);
   // The posterior of (a, k): (P0 + X'WX / s2) theta = P0 theta0 + X'Wy / s2.
   const double s2 = sample_sd_ * sample_sd_;
-  const double m11 = pa + sw_ / s2, m12 = swx_ / s2, m22 = pk + swxx_ / s2;
-  const double b1 = pa * a0 + swy_ / s2, b2 = pk * k0 + swxy_ / s2;
+  const double m11 = pa_fall + sw_ / s2, m12 = swx_ / s2, m22 = pk + swxx_ / s2;
+  const double b1 = pa_fall * a0 + swy_ / s2, b2 = pk * k0 + swxy_ / s2;
   const double det = m11 * m22 - m12 * m12;
   if (!(det > 0)) return e;
   const double a = (m22 * b1 - m12 * b2) / det;

@@ -60,6 +60,10 @@ class DescentLawFit {
   // The prior: ln v0 to within 20 %, k to within 0.08.
   static constexpr double kPriorSdLnV0 = 0.20;
   static constexpr double kPriorSdExponent = 0.08;
+  // The prior on v0 counts 1 / (1 + (d / (kPriorLoosening * kPriorSdLnV0))^2)
+  // of itself, d the distance in ln v0 of the fall measured from the set law.
+  static constexpr double kPriorLoosening = 2.0;
+  static constexpr double kLooseningSeconds = 180.0;
   // The scatter of ln v over one second of samples: far above the receiver's
   // noise, since the rates over 20 s overlap and a real fall follows no law
   // exactly; chosen on three real flights (bench/prediction/real_flights.py:

@@ -29,6 +29,12 @@ struct LandingPrediction {
   double landing_latitude = 0;    // decimal degrees, north positive
   double landing_longitude = 0;   // decimal degrees, east positive, in [-180, 180)
   double time_to_landing_s = 0;   // from the fix it starts from
+  // The radius (m) around the landing that the payload came down inside at
+  // three checkpoints in four on real flights, at the height above the
+  // ground the prediction starts from and for its kind (landing_uncertainty.h).
+  double uncertainty_m = 0;
+  double ground_m = 0;              // the ground's height at the landing, m above sea level
+  bool ground_from_terrain = false;  // the elevation tiles gave it (else the flat ground)
   double v0_m_s = 0;              // the sea-level descent rate used
   bool v0_measured = false;       // measured in descent (else the setting)
   double descent_exponent = 0.5;  // k of the law v0 * (rho0 / rho)^k used
@@ -36,6 +42,10 @@ struct LandingPrediction {
   // Which law and rate, and how sure, in words for the page (French, Latin-1):
   // "descente v0 4.3 m/s x (rho0/rho)^0.58, mesurée sur 1450 s (+-4 % au sol)".
   std::string descent_text;
+  // Which winds, in words for the page (French, Latin-1): "vents: montée"
+  // or "vents: montée corrigés par la descente (+1.2 m/s E, -0.4 m/s N)".
+  std::string winds_text;
+  bool winds_corrected = false;   // the ascent's winds corrected by the descent's
   double highest_wind_m = 0;      // top of the highest band whose wind was measured
   std::vector<PredictedPoint> path;  // from the start fix to the landing, every few hundred metres of altitude
   // The limits of this prediction, in words for the operator (French, as the

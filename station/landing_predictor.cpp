@@ -6,8 +6,11 @@
 
 #include "station/atmosphere.h"
 #include "station/descent_integrator.h"
+#include "station/descent_to_ground.h"
 #include "station/journal_clock.h"
+#include "station/landing_uncertainty.h"
 #include "station/nmea_checksum.h"
+#include "terrain/terrain_tiles.h"
 #include "text/ansi.h"
 
 namespace vorn::station {
@@ -70,6 +73,12 @@ std::string number_text(double v, int decimals) {
   return buf;
 }
 
+// "+1.2", "-0.4"; what rounds to nothing is "+0.0", never "-0.0".
+std::string signed_text(double v) {
+  const double r = std::round(v * 10.0) / 10.0;
+  return r < 0 ? number_text(r, 1) : "+" + number_text(r == 0 ? 0.0 : r, 1);
+}
+
 std::string descent_law_text(const DescentLawEstimate& e) {
   std::string s = "descente v0 " + number_text(e.law.v0_m_s, 2) + " m/s x (rho0/rho)^" +
                   number_text(e.law.exponent, 2);
@@ -85,16 +94,29 @@ LandingPredictor::LandingPredictor(const PredictionSettings& settings)
   // Its tracker's summary counts the refusals of the positions it is handed.
   own_phase_->set_positions(&accepted_);
   outlook_.status = "pas de position valide";
+  open_terrain();
 }
 
 LandingPredictor::LandingPredictor(const PredictionSettings& settings, const FlightPhaseTracker& phases)
     : settings_(settings), phase_(&phases) {
   outlook_.status = "pas de position valide";
+  open_terrain();
 }
 
 void LandingPredictor::set_settings(const PredictionSettings& settings) {
+  const bool other_tiles = settings.terrain_folder != settings_.terrain_folder;
   settings_ = settings;
+  if (other_tiles) open_terrain();
   pending_ = last_.has_value();
+}
+
+void LandingPredictor::open_terrain() {
+  if (settings_.terrain_folder.empty()) terrain_.reset();
+  else terrain_ = std::make_shared<terrain::TerrainTiles>(settings_.terrain_folder);
+}
+
+bool LandingPredictor::terrain_in_use() const {
+  return !settings_.landing_height_m && terrain_ && terrain_->tile_count() > 0;
 }
 
 void LandingPredictor::set_restart_at_session(bool restart) {
@@ -112,6 +134,7 @@ void LandingPredictor::restart() {
   }
   winds_.clear();
   descent_fit_.clear();
+  wind_change_.clear();
   last_.reset();
   recent_.clear();
   waiting_pairs_.clear();
@@ -189,7 +212,12 @@ void LandingPredictor::take(const AcceptedPosition& a) {
   if (phase() == FlightPhase::Descent) {
     if (!descent_seen_t_) descent_seen_t_ = p.t;
     const double since = burst_t_ ? *burst_t_ : *descent_seen_t_;
-    if (p.t >= since + kAfterBurst) descent_fit_.add(p.t, p.altitude);
+    if (p.t >= since + kAfterBurst) {
+      descent_fit_.add(p.t, p.altitude);
+      if (last_ && last_->t >= since + kAfterBurst && p.t - last_->t <= kMaxPairSeconds)
+        wind_change_.add(p.t, displacement_m(last_->latitude, last_->longitude, p.latitude, p.longitude),
+                         p.t - last_->t, winds_.at(0.5 * (last_->altitude + p.altitude)));
+    }
   }
 
   recent_.emplace_back(p.t, p.altitude);
@@ -229,8 +257,17 @@ std::optional<double> LandingPredictor::ground_altitude() const {
   return launch_altitude_;
 }
 
+namespace {
+const LandingPrediction* first_prediction(const LandingOutlook& o) {
+  for (const auto* p : {&o.descent, &o.burst_now, &o.burst_at})
+    if (*p) return &**p;
+  return nullptr;
+}
+}  // namespace
+
 LandingPredictor::Ground LandingPredictor::ground_source() const {
   if (settings_.landing_height_m) return Ground::Setting;
+  if (const LandingPrediction* p = first_prediction(outlook_); p && p->ground_from_terrain) return Ground::Terrain;
   if (phase_->pad_altitude()) return Ground::Pad;
   return launch_altitude_ ? Ground::ClimbStart : Ground::Unknown;
 }
@@ -238,13 +275,23 @@ LandingPredictor::Ground LandingPredictor::ground_source() const {
 std::string LandingPredictor::ground_text() const {
   const std::optional<double> g = ground_altitude();
   const std::string metres = g ? " (" + number_text(*g, 0) + " m)" : std::string();
+  // Where the tiles were of no use, why.
+  std::string tiles;
+  if (terrain_ && !settings_.landing_height_m) {
+    if (!terrain_->errors().empty()) tiles = "; " + terrain_->errors().back();
+    else if (terrain_->tile_count() == 0) tiles = vcl::ansi(u8"; aucune tuile d'altitude dans ") + terrain_->folder();
+    else if (first_prediction(outlook_)) tiles = vcl::ansi(u8", pas de tuile d'altitude au posé prévu");
+  }
   switch (ground_source()) {
     case Ground::Setting: return "sol: [prediction] landing_height" + metres;
-    case Ground::Pad: return "sol: altitude du pad" + metres;
-    case Ground::ClimbStart: return vcl::ansi(u8"sol: altitude du début de la montée") + metres;
+    case Ground::Terrain:
+      return vcl::ansi(u8"sol: tuiles d'altitude (") + number_text(first_prediction(outlook_)->ground_m, 0) +
+             vcl::ansi(u8" m au posé prévu)");
+    case Ground::Pad: return "sol: altitude du pad" + metres + tiles;
+    case Ground::ClimbStart: return vcl::ansi(u8"sol: altitude du début de la montée") + metres + tiles;
     case Ground::Unknown: break;
   }
-  return vcl::ansi(u8"sol: inconnu, 0 m supposé");
+  return vcl::ansi(u8"sol: inconnu, 0 m supposé") + tiles;
 }
 
 std::optional<double> LandingPredictor::ascent_rate() const {
@@ -266,7 +313,12 @@ void LandingPredictor::add_limits(LandingPrediction& p, double top, bool ground_
   if (top > p.highest_wind_m + WindProfile::kBand)
     p.limits.push_back(vcl::ansi(u8"vents au-dessus de ") + number_text(p.highest_wind_m, 0) +
                        vcl::ansi(u8" m non mesurés"));
-  p.limits.push_back(vcl::ansi(u8"vents mesurés à la montée, supposés inchangés depuis"));
+  p.limits.push_back(p.winds_corrected ? vcl::ansi(u8"vents mesurés à la montée, corrigés par la descente")
+                                       : vcl::ansi(u8"vents mesurés à la montée, supposés inchangés depuis"));
+  if (p.ground_from_terrain) return;
+  if (terrain_in_use())
+    p.limits.push_back(vcl::ansi(u8"pas de tuile d'altitude au posé prévu: sol plat à ") + number_text(p.ground_m, 0) +
+                       " m");
   if (!ground_known) p.limits.push_back(vcl::ansi(u8"altitude du sol inconnue: 0 m supposé"));
 }
 
@@ -281,14 +333,51 @@ LandingPrediction LandingPredictor::descend_from(PredictionKind kind, const Pred
   p.rate_relative_sd = law.relative_sd;
   p.descent_text = descent_law_text(law);
   p.highest_wind_m = winds_.highest_measured().value_or(0.0);
-  const auto wind = [this](double h) { return winds_.at(h); };
   PathState s{from.latitude, from.longitude, from.altitude, 0.0};
   p.path.push_back({s.latitude, s.longitude, s.altitude, 0.0});
-  s = integrate_descent_law_with(s, ground, law.law, fast_density, wind, {}, &p.path);
+  const double fade = settings_.descent_wind_fade_m;
+  const bool measured = kind == PredictionKind::Descent && wind_change_.active();
+  const WindVector change = wind_change_.difference();
+  const std::string change_text = signed_text(change.east) + " m/s E, " + signed_text(change.north) + " m/s N";
+  if (measured && fade > 0) {
+    p.winds_corrected = true;
+    p.winds_text = vcl::ansi(u8"vents: montée corrigés par la descente (") + change_text + ")";
+    const double top = from.altitude;
+    const auto wind = [this, top, fade, change](double h) {
+      const double f = DescentWindCorrection::carried(top - h, fade);
+      const WindVector a = winds_.at(h);
+      return WindVector{a.east + f * change.east, a.north + f * change.north};
+    };
+    descend(s, law.law, ground, wind, p);
+  } else {
+    // The change measured is told even when it corrects nothing: it says how
+    // far the ascent's winds still hold.
+    p.winds_text = measured ? vcl::ansi(u8"vents: montée (écart mesuré à la descente ") + change_text + ")"
+                            : vcl::ansi(u8"vents: montée");
+    const auto wind = [this](double h) { return winds_.at(h); };
+    descend(s, law.law, ground, wind, p);
+  }
+  p.uncertainty_m = landing_uncertainty_m(kind, from.altitude - p.ground_m);
+  return p;
+}
+
+template <class Wind>
+void LandingPredictor::descend(PathState s, const DescentLaw& law, double ground, const Wind& wind,
+                               LandingPrediction& p) const {
+  if (terrain_in_use()) {
+    const auto ground_at = [&](double lat, double lon) { return terrain_->height(lat, lon).value_or(ground); };
+    const auto rate = [&](double h) { return law.rate(fast_density(h)); };
+    s = descend_to_ground(s, rate, wind, ground_at, {}, &p.path);
+    const std::optional<double> tile = terrain_->height(s.latitude, s.longitude);
+    p.ground_from_terrain = tile.has_value();
+    p.ground_m = tile.value_or(ground);
+  } else {
+    s = integrate_descent_law_with(s, ground, law, fast_density, wind, {}, &p.path);
+    p.ground_m = ground;
+  }
   p.landing_latitude = s.latitude;
   p.landing_longitude = s.longitude;
   p.time_to_landing_s = s.seconds;
-  return p;
 }
 
 const LandingOutlook& LandingPredictor::predict() {
@@ -354,15 +443,14 @@ LandingOutlook LandingPredictor::make_outlook() const {
     p.descent_exponent = law.law.exponent;
     p.rate_relative_sd = law.relative_sd;
     p.descent_text = descent_law_text(law);
+    p.winds_text = vcl::ansi(u8"vents: montée");
     p.highest_wind_m = winds_.highest_measured().value_or(0.0);
     const auto wind = [this](double h) { return winds_.at(h); };
     PathState s{at.latitude, at.longitude, at.altitude, 0.0};
     p.path.push_back({s.latitude, s.longitude, s.altitude, 0.0});
     s = integrate_ascent_with(s, top, *rate, wind, {}, &p.path);
-    s = integrate_descent_law_with(s, ground, law.law, fast_density, wind, {}, &p.path);
-    p.landing_latitude = s.latitude;
-    p.landing_longitude = s.longitude;
-    p.time_to_landing_s = s.seconds;
+    descend(s, law.law, ground, wind, p);
+    p.uncertainty_m = landing_uncertainty_m(PredictionKind::BurstAt, at.altitude - p.ground_m);
     p.limits.push_back(vcl::ansi(u8"montée supposée à ") + number_text(*rate, 1) + vcl::ansi(u8" m/s jusqu'à ") +
                        number_text(top, 0) + " m");
     add_limits(p, top, set_ground.has_value());

@@ -19,11 +19,16 @@
 //   descent        down from the last fix, under the law v0 * (rho0/rho)^k
 //                  fitted to all the fixes from 60 s after the burst on (the
 //                  fall before the parachute opens left out), the set law its
-//                  prior (descent_law.h): the set law until such fixes exist
+//                  prior (descent_law.h): the set law until such fixes exist;
+//                  the ascent's winds below the payload corrected by the
+//                  change the same fixes measured (descent_winds.h)
 //
-// The ground is the landing_height setting, else the pad's altitude whenever
-// a pad was seen, else the altitude the climb started from, else 0 m (said in
-// the limits). Each prediction carries the limits of what it
+// The ground is the landing_height setting, else the elevation tiles of the
+// terrain setting where they give a height (the descent ends where its path
+// meets them), else the pad's altitude whenever a pad was seen, else the
+// altitude the climb started from, else 0 m (said in the limits). Each
+// prediction carries the radius its landing came down inside at three
+// checkpoints in four on real flights (landing_uncertainty.h). Each prediction carries the limits of what it
 // knows, in French: the descent rate not measured yet, winds above the
 // highest measured band, winds that may have changed since they were measured.
 #include <deque>
@@ -35,11 +40,17 @@
 #include <utility>
 
 #include "station/consumer.h"
+#include "station/descent_integrator.h"
 #include "station/descent_law.h"
+#include "station/descent_winds.h"
 #include "station/flight_phase.h"
 #include "station/landing_prediction.h"
 #include "station/prediction_settings.h"
 #include "station/wind_profile.h"
+
+namespace terrain {
+class TerrainTiles;
+}
 
 namespace vorn::station {
 
@@ -113,12 +124,16 @@ class LandingPredictor : public Consumer, private PositionListener {
   // The phase the predictions follow: the tracker's coarse reading (coarse_phase.h).
   FlightPhase phase() const { return phase_->coarse().phase(); }
   const std::optional<PredictorFix>& last_fix() const { return last_; }
-  // The ground the predictions go down to, when known, and where it comes from.
+  // The flat ground the predictions go down to where no tile gives one, when
+  // known, and where the last prediction's ground came from.
   std::optional<double> ground_altitude() const;
-  enum class Ground { Setting, Pad, ClimbStart, Unknown };
+  enum class Ground { Setting, Terrain, Pad, ClimbStart, Unknown };
   Ground ground_source() const;
-  // What the page says of it, in French (Latin-1): "sol: altitude du pad (1596 m)".
+  // What the page says of it, in French (Latin-1): "sol: altitude du pad
+  // (1596 m)", "sol: tuiles d'altitude (1523 m au posé prévu)".
   std::string ground_text() const;
+  // The elevation tiles of the terrain setting (nothing without it).
+  const terrain::TerrainTiles* terrain() const { return terrain_.get(); }
 
  private:
   // Two consecutive fixes: a wind sample.
@@ -134,6 +149,12 @@ class LandingPredictor : public Consumer, private PositionListener {
   LandingOutlook make_outlook() const;
   LandingPrediction descend_from(PredictionKind kind, const PredictorFix& from, const DescentLawEstimate& law,
                                  double ground) const;
+  // Down from `s` under `law` to the ground: the tiles' where they give one
+  // (when in use), else the flat `ground`; fills p's landing, time and ground.
+  template <class Wind>
+  void descend(PathState s, const DescentLaw& law, double ground, const Wind& wind, LandingPrediction& p) const;
+  bool terrain_in_use() const;
+  void open_terrain();
   DescentLawEstimate set_law(double ground) const;
   std::optional<double> ascent_rate() const;
   // The descent law fitted to the fixes under the parachute, the set law its prior.
@@ -141,6 +162,9 @@ class LandingPredictor : public Consumer, private PositionListener {
   void add_limits(LandingPrediction& p, double top, bool ground_known) const;
 
   PredictionSettings settings_;
+  // The tiles of settings_.terrain_folder; their cache changes as
+  // predictions read them (one thread).
+  std::shared_ptr<terrain::TerrainTiles> terrain_;
   AcceptedPositions accepted_{this};
   std::unique_ptr<FlightPhaseTracker> own_phase_;  // when it reads the stream itself
   const FlightPhaseTracker* phase_ = nullptr;      // its own, or the one it follows
@@ -150,6 +174,7 @@ class LandingPredictor : public Consumer, private PositionListener {
 
   WindProfile winds_;
   DescentLawFit descent_fit_;  // the fixes from 60 s after the burst on
+  DescentWindCorrection wind_change_;  // the same fixes' drift against the ascent's winds
   std::optional<PredictorFix> last_;
   std::deque<std::pair<double, double>> recent_;  // time and altitude of the fixes of the last 120 s
   std::deque<Pair> waiting_pairs_;  // on the pad or before the phase is known: the last 120 s of pairs

@@ -32,6 +32,9 @@ PredictionSettings prediction_settings(const SettingLookup& setting) {
     s.burst_altitude_m = *v;
   s.landing_height_m =
       read("landing_height", -500.0, 9000.0, u8"une altitude en mètres entre -500 et 9000 est attendue");
+  if (auto v = read("descent_wind_fade", 0.0, 1000000.0, u8"une profondeur en mètres entre 0 et 1000000 est attendue"))
+    s.descent_wind_fade_m = *v;
+  if (const auto v = setting("terrain")) s.terrain_folder = std::string(trimmed_setting(*v));
   return s;
 }
 

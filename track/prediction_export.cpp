@@ -24,6 +24,12 @@ std::string description_of(const LandingPrediction& p) {
   char b[160];
   std::snprintf(b, sizeof b, "%s, v0 %.1f m/s", duration_text(p.time_to_landing_s).c_str(), p.v0_m_s);
   std::string s = vcl::ansi(u8"posé dans ") + b + (p.v0_measured ? vcl::ansi(u8" (mesurée)") : vcl::ansi(u8" (configurée)"));
+  if (!p.descent_text.empty()) s += "; " + p.descent_text;
+  if (!p.winds_text.empty()) s += "; " + p.winds_text;
+  if (p.uncertainty_m > 0) {
+    std::snprintf(b, sizeof b, "%.0f m", p.uncertainty_m);
+    s += vcl::ansi(u8"; incertitude ") + b + vcl::ansi(u8" (rayon: sur des vols réels, trois posés sur quatre dedans)");
+  }
   for (const std::string& limit : p.limits) s += "; " + limit;
   return s;
 }

@@ -24,6 +24,16 @@ below each height above the ground.
 The journals are taken beside the truth file, NAME.journal for each NAME in
 it. --settings adds a settings file's [prediction] keys (landing_height is
 always the pad's). Exit status 0, or 2 when nothing could be measured.
+
+--bands prints, by kind of prediction and band of height above the ground,
+the errors at checkpoints every 100 m of height (descent: the first descent
+row at or below each 100 m after the burst; burst_at: the first ascent row at
+or above each; burst_now: the same over the last 600 s before the burst,
+where "burst now" is close to what happened): their count, median, 75th
+percentile and worst; the share of them whose true landing lies inside the
+prediction's uncertainty_m (the coverage); the same share for a radius
+measured on the other flights alone (leave one flight out); and the
+75th percentiles as the rows of the station's table.
 """
 import argparse
 import csv
@@ -38,6 +48,11 @@ import tempfile
 
 R = 6371008.8
 CHECKPOINTS_KM = [25, 15, 10, 5, 2]
+# Lower edges of the bands of height above the ground (m) the errors are told by.
+BANDS_M = [0, 500, 1000, 2000, 3500, 5000, 7500, 10000, 15000, 20000, 25000]
+BAND_STEP_M = 100
+BURST_NOW_SECONDS = 600
+PERCENTILE = 75
 
 
 def distance_m(lat0, lon0, lat1, lon1):
@@ -116,6 +131,7 @@ def measure_flight(decode, journal, truth, extra_settings):
     settings = "[prediction]\n" + extra_settings + "landing_height=%.1f\n" % pad
     rows = run_predictions(decode, journal, settings)
     fixes = read_fixes(journal)
+    checkpoints = band_checkpoints(rows, truth)
     land = truth["land"]
     burst_t = truth["burst"]["t"]
 
@@ -147,7 +163,93 @@ def measure_flight(decode, journal, truth, extra_settings):
         r = next((r for r in descent if float(r["altitude_m"]) - pad <= km * 1000), None)
         if r and truth["burst"]["alt"] - pad > km * 1000:
             points.append(point(r, "%d km" % km))
-    return points
+    return points, checkpoints
+
+
+def band_of(height):
+    return max(i for i, low in enumerate(BANDS_M) if height >= low or i == 0)
+
+
+def band_name(i):
+    low = BANDS_M[i]
+    return "%g-%g km" % (low / 1000, BANDS_M[i + 1] / 1000) if i + 1 < len(BANDS_M) else "%g km up" % (low / 1000)
+
+
+def band_checkpoints(rows, truth):
+    """(kind, height above the ground, error m, uncertainty_m or None) every 100 m of height."""
+    pad, burst_t, land = truth["pad"], truth["burst"]["t"], truth["land"]
+    out = []
+
+    def take(selected, downwards):
+        next_mark = None
+        for r in selected:
+            h = float(r["altitude_m"]) - pad
+            mark = math.floor(h / BAND_STEP_M) if downwards else math.ceil(h / BAND_STEP_M)
+            if next_mark is None:
+                next_mark = mark
+            if (mark <= next_mark) if downwards else (mark >= next_mark):
+                err = distance_m(float(r["landing_latitude"]), float(r["landing_longitude"]), land["lat"], land["lon"])
+                u = r.get("uncertainty_m")
+                out.append((r["kind"], h, err, float(u) if u not in (None, "") else None))
+                next_mark = mark - 1 if downwards else mark + 1
+
+    take([r for r in rows if r["kind"] == "descent" and float(r["utc_seconds"]) > burst_t], True)
+    take([r for r in rows if r["kind"] == "burst_at" and float(r["utc_seconds"]) <= burst_t], False)
+    take([r for r in rows if r["kind"] == "burst_now" and burst_t - BURST_NOW_SECONDS <= float(r["utc_seconds"]) <= burst_t],
+         False)
+    return out
+
+
+def percentile(values, q):
+    v = sorted(values)
+    if not v:
+        return None
+    x = (len(v) - 1) * q / 100.0
+    i = int(math.floor(x))
+    return v[i] if i + 1 >= len(v) else v[i] + (x - i) * (v[i + 1] - v[i])
+
+
+def print_bands(by_flight):
+    """by_flight: name -> band checkpoints. Returns the coverage (%) of each
+    (kind, band) whose predictions told a radius."""
+    coverage = {}
+    print()
+    print("errors by height above the ground (checkpoints every %d m), the %dth percentile the radius" %
+          (BAND_STEP_M, PERCENTILE))
+    print("%-9s %-11s %5s %9s %9s %9s  %9s  %9s" % ("kind", "band", "n", "median m", "p%d m" % PERCENTILE, "worst m",
+                                                   "covered", "loo cov."))
+    table = {}
+    for kind in ("descent", "burst_now", "burst_at"):
+        for b in range(len(BANDS_M)):
+            points = {n: [p for p in ps if p[0] == kind and band_of(p[1]) == b] for n, ps in by_flight.items()}
+            errors = [p[2] for ps in points.values() for p in ps]
+            if not errors:
+                continue
+            radius = percentile(errors, PERCENTILE)
+            table.setdefault(kind, []).append((b, radius))
+            told = [p for ps in points.values() for p in ps if p[3] is not None]
+            covered = "        -"
+            if told:
+                coverage[(kind, band_name(b))] = 100.0 * sum(p[2] <= p[3] for p in told) / len(told)
+                covered = "%8.0f%%" % coverage[(kind, band_name(b))]
+            # The radius measured on the other flights, tried on each one.
+            inside = total = 0
+            for n, ps in points.items():
+                others = [p[2] for m, qs in points.items() if m != n for p in qs]
+                if not others or not ps:
+                    continue
+                r = percentile(others, PERCENTILE)
+                inside += sum(p[2] <= r for p in ps)
+                total += len(ps)
+            loo = "%8.0f%%" % (100.0 * inside / total) if total else "        -"
+            print("%-9s %-11s %5d %9.0f %9.0f %9.0f  %s  %s" % (kind, band_name(b), len(errors),
+                                                              statistics.median(errors), radius, max(errors), covered,
+                                                              loo))
+    print()
+    print("the table's rows (lower edge of the band in m, radius in m):")
+    for kind, rows in table.items():
+        print("  %s: %s" % (kind, ", ".join("{%d, %.0f}" % (BANDS_M[b], r) for b, r in rows)))
+    return coverage
 
 
 def summary(values):
@@ -163,8 +265,16 @@ def main():
     ap.add_argument("--truth", required=True, help="truth.json; the journals beside it")
     ap.add_argument("--settings", help="a settings file whose [prediction] keys are added")
     ap.add_argument("--per-flight", action="store_true", help="also each flight's figures")
+    ap.add_argument("--bands", action="store_true", help="also the errors and coverage by height band")
+    ap.add_argument("--calibrate", action="store_true",
+                    help="add the [prediction] keys that vorn-decode --calibrate gives from the journals")
+    ap.add_argument("--coverage-between", nargs=2, type=float, metavar=("LOW", "HIGH"),
+                    help="with --bands: exit status 1 unless each band's coverage is within LOW-HIGH %%")
     a = ap.parse_args()
 
+    if not os.path.exists(a.truth):
+        print("no truth file %s: nothing to measure" % a.truth, file=sys.stderr)
+        return 77
     with open(a.truth) as f:
         truths = json.load(f)
     extra = ""
@@ -178,13 +288,22 @@ def main():
                 elif in_group and "=" in s and not s.startswith(("#", ";")) and not s.startswith("landing_height"):
                     extra += s + "\n"
     folder = os.path.dirname(os.path.abspath(a.truth))
+    if a.calibrate:
+        journals = [os.path.join(folder, n + ".journal") for n in sorted(truths)]
+        journals = [j for j in journals if os.path.exists(j)]
+        body = subprocess.run([a.decode, "--calibrate"] + journals, check=True, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE).stdout.decode("latin-1")
+        print("calibrated: " + ", ".join(body.split()))
+        extra += body
     by_checkpoint = {}
+    by_flight = {}
     for name, truth in sorted(truths.items()):
         journal = os.path.join(folder, name + ".journal")
         if not os.path.exists(journal):
             print("%s: no journal %s, left out" % (name, journal), file=sys.stderr)
             continue
-        for p in measure_flight(a.decode, journal, truth, extra):
+        points, by_flight[name] = measure_flight(a.decode, journal, truth, extra)
+        for p in points:
             by_checkpoint.setdefault(p["checkpoint"], []).append((name, p))
     if not by_checkpoint:
         print("nothing measured", file=sys.stderr)
@@ -216,6 +335,18 @@ def main():
                     name, label, p["error_m"], p["time_error_s"],
                     "%.0f" % p["mirrored_m"] if p["mirrored_m"] is not None else "-",
                     "%.0f" % p["carried_m"] if p["carried_m"] is not None else "-", p["v0"]))
+    if a.bands:
+        coverage = print_bands(by_flight)
+        if a.coverage_between:
+            low, high = a.coverage_between
+            outside = {k: v for k, v in coverage.items() if not low <= v <= high}
+            if not coverage or outside:
+                for (kind, band), v in sorted(outside.items()):
+                    print("%s %s: the true landing inside the radius at %.0f %% of the checkpoints, not %g-%g %%" %
+                          (kind, band, v, low, high), file=sys.stderr)
+                if not coverage:
+                    print("no prediction told a radius", file=sys.stderr)
+                return 1
     return 0
 
 

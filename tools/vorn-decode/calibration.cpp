@@ -26,7 +26,10 @@ DescentCalibration::DescentCalibration(station::LandingPredictor& predictor) : p
   });
 }
 
-void DescentCalibration::journal_started(const std::string& name) { flights_.push_back({name, {}}); }
+// Each flight fitted without fading: its upper fall counts as its lower.
+void DescentCalibration::journal_started(const std::string& name) {
+  flights_.push_back({name, station::DescentLawFit::Calibration()});
+}
 
 bool DescentCalibration::finish(std::ostream& out, std::ostream& err, const station::PredictionSettings& set) {
   // The prior hardly counts here: hours of fall against it.

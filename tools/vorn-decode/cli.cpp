@@ -310,8 +310,9 @@ std::string help_text() {
          "                 kinds: DIR/telemetry.csv, DIR/gga.csv, DIR/aprs.csv (DIR is\n"
          "                 made when missing)\n"
          "  --jobs N       decode on N threads (default: the cores it may run on that\n"
-         "                 no other task is running on, at least 1); the\n"
-         "                 output is the same whatever N\n"
+         "                 no other task is running on when two or more are and\n"
+         "                 the journals hold 24 MB or more, else 1); the output\n"
+         "                 is the same whatever N\n"
          "  --each         each journal a flight of its own: its elapsed time, counters\n"
          "                 and (--summary) report start afresh\n"
          "  --predict      instead of the frames, the landing predictions along the\n"
@@ -319,7 +320,9 @@ std::string help_text() {
          "                 prediction made at it (journal_time, utc_seconds,\n"
          "                 altitude_m, phase, kind: descent, burst_now or burst_at,\n"
          "                 landing_latitude, landing_longitude, time_to_landing_s,\n"
-         "                 v0_m_s); with --format gpx or kml, the track with the last\n"
+         "                 v0_m_s, uncertainty_m: the radius in metres the landing came\n"
+         "                 down inside at three checkpoints in four on real flights);\n"
+         "                 with --format gpx or kml, the track with the last\n"
          "                 prediction, the last position and the landing as waypoints\n"
          "                 or placemarks and the predicted path\n"
          "  --calibrate    instead of the frames, the descent law fitted to the descents\n"
@@ -329,7 +332,7 @@ std::string help_text() {
          "                 each flight's fit on standard error\n"
          "  --settings FILE  with --predict: the [prediction] group of FILE\n"
          "                 (descent_rate=, descent_exponent=, burst_altitude=,\n"
-         "                 landing_height=); with\n"
+         "                 landing_height=, descent_wind_fade=); with\n"
          "                 --predict, --summary or --events: its [payload] callsign=\n"
          "                 (the payload's APRS sources, SSID included, comma-separated;\n"
          "                 without it the payload is recognised from the GGA track)\n"
@@ -372,7 +375,9 @@ bool read_settings_file(const std::string& path, std::string& text, std::ostream
 }  // namespace
 
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  const Options o = parse_options(args, default_jobs());
+  // --jobs not given: 0, chosen once the journals are known.
+  Options o = parse_options(args, 0);
+  if (o.error.empty() && o.jobs == 0) o.jobs = default_jobs(o.inputs);
   if (!o.error.empty()) {
     err << "vorn-decode: " << o.error << " (see --help)\n";
     return 2;

@@ -26,7 +26,7 @@ struct Options {
   bool sqlite = false;                // --format sqlite (with -o FILE)
   std::optional<std::string> split;   // --split DIR: the CSV by kind, one file a kind
   int jobs = 1;                       // --jobs N
-  std::size_t chunk_bytes = 0;        // --chunk-bytes N (0: chosen from the jobs)
+  std::size_t chunk_bytes = 0;        // --chunk-bytes N (0: the default, 128 KB)
   bool each = false;                  // --each: each journal a flight of its own
   bool quiet = false;
   bool help = false;

@@ -13,16 +13,15 @@ namespace {
 // the memory of their tables (a CSV formatter keeps the texts of the
 // measures, about half a megabyte).
 constexpr int kMaxThreads = 16;
-// The bytes of journal on their way at once, over all chunks: a chunk's
-// decoded records and its output take about ten times its bytes, so the
-// whole stays within some tens of megabytes whatever the number of jobs.
-constexpr std::size_t kBytesInFlight = 6u << 20;
-// Each chunk handed over costs a few wake-ups of threads, and on a busy
-// machine a woken thread waits for a core: chunks of 32 KB (2 MB among 47
-// chunks at 15 jobs) made the threads slower than one while every core was
-// busy; from 128 KB on they are faster (README, "On several threads").
-constexpr std::size_t kMinChunk = 128u << 10;
-constexpr std::size_t kMaxChunk = 1u << 20;
+// The bytes of a chunk. Each chunk handed over costs a few wake-ups of
+// threads, and on a busy machine a woken thread waits for a core: chunks of
+// 32 KB made fifteen threads slower than one while every core was busy. A
+// chunk's decoded records and its output take about ten times its bytes,
+// memory that the first chunks touch for the first time: larger chunks
+// (up to 1 MB, 6 MB shared among the chunks on their way) made four to six
+// threads slower than 128 KB, idle or busy, most of all on journals of a
+// few tens of megabytes (README, "On several threads").
+constexpr std::size_t kChunk = 128u << 10;
 
 }  // namespace
 
@@ -43,14 +42,11 @@ ParallelDecoder::ParallelDecoder(ChunkOutput& output, ParallelOptions options)
   // that the machine holds back keeps its chunk's successors waiting; with
   // two more each the others go on meanwhile. And two more: one being
   // read, one being written. Behind a slow writer the threads are ahead
-  // anyway: two a thread, in half the bytes.
+  // anyway: two a thread.
   max_in_flight_ = (options_.slow_writer ? 2 : 3) * static_cast<std::size_t>(threads) + 2;
-  const std::size_t bytes_in_flight = options_.slow_writer ? kBytesInFlight / 2 : kBytesInFlight;
   decoded_.resize(max_in_flight_);
   formatted_.resize(max_in_flight_);
-  chunk_bytes_ = options_.chunk_bytes != 0
-                     ? options_.chunk_bytes
-                     : std::clamp(bytes_in_flight / max_in_flight_, kMinChunk, kMaxChunk);
+  chunk_bytes_ = options_.chunk_bytes != 0 ? options_.chunk_bytes : kChunk;
   // Each thread makes its own formatter (its tables fill its own memory,
   // all at once rather than one after the other here); the first one made
   // here tells whether the output has formatters at all.

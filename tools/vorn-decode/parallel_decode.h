@@ -72,12 +72,12 @@ class ChunkOutput {
 
 struct ParallelOptions {
   int jobs = 1;                       // worker threads
-  std::size_t chunk_bytes = 0;        // bytes of a chunk (0: chosen from the jobs)
+  std::size_t chunk_bytes = 0;        // bytes of a chunk (0: 128 KB)
   bool each = false;                  // each journal a flight of its own
   bool projection = true;             // the GGA fixes' UTM values and distances (StationCore::set_projection)
   // An output whose one writer is slower than the threads (SQLite) keeps
   // every chunk on its way waiting, each holding several times its bytes:
-  // it asks for fewer and smaller chunks, which costs it no speed.
+  // it asks for fewer chunks, which costs it no speed.
   bool slow_writer = false;
 };
 

@@ -20,7 +20,7 @@ std::string_view kind_name(station::PredictionKind k) {
 
 std::string_view prediction_csv_header() {
   return "journal_time,utc_seconds,altitude_m,phase,kind,landing_latitude,landing_longitude,time_to_landing_s,"
-         "v0_m_s";
+         "v0_m_s,uncertainty_m";
 }
 
 PredictionCsv::PredictionCsv(std::ostream& out, station::LandingPredictor& predictor) : out_(out) {
@@ -49,6 +49,8 @@ PredictionCsv::PredictionCsv(std::ostream& out, station::LandingPredictor& predi
       append_number(row, (*p)->time_to_landing_s, 1);
       row += ',';
       append_number(row, (*p)->v0_m_s, 3);
+      row += ',';
+      append_number(row, (*p)->uncertainty_m, 0);
       row += '\n';
     }
     out_ << row;

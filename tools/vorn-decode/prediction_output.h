@@ -10,7 +10,7 @@
 
 namespace vorn::decode {
 
-// journal_time,utc_seconds,altitude_m,phase,kind,landing_latitude,landing_longitude,time_to_landing_s,v0_m_s
+// journal_time,utc_seconds,altitude_m,phase,kind,landing_latitude,landing_longitude,time_to_landing_s,v0_m_s,uncertainty_m
 std::string_view prediction_csv_header();
 
 // Writes the header at once, then the rows as the predictor makes them

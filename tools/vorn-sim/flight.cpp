@@ -47,7 +47,14 @@ Flight::Flight(const FlightParams& p) : p_(p), rng_(p.seed) {
   }
 }
 
-Wind Flight::wind_at(double h) const {
+double Flight::descent_rate_at(double h, double since_burst) const {
+  if (p_.no_chute || since_burst < p_.chute_delay) return p_.free_fall_rate;
+  if (!(p_.descent_rate_high > 0)) return p_.descent_rate;
+  const double f = std::clamp((h - 8000.0) / 12000.0, 0.0, 1.0);
+  return p_.descent_rate + f * (p_.descent_rate_high - p_.descent_rate);
+}
+
+Wind Flight::wind_at(double h, double at_t) const {
   // A westerly that strengthens up to the jet stream near 11 km, calms in
   // the lower stratosphere and turns east again higher up, veering with height.
   const double km = h / 1000.0;
@@ -57,7 +64,12 @@ Wind Flight::wind_at(double h) const {
   // Direction towards which it blows, radians clockwise from north.
   double towards = kPi / 2 + wind_turn_ + 0.35 * std::sin(km / 4.0);
   if (km > 20.0) towards += kPi * std::min(1.0, (km - 20.0) / 6.0);  // stratospheric easterlies
-  return {speed * std::sin(towards), speed * std::cos(towards)};
+  Wind w{speed * std::sin(towards), speed * std::cos(towards)};
+  if (p_.shear_speed != 0) {
+    const double centre = p_.ground_alt + 2000.0 + p_.shear_rise * std::max(0.0, at_t - p_.pad_time) / 3600.0;
+    w.north += p_.shear_speed * std::exp(-std::pow((h - centre) / 750.0, 2));
+  }
+  return w;
 }
 
 void Flight::step() {
@@ -89,8 +101,9 @@ void Flight::step() {
       case Phase::Descent: {
         // Terminal speed under the parachute grows as the air thins: the
         // sea-level rate times sqrt(rho0 / rho), taken half a step down.
+        const double v0 = descent_rate_at(alt, t - truth.burst.t);
         const double start = vorn::station::descent_factor(alt);
-        vz = -p_.descent_rate * vorn::station::descent_factor(alt - 0.5 * p_.descent_rate * start * dt);
+        vz = -v0 * vorn::station::descent_factor(alt - 0.5 * v0 * start * dt);
         break;
       }
       case Phase::Landed:

@@ -1,9 +1,11 @@
 #pragma once
 // The flight of a balloon payload, one second at a time: ascent at about
 // 5 m/s, burst near 30 km, descent under parachute at v0 * sqrt(rho0 /
-// rho(h)) in the standard atmosphere, drift with a wind that turns and
-// strengthens with height (and, if asked, gusts that change with time), and
-// the board's sensors read in the air the payload flies through.
+// rho(h)) in the standard atmosphere (if asked, v0 higher high up, a
+// parachute that opens late or never), drift with a wind that turns and
+// strengthens with height (and, if asked, gusts and a layer of shear that
+// change with time), and the board's sensors read in the air the payload
+// flies through.
 #include <cstdint>
 #include <random>
 
@@ -16,6 +18,18 @@ struct FlightParams {
   double burst_alt = 0;        // metres; 0: drawn from the seed near 30 km
   double ascent_rate = 5.0;    // m/s
   double descent_rate = 5.0;   // m/s under parachute at sea level (the station's default setting)
+  // The sea-level-equivalent rate above 20 km (0: descent_rate): real
+  // parachutes fall faster high up than the square-root law says; between
+  // 8 and 20 km the rate goes from descent_rate to this one.
+  double descent_rate_high = 0;
+  double chute_delay = 0;      // seconds after the burst before the parachute opens
+  bool no_chute = false;       // it never opens
+  double free_fall_rate = 15.0;  // m/s at sea level, the payload and the balloon's remains without it
+  // A layer of wind blowing north, shear_speed m/s at its centre, 1.5 km
+  // thick, centred 2 km above the launch at the launch and rising
+  // shear_rise metres an hour: winds that change during the flight.
+  double shear_speed = 0;
+  double shear_rise = 1500.0;
   bool gusts = false;          // slow random gusts: a wind that changes with time, not only with height
   double pad_time = 0;         // seconds on the ground before the launch
   std::uint64_t seed = 1;
@@ -81,7 +95,11 @@ class Flight {
   int satellites = 9;
   double hdop = 1.0;
 
-  Wind wind_at(double alt) const;
+  // The wind at an altitude at time t of the flight.
+  Wind wind_at(double alt) const { return wind_at(alt, t); }
+  Wind wind_at(double alt, double at_t) const;
+  // The sea-level-equivalent descent rate at an altitude, `burst_t` seconds after the burst.
+  double descent_rate_at(double alt, double since_burst) const;
   std::mt19937_64& rng() { return rng_; }
   double gauss(double sd) { return std::normal_distribution<double>(0.0, sd)(rng_); }
   double uniform(double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng_); }

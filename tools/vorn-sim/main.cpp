@@ -43,7 +43,7 @@ const char* kHelp =
     "Each second of flight brings a GGA fix and a telemetry frame; every 30 s an APRS\n"
     "position report follows. Lines end with CR LF. The flight climbs at about 5 m/s to a\n"
     "burst near 30 km, falls under a parachute that slows as the air thickens, and drifts\n"
-    "with a wind that changes with height only (unless --gusts).\n"
+    "with a wind that changes with height only (unless --gusts or --shear).\n"
     "\n"
     "Uplink: the TNC starts in command mode; \"CONV\" puts it in converse mode, after which\n"
     "the board obeys !S1vvv! and !S2vvv! (servo positions, shown in measures 6 and 7 as\n"
@@ -59,8 +59,19 @@ const char* kHelp =
     "  --ascent M/S      ascent rate (5)\n"
     "  --descent M/S     descent rate under the parachute at sea level (5); higher up it\n"
     "                    is this times sqrt(rho0 / rho(h)) in the standard atmosphere\n"
+    "  --descent-high M/S the sea-level-equivalent rate above 20 km (as --descent): a\n"
+    "                    parachute that falls faster high up, as real ones do; from\n"
+    "                    8 to 20 km the rate goes from --descent to this one\n"
+    "  --chute-delay S   the parachute opens S seconds after the burst (0); until\n"
+    "                    then the payload falls at --free-fall\n"
+    "  --no-chute        the parachute never opens\n"
+    "  --free-fall M/S   the sea-level-equivalent rate without the parachute (15)\n"
     "  --gusts           add slow random gusts: the wind then changes with time, not\n"
     "                    only with height\n"
+    "  --shear M/S       add a layer of wind blowing north, M/S at its centre, 1.5 km\n"
+    "                    thick, 2 km above the launch at the launch and rising with\n"
+    "                    time: the descent meets other winds than the ascent (0)\n"
+    "  --shear-rise M/H  how fast the layer rises, metres an hour (1500)\n"
     "  --seed N          seed of every random part (1)\n"
     "  --utc HHMMSS      UTC time of the launch (now)\n"
     "  --speed F         time factor: F seconds of flight each second, bytes at F times the\n"
@@ -158,8 +169,20 @@ Options parse(int argc, char** argv) {
       number(o.flight.ascent_rate, 0.5, 20);
     } else if (a == "--descent") {
       number(o.flight.descent_rate, 0.5, 100);
+    } else if (a == "--descent-high") {
+      number(o.flight.descent_rate_high, 0.5, 100);
+    } else if (a == "--chute-delay") {
+      number(o.flight.chute_delay, 0, 1e6);
+    } else if (a == "--no-chute") {
+      o.flight.no_chute = true;
+    } else if (a == "--free-fall") {
+      number(o.flight.free_fall_rate, 0.5, 200);
     } else if (a == "--gusts") {
       o.flight.gusts = true;
+    } else if (a == "--shear") {
+      number(o.flight.shear_speed, -100, 100);
+    } else if (a == "--shear-rise") {
+      number(o.flight.shear_rise, -100000, 100000);
     } else if (a == "--seed") {
       if (const char* v = value()) {
         char* end = nullptr;

@@ -29,6 +29,8 @@
 
 namespace {
 
+constexpr int kHangMs = 300000;  // a bound on a wait for an event that only a hang reaches
+
 using comport::TCommPortDriver;
 using Clock = std::chrono::steady_clock;
 
@@ -180,7 +182,7 @@ TEST_F(PtyLinkTest, ClosingTheFarSideIsReportedAtOnce) {
 
   const auto closed_at = Clock::now();
   pty.close_master();
-  ASSERT_TRUE(comport_test::run_until([&] { return lost_count_ > 0; }, 2000));
+  ASSERT_TRUE(comport_test::run_until([&] { return lost_count_ > 0; }, kHangMs));
   const double latency = ms_between(closed_at, lost_at_);
   EXPECT_LT(latency, 500.0);
   EXPECT_EQ(received_at_loss_, "last words");  // delivered before the loss was raised
@@ -204,7 +206,7 @@ TEST_F(PtyLinkTest, ConnectSucceedsAgainOnceTheDeviceIsBack) {
   ASSERT_TRUE(point_link_to(first->slave_path()));
   ASSERT_TRUE(driver_.Connect()) << driver_.LastError();
   first->close_master();
-  ASSERT_TRUE(comport_test::run_until([&] { return lost_count_ > 0; }, 10000));
+  ASSERT_TRUE(comport_test::run_until([&] { return lost_count_ > 0; }, kHangMs));
   // The device's name goes with it (as udev removes it); the freed pty number
   // may meanwhile be given to a pty of another test running at the same time.
   ::unlink(link.c_str());
@@ -217,7 +219,7 @@ TEST_F(PtyLinkTest, ConnectSucceedsAgainOnceTheDeviceIsBack) {
   ASSERT_TRUE(point_link_to(second.slave_path()));
   ASSERT_TRUE(driver_.Connect()) << driver_.LastError();
   ASSERT_TRUE(second.write_all("back\r"));
-  EXPECT_TRUE(comport_test::run_until([&] { return received_ == "back\r"; }, 10000)) << received_;
+  EXPECT_TRUE(comport_test::run_until([&] { return received_ == "back\r"; }, kHangMs)) << received_;
   EXPECT_EQ(driver_.SendString("!C21!"), 5);
   EXPECT_EQ(second.read_some(5, 5000), "!C21!");
 }

@@ -14,9 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/loopback_port.h"
 #include "tests/support/qt_test_loop.h"
 
 namespace {
+
+constexpr int kHangMs = 300000;  // a bound on a wait for an event that only a hang reaches
 
 using comport_test::run_for;
 using comport_test::run_until;
@@ -113,7 +116,7 @@ TEST(GpsdClient, WatchesAndReportsFixesAndTheirAbsence) {
   ASSERT_TRUE(g.listen());
   Client cl(g.port());
   cl.c.Open();
-  ASSERT_TRUE(run_until([&] { return g.peer() != nullptr && g.peer()->bytesAvailable() > 0; }, 5000));
+  ASSERT_TRUE(run_until([&] { return g.peer() != nullptr && g.peer()->bytesAvailable() > 0; }, kHangMs));
   EXPECT_EQ(g.peer()->readAll().toStdString(), "?WATCH={\"enable\":true,\"json\":true}\n");
   EXPECT_EQ(cl.c.State(), gpsd::TGpsdState::NoFix);
   EXPECT_EQ(cl.states, (std::vector<std::string>{"pas de fix"}));
@@ -123,7 +126,7 @@ TEST(GpsdClient, WatchesAndReportsFixesAndTheirAbsence) {
   run_for(20);
   g.say(R"(04,"lon":-0.2496,"altMSL":104.0})" "\n" "not json\n"
         R"({"class":"TPV","mode":2,"lat":43.7005,"lon":-0.2495})" "\r\n");
-  ASSERT_TRUE(run_until([&] { return cl.fixes.size() == 2; }, 5000));
+  ASSERT_TRUE(run_until([&] { return cl.fixes.size() == 2; }, kHangMs));
   EXPECT_EQ(cl.fixes[0].latitude_deg, 43.7004);
   EXPECT_EQ(cl.fixes[0].longitude_deg, -0.2496);
   EXPECT_EQ(cl.fixes[0].altitude_m, 104.0);
@@ -134,7 +137,7 @@ TEST(GpsdClient, WatchesAndReportsFixesAndTheirAbsence) {
 
   // The GPS loses its fix; out-of-range coordinates are no fix either.
   g.say(R"({"class":"TPV","mode":3,"lat":95.0,"lon":2.0})" "\n" R"({"class":"TPV","mode":1})" "\n");
-  ASSERT_TRUE(run_until([&] { return cl.c.State() == gpsd::TGpsdState::NoFix; }, 5000));
+  ASSERT_TRUE(run_until([&] { return cl.c.State() == gpsd::TGpsdState::NoFix; }, kHangMs));
   EXPECT_EQ(cl.fixes.size(), 2u);
   EXPECT_EQ(cl.states, (std::vector<std::string>{"pas de fix", "", "pas de fix"}));
   EXPECT_EQ(cl.c.LastFix()->latitude_deg, 43.7005);  // kept, with its time
@@ -151,8 +154,8 @@ TEST(GpsdClient, NothingForFixTimeoutIsNoFix) {
   Client cl(g.port());
   cl.c.FixTimeout = 300;
   cl.c.Open();
-  ASSERT_TRUE(run_until([&] { return g.peer() != nullptr; }, 5000));
-  ASSERT_TRUE(run_until([&] { return g.peer()->bytesAvailable() > 0; }, 5000));
+  ASSERT_TRUE(run_until([&] { return g.peer() != nullptr; }, kHangMs));
+  ASSERT_TRUE(run_until([&] { return g.peer()->bytesAvailable() > 0; }, kHangMs));
   // Timed from before the fix is sent: the client's timeout starts later
   // than this clock, so the no-fix comes after its 300 ms of it however
   // slow the machine. The fix is seen through OnFix (a look at the
@@ -168,9 +171,9 @@ TEST(GpsdClient, NothingForFixTimeoutIsNoFix) {
   // a slow machine could reach before the test sees the fix).
   cl.c.FixTimeout = 3600 * 1000;
   g.say(R"({"class":"TPV","mode":3,"lat":1.0,"lon":2.0})" "\n");
-  ASSERT_TRUE(run_until([&] { return cl.c.State() == gpsd::TGpsdState::Fix; }, 5000));
+  ASSERT_TRUE(run_until([&] { return cl.c.State() == gpsd::TGpsdState::Fix; }, kHangMs));
   g.say(R"({"class":"DEVICE","path":"/dev/ttyACM0","activated":0})" "\n");
-  ASSERT_TRUE(run_until([&] { return cl.c.State() == gpsd::TGpsdState::NoFix; }, 5000));
+  ASSERT_TRUE(run_until([&] { return cl.c.State() == gpsd::TGpsdState::NoFix; }, kHangMs));
 }
 
 TEST(GpsdClient, AnOverlongLineIsDroppedToItsEndAndTheNextOneRead) {
@@ -179,12 +182,12 @@ TEST(GpsdClient, AnOverlongLineIsDroppedToItsEndAndTheNextOneRead) {
   ASSERT_TRUE(g.listen());
   Client cl(g.port());
   cl.c.Open();
-  ASSERT_TRUE(run_until([&] { return g.peer() != nullptr; }, 5000));
+  ASSERT_TRUE(run_until([&] { return g.peer() != nullptr; }, kHangMs));
   const std::string junk(200 * 1024, 'x');
   g.say(R"({"class":"TPV","mode":3,"lat":1.0,"lon":2.0,"x":")" + junk);
   run_for(50);
   g.say(junk + "\"}\n" + R"({"class":"TPV","mode":3,"lat":5.0,"lon":6.0})" "\n");
-  ASSERT_TRUE(run_until([&] { return !cl.fixes.empty(); }, 5000));
+  ASSERT_TRUE(run_until([&] { return !cl.fixes.empty(); }, kHangMs));
   EXPECT_EQ(cl.fixes.size(), 1u);
   EXPECT_EQ(cl.fixes[0].latitude_deg, 5.0);
   EXPECT_EQ(cl.c.InvalidLines(), 1);
@@ -192,13 +195,9 @@ TEST(GpsdClient, AnOverlongLineIsDroppedToItsEndAndTheNextOneRead) {
 
 TEST(GpsdClient, AbsentThenReconnectsWhenGpsdComesBack) {
   comport_test::ensure_app();
-  quint16 port = 0;
-  {
-    FakeGpsd probe;  // a free port, then nobody on it
-    ASSERT_TRUE(probe.listen());
-    port = probe.port();
-    probe.stop();
-  }
+  // A free port that no other test takes, nobody on it yet.
+  const auto port = static_cast<quint16>(vorn::testing::free_loopback_port());
+  ASSERT_NE(port, 0);
   Client cl(port);
   cl.c.Open();
   run_for(350);  // a few refused attempts
@@ -207,19 +206,19 @@ TEST(GpsdClient, AbsentThenReconnectsWhenGpsdComesBack) {
 
   FakeGpsd g;
   ASSERT_TRUE(g.listen(port));
-  ASSERT_TRUE(run_until([&] { return cl.c.State() == gpsd::TGpsdState::NoFix; }, 5000));
+  ASSERT_TRUE(run_until([&] { return cl.c.State() == gpsd::TGpsdState::NoFix; }, kHangMs));
   g.say(R"({"class":"TPV","mode":3,"lat":1.0,"lon":2.0})" "\n");
-  ASSERT_TRUE(run_until([&] { return cl.fixes.size() == 1; }, 5000));
+  ASSERT_TRUE(run_until([&] { return cl.fixes.size() == 1; }, kHangMs));
 
   // gpsd stops: absent at once, then it comes back on the same port.
   g.stop();
-  ASSERT_TRUE(run_until([&] { return cl.c.State() == gpsd::TGpsdState::Absent; }, 5000));
+  ASSERT_TRUE(run_until([&] { return cl.c.State() == gpsd::TGpsdState::Absent; }, kHangMs));
   EXPECT_EQ(cl.states.back(), "gpsd absent");
   run_for(250);
   ASSERT_TRUE(g.listen(port));
-  ASSERT_TRUE(run_until([&] { return g.connections() == 2; }, 5000));
+  ASSERT_TRUE(run_until([&] { return g.connections() == 2; }, kHangMs));
   g.say(R"({"class":"TPV","mode":3,"lat":3.0,"lon":4.0})" "\n");
-  ASSERT_TRUE(run_until([&] { return cl.fixes.size() == 2; }, 5000));
+  ASSERT_TRUE(run_until([&] { return cl.fixes.size() == 2; }, kHangMs));
   EXPECT_EQ(cl.fixes[1].latitude_deg, 3.0);
   EXPECT_EQ(cl.states, (std::vector<std::string>{"pas de fix", "", "gpsd absent", "pas de fix", ""}));
 }

@@ -83,7 +83,7 @@ class Gpsfake {
                     {QStringLiteral("-q"), QStringLiteral("-n"), QStringLiteral("-c"), QStringLiteral("0.05"), QStringLiteral("-P"),
                      QString::number(port),
                      QString::fromStdString(vorn::testing::source_path("tests/data/gpsd/chase_car.nmea"))});
-    ASSERT_TRUE(process_->waitForStarted(5000)) << process_->errorString().toStdString();
+    ASSERT_TRUE(process_->waitForStarted(kHangMs)) << process_->errorString().toStdString();
   }
 
   // SIGTERM to the group, SIGKILL after 5 s.

@@ -120,31 +120,29 @@ std::string journal_text(const std::vector<std::pair<std::string, std::string>>&
   return out;
 }
 
-// The merged journal's records in the order of their time stamps. The stamps
-// count whole seconds, and a second holds two fixes of this flight at full
-// speed: within one second the fixes go by the time each one carries (the
-// other lines keep their place), so the order of the fixes, which the
-// distance travelled depends on, is the flight's.
+// The merged journal's records in the order of their time stamps, the fixes
+// in the order of the time each one carries (the other lines keep their
+// place): the distance travelled depends on the order of the fixes, and the
+// stamps count whole seconds, which hold two fixes of this flight at full
+// speed, and a line that the network brings may reach a station a second
+// or more after that station's own next line when the machine is loaded.
 std::vector<std::pair<std::string, std::string>> sorted_by_time(const faults::Journal& j) {
   std::vector<std::pair<std::string, std::string>> r;
   for (std::size_t i = 0; i < j.lines.size(); ++i) r.emplace_back(j.times[i], j.lines[i]);
   std::stable_sort(r.begin(), r.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   auto is_fix = [](const std::string& l) { return l.rfind("$GPGGA,", 0) == 0; };
-  for (std::size_t from = 0; from < r.size();) {
-    std::size_t to = from;
-    std::vector<std::size_t> at;
-    std::vector<std::string> fixes;
-    for (; to < r.size() && r[to].first == r[from].first; ++to)
-      if (is_fix(r[to].second)) {
-        at.push_back(to);
-        fixes.push_back(r[to].second);
-      }
-    std::stable_sort(fixes.begin(), fixes.end(), [](const std::string& a, const std::string& b) {
-      return a.substr(7, a.find(',', 7) - 7) < b.substr(7, b.find(',', 7) - 7);
-    });
-    for (std::size_t k = 0; k < at.size(); ++k) r[at[k]].second = fixes[k];
-    from = to;
-  }
+  std::vector<std::size_t> at;
+  std::vector<std::string> fixes;
+  for (std::size_t i = 0; i < r.size(); ++i)
+    if (is_fix(r[i].second)) {
+      at.push_back(i);
+      fixes.push_back(r[i].second);
+    }
+  // The flight's fixes, within one day: their times order them.
+  std::stable_sort(fixes.begin(), fixes.end(), [](const std::string& a, const std::string& b) {
+    return a.substr(7, a.find(',', 7) - 7) < b.substr(7, b.find(',', 7) - 7);
+  });
+  for (std::size_t k = 0; k < at.size(); ++k) r[at[k]].second = fixes[k];
   return r;
 }
 

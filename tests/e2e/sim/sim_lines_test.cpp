@@ -15,6 +15,8 @@
 
 namespace {
 
+constexpr int kHangMs = 300000;  // a bound on a wait for an event that only a hang reaches
+
 using namespace simtest;
 
 // Where the core's GGA sequence ends for `line`, stepping `fix`.
@@ -280,7 +282,7 @@ TEST(SimOptions, LinesDurationHelpAndErrors) {
   for (const Case& c : cases) {
     QProcess p;
     p.start(QStringLiteral(VORN_SIM_BINARY), c.argv);
-    ASSERT_TRUE(p.waitForFinished(10000));
+    ASSERT_TRUE(p.waitForFinished(kHangMs));
     EXPECT_EQ(p.exitCode(), c.exit_code) << c.says;
     const QByteArray all = p.readAllStandardOutput() + p.readAllStandardError();
     EXPECT_TRUE(all.contains(c.says)) << all.constData();

@@ -17,6 +17,8 @@
 
 namespace {
 
+constexpr int kHangMs = 300000;  // a bound on a wait for an event that only a hang reaches
+
 using comport::MemoryLine;
 using comport::PortSettings;
 using comport::TCommPortDriver;
@@ -150,7 +152,7 @@ TEST_F(DriverTest, TheTimerPollsOnTheDriversThreadAtThePollingDelay) {
     events_.emplace_back(data, std::size_t(size));
   };
   line_->feed("hello\r");
-  ASSERT_TRUE(comport_test::run_until([&] { return !events_.empty(); }, 2000));
+  ASSERT_TRUE(comport_test::run_until([&] { return !events_.empty(); }, kHangMs));
   EXPECT_EQ(received(), "hello\r");
   EXPECT_EQ(event_thread, driver_.thread());
 

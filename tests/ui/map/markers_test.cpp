@@ -3,7 +3,9 @@
 // formulas, from the launch point (the view's centre) on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "map_grab.h"
 #include "tests/support/generated_tiles.h"
@@ -117,6 +119,38 @@ TEST_P(MapMarkersTest, TrackAndMarkersLandWhereWebMercatorPutsThem) {
 }
 
 INSTANTIATE_TEST_SUITE_P(OverTilesAndGraticule, MapMarkersTest, ::testing::Bool());
+
+// The circle of the prediction's uncertainty: round the predicted landing,
+// its radius the metres Web Mercator gives there; none without a radius.
+TEST(MapUncertainty, TheCircleAroundTheLandingHasTheRadiusOfTheUncertainty) {
+  TCarte carte;
+  carte.resize(1000, 700);
+  carte.centrer({kLat, kLon}, kZoom);
+  const double lat = kLat - 0.02, lon = kLon + 0.05, radius_m = 3000;
+  vorn::station::LandingOutlook outlook;
+  outlook.descent = landing(lat, lon);
+  carte.set_prevision(outlook);
+  EXPECT_TRUE(pixels_of(grab_loaded(carte), TCarte::kCouleurIncertitude).empty()) << "no radius, no circle";
+
+  outlook.descent->uncertainty_m = radius_m;
+  carte.set_prevision(outlook);
+  const QImage image = grab_loaded(carte);
+  const QPointF centre(500, 350);  // the view's centre, (kLat, kLon)
+  const QPointF at = expected(centre, lat, lon);
+  const double want = at.y() - expected(centre, lat + radius_m / 6371008.8 * 180 / std::numbers::pi, lon).y();
+  ASSERT_GT(want, 40) << "a circle of some size at this zoom";
+  const auto drawn = pixels_of(image, TCarte::kCouleurIncertitude);
+  ASSERT_FALSE(drawn.empty());
+  int off = 0;
+  std::vector<bool> sectors(12, false);
+  for (const Pixel& p : drawn) {
+    const double dx = p.x + 0.5 - at.x(), dy = p.y + 0.5 - at.y();
+    if (std::fabs(std::hypot(dx, dy) - want) > 2.0) ++off;
+    sectors[std::size_t((std::atan2(dy, dx) + std::numbers::pi) / (2 * std::numbers::pi) * 12) % 12] = true;
+  }
+  EXPECT_EQ(off, 0) << "pixels of the circle's colour off its radius of " << want << " px";
+  EXPECT_EQ(std::count(sectors.begin(), sectors.end(), true), 12) << "all the way round";
+}
 
 TEST(MapGraticule, NoTilesGivesMeridiansAndParallelsWhereTheirDegreesAre) {
   TCarte carte;

@@ -144,5 +144,43 @@ TEST(MapTiles, AViewWithoutItsTilesShowsTheGraticule) {
   EXPECT_TRUE(carte.graticule().empty());
 }
 
+// The map says when the view leaves the tiles' area, from the tiles of the
+// view it read: inside it says nothing, on the edge that part of the view has
+// none, outside (or at a zoom the tiles lack) that none is here.
+TEST(MapTiles, TheMapSaysWhenTheViewLeavesTheTilesArea) {
+  QTemporaryDir dir;
+  const QString source = dir.filePath(QStringLiteral("tuiles"));
+  ASSERT_TRUE(write_tile_folder(source, lyon_tiles()));  // 45.4..46.1 N, 4.2..5.5 E, zooms 10 to 12
+  TCarte carte;
+  carte.resize(800, 600);
+  carte.set_tuiles(source);
+  struct Case {
+    const char* name;
+    double lat, lon;
+    int zoom;
+    TCarte::Couverture cover;
+    const char* says;  // in texte_couverture(); "" for nothing
+  };
+  for (const Case& c : {Case{"inside", kLat, kLon, 11, TCarte::Couverture::Complete, ""},
+                        Case{"on the north-east edge", 46.1, 5.5, 11, TCarte::Couverture::Partielle, "en partie hors"},
+                        Case{"Paris", 48.85, 2.35, 11, TCarte::Couverture::Aucune, "hors de la zone des tuiles"},
+                        Case{"inside, zoomed past the tiles", kLat, kLon, 14, TCarte::Couverture::Aucune, "zoom 14"},
+                        Case{"back inside", kLat, kLon, 12, TCarte::Couverture::Complete, ""}}) {
+    SCOPED_TRACE(c.name);
+    carte.centrer({c.lat, c.lon}, c.zoom);
+    grab_loaded(carte);
+    EXPECT_EQ(carte.couverture(), c.cover);
+    if (*c.says == '\0') EXPECT_TRUE(carte.texte_couverture().isEmpty()) << carte.texte_couverture().toStdString();
+    else EXPECT_NE(carte.texte_couverture().indexOf(QString::fromUtf8(c.says)), -1) << carte.texte_couverture().toStdString();
+  }
+  // Without tiles the graticule says it all.
+  TCarte bare;
+  bare.resize(800, 600);
+  bare.centrer({48.85, 2.35}, 11);
+  grab_loaded(bare);
+  EXPECT_EQ(bare.couverture(), TCarte::Couverture::SansTuiles);
+  EXPECT_TRUE(bare.texte_couverture().isEmpty());
+}
+
 }  // namespace
 }  // namespace vorn::testing

@@ -1,5 +1,5 @@
 // The mouse on the map: the wheel zooms around the pointer, a drag pans,
-// either stops following the payload, and "Suivre" centres on it again.
+// either stops following the payload, and "Suivre" brings it back in view.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -51,8 +51,13 @@ TEST(MapView, WheelZoomsAroundThePointerAndDragPansAndBothStopFollowing) {
   EXPECT_NEAR(carte.centre().latitude, centre.latitude, 1e-9);
   carte.suivre();
   EXPECT_TRUE(carte.suivi());
-  EXPECT_NEAR(carte.centre().latitude, 45.80, 1e-4);
-  EXPECT_NEAR(carte.centre().longitude, 4.95, 1e-4);
+  // Following keeps the last position and the launch (the first fix) in view, centred between them.
+  EXPECT_NEAR(carte.centre().latitude, (45.75 + 45.80) / 2, 1e-3);
+  EXPECT_NEAR(carte.centre().longitude, (4.85 + 4.95) / 2, 1e-4);
+  for (const map::FitPlace& f : carte.lieux_a_voir()) {
+    const map::ScreenPoint s = carte.vue().to_screen(map::project(f.position.latitude, f.position.longitude));
+    EXPECT_TRUE(s.x >= 0 && s.x <= 1000 && s.y >= 0 && s.y <= 700) << f.position.latitude;
+  }
 
   // A drag carries the map with the pointer.
   const map::WorldPoint grabbed = carte.vue().to_world(600, 400);

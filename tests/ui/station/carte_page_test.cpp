@@ -106,6 +106,7 @@ TEST_F(CartePageTest, ThePageComesAfterVolAndShowsTheAcceptedFixes) {
   outlook.descent = station::LandingPrediction{};
   outlook.descent->landing_latitude = 45.6;
   outlook.descent->landing_longitude = 5.1;
+  outlook.descent->uncertainty_m = 1234.4;
   f.page_carte().prevision(outlook);
 
   const QJsonObject dump = display_dump(f)[QStringLiteral("cartes")].toObject()[QStringLiteral("Carte")].toObject();
@@ -120,9 +121,17 @@ TEST_F(CartePageTest, ThePageComesAfterVolAndShowsTheAcceptedFixes) {
   EXPECT_EQ(dump[QStringLiteral("etat_position")].toString(), QStringLiteral("perdue"));
   EXPECT_EQ(dump[QStringLiteral("prevision")].toString(), QStringLiteral("descent"));
   EXPECT_EQ(dump[QStringLiteral("atterrissage")].toArray(), (QJsonArray{45.6, 5.1}));
+  EXPECT_EQ(dump[QStringLiteral("uncertainty_m")].toDouble(), 1234) << "to the metre";
   EXPECT_EQ(dump[QStringLiteral("station")].toArray(), (QJsonArray{45.7, 4.78}));
   EXPECT_TRUE(dump[QStringLiteral("suivi")].toBool());
-  EXPECT_EQ(dump[QStringLiteral("zoom")].toInt(), TCarte::kZoomSuivi);
+  // Following keeps the payload, the landing, the launch and the station in view.
+  EXPECT_EQ(dump[QStringLiteral("zoom")].toInt(), carte.vue().zoom());
+  for (const map::FitPlace& place : carte.lieux_a_voir()) {
+    const map::ScreenPoint at = carte.vue().to_screen(map::project(place.position.latitude, place.position.longitude));
+    EXPECT_TRUE(at.x >= 0 && at.x <= carte.vue().width() && at.y >= 0 && at.y <= carte.vue().height())
+        << place.position.latitude << ", " << place.position.longitude;
+  }
+  EXPECT_EQ(carte.lieux_a_voir().size(), 4u);
 
   // A new replay starts the map afresh.
   write_file("vide.1", "Fichier de telemesure  station sol VORN\r\n");
@@ -131,7 +140,7 @@ TEST_F(CartePageTest, ThePageComesAfterVolAndShowsTheAcceptedFixes) {
   EXPECT_FALSE(carte.prevision().any());
 }
 
-TEST_F(CartePageTest, SuivreFollowsThePayloadAgain) {
+TEST_F(CartePageTest, SuivreFollowsThePayloadAgain) {  // alone on the map: centred on it
   TForm1& f = form();
   EXPECT_EQ(f.page_carte().Carte->etat_tuiles(), QStringLiteral("pas de tuiles ([map] tiles): graticule"));
   f.page_carte().Carte->ajouter_point_gga(45.75, 4.85);

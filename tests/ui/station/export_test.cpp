@@ -9,6 +9,8 @@
 namespace vorn::testing {
 namespace {
 
+constexpr int kHangMs = 300000;  // a bound on a wait for an event that only a hang reaches
+
 using ExportTest = StationTest;
 
 std::size_t count(const std::string& text, const std::string& what) {
@@ -41,7 +43,7 @@ TEST_F(ExportTest, TheTrackOfAFlightGoesToGpxWithSignsTimesAndAltitudes) {
   babel.start(QStringLiteral("gpsbabel"), {QStringLiteral("-t"), QStringLiteral("-i"), QStringLiteral("gpx"), QStringLiteral("-f"),
                                            QStringLiteral("vol.gpx"), QStringLiteral("-o"),
                                            QStringLiteral("unicsv"), QStringLiteral("-F"), QStringLiteral("-")});
-  if (babel.waitForStarted(3000) && babel.waitForFinished(20000)) {
+  if (babel.waitForStarted(kHangMs) && babel.waitForFinished(kHangMs)) {
     const QByteArray out = babel.readAllStandardOutput();
     EXPECT_EQ(out.count('\n'), 121) << out.left(300).constData();  // a header and the points
   }

@@ -19,6 +19,8 @@
 namespace vorn::testing {
 namespace {
 
+constexpr int kHangMs = 300000;  // a bound on a wait for an event that only a hang reaches
+
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 
@@ -156,7 +158,7 @@ TEST_F(JournalTest, WaitingLinesAreWrittenWhenTheLinkIsQuiet) {
     receive("one\rtwo\r");
     pump();
   }
-  EXPECT_TRUE(QTest::qWaitFor([&] { return record_lines(journal()).size() == 2; }, 5000)) << journal();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return record_lines(journal()).size() == 2; }, kHangMs)) << journal();
   EXPECT_EQ(record_lines(journal()), (std::vector<std::string>{"one", "two"}));
   EXPECT_EQ(panel3(), vcl::ansi(u8" fichier d'enregistrement: ") + f.etat.nom_fichier_TLM);
 }

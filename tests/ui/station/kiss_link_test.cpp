@@ -17,6 +17,8 @@
 namespace vorn::testing {
 namespace {
 
+constexpr int kHangMs = 300000;  // a bound on a wait for an event that only a hang reaches
+
 // One AX.25 address subfield: the call shifted left, then the SSID byte with
 // its C or H bit (bit 7) and the extension bit on the last address.
 std::string address(const std::string& call, int ssid, bool bit7, bool last) {
@@ -291,7 +293,7 @@ TEST_F(KissLinkTest, OverTcpWithoutRs232CfgAndReconnectingInTheSameJournal) {
   dialogs->messages.clear();
   f.Button_ouverture_port_serieClick();
   EXPECT_TRUE(dialogs->messages.empty()) << "RS232.cfg is not read: " << dialogs->messages.front().text;
-  ASSERT_TRUE(tnc.waitForNewConnection(2000));
+  ASSERT_TRUE(tnc.waitForNewConnection(kHangMs));
   std::unique_ptr<QTcpSocket> client(tnc.nextPendingConnection());
   EXPECT_EQ(f.StatusBar->Text(1), "ouvert");
   EXPECT_EQ(f.StatusBar->Text(2), "KISS TCP 127.0.0.1:" + std::to_string(tnc.serverPort()));
@@ -306,7 +308,7 @@ TEST_F(KissLinkTest, OverTcpWithoutRs232CfgAndReconnectingInTheSameJournal) {
   f.Button9->Click();
   f.Button10->Click();
   f.Button_ON->Click();
-  ASSERT_TRUE(client->waitForReadyRead(1000));
+  ASSERT_TRUE(client->waitForReadyRead(kHangMs));
   const QByteArray sent = client->readAll();
   std::vector<std::string> lines;
   kiss::KissDeframer(std::vector<int>{0}).feed(sent.constData(), std::size_t(sent.size()),

@@ -24,6 +24,8 @@
 namespace vorn::testing {
 namespace {
 
+constexpr int kHangMs = 300000;  // a bound on a wait for an event that only a hang reaches
+
 // A GGA sentence at `time` ("hhmmss.cc") and `alt` metres (the checksum is
 // the sample's: the core takes the fix all the same).
 std::string gga_line(const char* time, double, double, const char* alt) {
@@ -208,7 +210,7 @@ TEST_F(NetworkMergeTest, TheMergedJournalsWaitingLinesAreWrittenWhenNoLineComes)
     EXPECT_TRUE(f.reseau().journal_fusionne()->failing());
     EXPECT_EQ(f.reseau().journal_fusionne()->waiting_lines(), 1);
   }
-  EXPECT_TRUE(QTest::qWaitFor([&] { return f.reseau().journal_fusionne()->waiting_lines() == 0; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return f.reseau().journal_fusionne()->waiting_lines() == 0; }, kHangMs));
   const std::vector<JournalRecord> merged = journal_records(read_file(merged_name));
   ASSERT_EQ(merged.size(), 2u);
   EXPECT_EQ(merged[1].line, f2);

@@ -93,7 +93,7 @@ TEST_F(PageAloneTest, FedByACoreThePagesShowTheLaunchAndTheClimbWithoutAWindow) 
   // The window lists what the pages make through its makers, in order.
   ASSERT_FALSE(labels.empty());
   EXPECT_EQ(labels.front()->Name(), "Label_vol_TLM");
-  EXPECT_EQ(buttons.back()->Name(), "Button_carte_suivre");
+  EXPECT_EQ(buttons.back()->Name(), "Button_carte_copier");
 
   core.connection_opened();
   EXPECT_EQ(sessions, 1);

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/prevision_texts.h"
+#include "station/landing_uncertainty.h"
 #include "station_fixture.h"
 #include "tests/support/synthetic_flight.h"
 #include "text/ansi.h"
@@ -46,10 +48,20 @@ TEST_F(PredictionPageTest, AfterAReplayTheDescentIsPredictedWithTheMeasuredRate)
             50.0);
   EXPECT_EQ(w.page_vol().Label_vol_prediction->Caption().rfind(vcl::ansi(u8"Posé prévu: 45."), 0), 0u)
       << w.page_vol().Label_vol_prediction->Caption();
+  // The radius of the real flights' errors 10 km above the pad, told last.
+  EXPECT_EQ(o.descent->uncertainty_m, station::landing_uncertainty_m(station::PredictionKind::Descent, 10000 - 150));
+  EXPECT_TRUE(w.page_vol().Label_vol_prediction->Caption().ends_with(vcl::ansi(u8" (± 1,4 km)")))
+      << w.page_vol().Label_vol_prediction->Caption();
   EXPECT_EQ(w.page_vol().Label_vol_prediction_details->Caption(),
             vcl::ansi(u8"vitesse de descente au niveau de la mer: 5.0 m/s (mesurée), vents mesurés jusqu'à 30000 m"));
   EXPECT_EQ(w.page_vol().Label_vol_prediction_limites->Caption(), vcl::ansi(u8"vents mesurés à la montée, supposés inchangés depuis"));
   EXPECT_EQ(w.page_vol().Label_vol_prediction_autre->Caption(), "");
+  // The law measured, how sure, and the winds (unchanged on this flight).
+  const std::string loi = w.page_vol().Label_vol_prediction_loi->Caption();
+  EXPECT_EQ(loi.rfind(vcl::ansi(u8"descente v0 5.00 m/s x (rho0/rho)^0.50, mesurée sur "), 0), 0u) << loi;
+  EXPECT_NE(loi.find(vcl::ansi(u8"; vents: montée (écart mesuré à la descente +0.0 m/s E, +0.0 m/s N)")),
+            std::string::npos)
+      << loi;
 }
 
 TEST_F(PredictionPageTest, SettingsAreReadAtStartUpAndABadValueIsTold) {
@@ -74,6 +86,19 @@ TEST_F(PredictionPageTest, SettingsAreReadAtStartUpAndABadValueIsTold) {
             std::string::npos)
       << limits;
   EXPECT_NE(limits.find(vcl::ansi(u8"m non mesurés")), std::string::npos) << limits;
+}
+
+TEST(PredictionTexts, TheRadiusInKilometresToAHundredMetresOrInMetresToTen) {
+  struct Case {
+    double metres;
+    const char8_t* text;
+  };
+  for (const Case& c : {Case{1234, u8"± 1,2 km"}, Case{23456, u8"± 23,5 km"}, Case{995, u8"± 1,0 km"},
+                        Case{994, u8"± 990 m"}, Case{191, u8"± 190 m"}, Case{0, u8""}, Case{-5, u8""},
+                        Case{std::nan(""), u8""}}) {
+    SCOPED_TRACE(c.metres);
+    EXPECT_EQ(texte_incertitude(c.metres), vcl::ansi(c.text));
+  }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "app/display_dump.h"
+#include "downlink_lines.h"
 #include "app/vol_texts.h"
 #include "app/voice.h"
 #include "link_session.h"
@@ -145,7 +146,7 @@ TEST_F(VolPageTest, SummaryRangeAndAlarmsAreShownAndWhatIsMissingSaysSo) {
   v.position.missing = "";
   v.alarms = {{"altitude_m", true, 31020, std::nullopt, 30000}, {"measure3", false, 12.5, 0, 50}};
   f.page_vol().afficher(v);
-  EXPECT_EQ(f.page_vol().Label_vol_altitude_max->Caption(), vcl::ansi(u8"Altitude max: 30512 m à 11:02:13"));
+  EXPECT_EQ(f.page_vol().Label_vol_altitude_max->Caption(), vcl::ansi(u8"Altitude max: 30512 m à 11:02:13 UTC"));
   EXPECT_EQ(f.page_vol().Label_vol_eclatement->Caption(), vcl::ansi(u8"Éclatement: 11:02:14 UTC, 30510 m"));
   EXPECT_EQ(f.page_vol().Label_vol_lancement->Caption(), vcl::ansi(u8"Lâcher: -- UTC"));
   EXPECT_EQ(f.page_vol().Label_vol_duree->Caption(), vcl::ansi(u8"Durée: 1 h 2 min 5 s"));
@@ -263,6 +264,61 @@ TEST_F(VolPageTest, NoSpeechEngineLeavesTheVoiceOffWithANote) {
   f.annonces().annoncer();
   f.page_vol().evenements().event(event(station::EventKind::Landing, "13:00:00", "gga"));
   EXPECT_EQ(f.annonces().voix().dits(), 0);
+}
+
+}  // namespace
+}  // namespace vorn::testing
+
+namespace vorn::testing {
+namespace {
+
+// The events list speaks the summary's time: UTC, the fixes' own. An event
+// of a fix keeps that fix's UTC; an event stamped by the journal's clock (a
+// loss, an alarm) is moved by what the fixes tell of that clock.
+TEST_F(VolPageTest, EventsAreInTheFixesUtcWhateverTheJournalsClock) {
+  // The journal's clock is two hours ahead of UTC (a laptop on summer time), and 3 s late to boot.
+  std::string journal = "Fichier de telemesure  station sol VORN\r\n";
+  for (int i = 0; i < 5; ++i) {
+    Gga g;
+    g.time = "1200" + std::string(1, char('0' + i * 2 / 10)) + char('0' + i * 2 % 10) + ".00";
+    journal += "14:00:" + std::string(1, char('0' + (i * 2 + 3) / 10)) + char('0' + (i * 2 + 3) % 10) + " " +
+               g.checked() + "\r\n";
+  }
+  write_file("vol.1", journal);
+  TForm1& f = vol();
+  replay("vol.1");
+  ASSERT_TRUE(f.page_vol().vue().decalage_utc_s.has_value());
+  EXPECT_EQ(*f.page_vol().vue().decalage_utc_s, -2 * 3600 - 3);
+  auto lost = event(station::EventKind::Lost, "14:05:03", "gga");
+  lost.value = 30;
+  f.page_vol().evenements().event(lost);
+  auto landing = event(station::EventKind::Landing, "14:30:00", "gga");
+  landing.utc_seconds = 12 * 3600 + 29 * 60 + 58.6;
+  f.page_vol().evenements().event(landing);
+  ASSERT_EQ(f.page_vol().Memo_vol_evenements->Count(), 2);
+  EXPECT_EQ(f.page_vol().Memo_vol_evenements->Line(0), "12:05:00 perte GPS (30 s)");
+  EXPECT_EQ(f.page_vol().Memo_vol_evenements->Line(1), "12:29:58 atterrissage");
+}
+
+TEST(VolEventTimes, TheJournalsOffsetHoldsThroughTheLinesDelayAndFollowsAClockChange) {
+  struct Case {
+    const char* why;
+    double utc, journal;
+    std::optional<int> before;
+    int offset;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"first fix", 12 * 3600.0, 14 * 3600.0 + 3, std::nullopt, -2 * 3600 - 3},
+           {"a line 2 s later from the TNC", 12 * 3600.0 + 10, 14 * 3600.0 + 15, -2 * 3600 - 3, -2 * 3600 - 3},
+           {"the laptop's clock set back an hour", 12 * 3600.0 + 20, 13 * 3600.0 + 20, -2 * 3600 - 3, -3600},
+           {"across midnight UTC", 10.0, 86390.0, std::nullopt, 20},
+           {"across midnight on the journal", 86390.0, 5.0, std::nullopt, -15},
+       })
+    EXPECT_EQ(decalage_utc(c.utc, c.journal, c.before), c.offset) << c.why;
+  station::FlightEvent e = event(station::EventKind::Stale, "00:00:10", "telemetry");
+  EXPECT_EQ(texte_evenement(e, -20), "23:59:50 ancien TLM") << "back over midnight";
+  e.journal_time = "";
+  EXPECT_EQ(texte_evenement(e, -20), "--:--:-- ancien TLM");
 }
 
 }  // namespace

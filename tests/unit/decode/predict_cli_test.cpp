@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 
+#include "station/landing_uncertainty.h"
 #include "station/prediction_settings.h"
 #include "tests/support/synthetic_flight.h"
 #include "tests/unit/decode/decode_run_fixture.h"
@@ -63,11 +64,11 @@ TEST_F(PredictCli, OneRowPerFixAndKindAndTheLastDescentRowsLandWhereTheFlightDid
   ASSERT_GT(rows.size(), 100u);
   EXPECT_EQ(out_.str().substr(0, out_.str().find('\n')),
             "journal_time,utc_seconds,altitude_m,phase,kind,landing_latitude,landing_longitude,time_to_landing_s,"
-            "v0_m_s");
+            "v0_m_s,uncertainty_m");
   std::map<std::string, int> kinds;
   std::map<std::string, std::set<std::string>> kinds_at;  // journal time -> kinds
   for (std::size_t i = 1; i < rows.size(); ++i) {
-    ASSERT_EQ(rows[i].size(), 9u) << i;
+    ASSERT_EQ(rows[i].size(), 10u) << i;
     ++kinds[rows[i][4]];
     kinds_at[rows[i][0]].insert(rows[i][4]);
     if (rows[i][3] == "ascent") EXPECT_TRUE(rows[i][4] == "burst_now" || rows[i][4] == "burst_at");
@@ -91,6 +92,10 @@ TEST_F(PredictCli, OneRowPerFixAndKindAndTheLastDescentRowsLandWhereTheFlightDid
             50.0);
   EXPECT_NEAR(std::stod((*low)[8]), 5.0, 0.05);
   EXPECT_NEAR(std::stod((*low)[1]) + std::stod((*low)[7]), kUtc0 + f.landing_t, 0.01 * 400);
+  // The last column, the radius of the real flights' errors at that height above the pad.
+  EXPECT_EQ(std::stod((*low)[9]),
+            std::round(station::landing_uncertainty_m(station::PredictionKind::Descent,
+                                                       std::stod((*low)[2]) - test::SyntheticFlightParams{}.ground_m)));
 }
 
 TEST_F(PredictCli, SettingsAreReadAndABadValueIsNamedAndLeftAtItsDefault) {
@@ -181,7 +186,7 @@ TEST_F(PredictCli, OptionsThatDoNotGoTogether) {
   // An empty journal: the header alone.
   EXPECT_EQ(run({"--predict", "-q", journal}), 0);
   EXPECT_EQ(out_.str(), "journal_time,utc_seconds,altitude_m,phase,kind,landing_latitude,landing_longitude,"
-                        "time_to_landing_s,v0_m_s\n");
+                        "time_to_landing_s,v0_m_s,uncertainty_m\n");
 }
 
 }  // namespace

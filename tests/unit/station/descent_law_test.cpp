@@ -88,5 +88,26 @@ TEST(DescentLaw, TheRateNearTheGroundMovesWithoutAJump) {
   EXPECT_LT(std::fabs(last - truth.rate(ground_rho)), 0.25 * std::fabs(set.rate(ground_rho) - truth.rate(ground_rho)));
 }
 
+// A parachute that failed: the fall three times as fast as the set law.
+// The set law's hold loosens as the fall departs from it, so that within
+// five minutes the rate near the ground is the fall's to 15 % (with a prior
+// that held fast it would still be 43 % short), by steps of a few per cent a fix.
+TEST(DescentLaw, AFallFarFromTheSetLawIsTakenWithinMinutes) {
+  const DescentLaw truth{15.0, 0.5}, set{5.0, 0.5};
+  const double ground_rho = isa_density(1600);
+  DescentLawFit fit;
+  double last = set.rate(ground_rho), largest = 0, at_five_minutes = 0;
+  fall(truth, 28000, 1600, 1.0, [&](double t, double h) {
+    fit.add(t, h);
+    const double now = fit.fit(set, 1600).law.rate(ground_rho);
+    largest = std::fmax(largest, std::fabs(now - last) / last);
+    last = now;
+    if (t == 300) at_five_minutes = now;
+  });
+  ASSERT_GT(at_five_minutes, 0);
+  EXPECT_LT(std::fabs(at_five_minutes / truth.rate(ground_rho) - 1), 0.15) << at_five_minutes;
+  EXPECT_LT(largest, 0.05);
+}
+
 }  // namespace
 }  // namespace vorn::station
