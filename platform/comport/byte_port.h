@@ -54,13 +54,24 @@ class BytePort {
   // may be called more than once for one loss.
   void set_lost_handler(LostHandler handler) { lost_handler_ = std::move(handler); }
 
+  // A port that tells when bytes arrive (true) lets its reader stop polling
+  // while the line is silent: `handler` is called (on the reader's thread)
+  // when bytes arrive after bytes_waiting() found none. Polls then stop
+  // between bursts, and a battery-powered laptop sleeps.
+  virtual bool tells_arrival() const { return false; }
+  void set_arrival_handler(std::function<void()> handler) { arrival_handler_ = std::move(handler); }
+
  protected:
   void report_lost(const std::string& reason) {
     if (lost_handler_) lost_handler_(reason);
   }
+  void report_arrival() {
+    if (arrival_handler_) arrival_handler_();
+  }
 
  private:
   LostHandler lost_handler_;
+  std::function<void()> arrival_handler_;
 };
 
 using BytePortFactory = std::function<std::unique_ptr<BytePort>()>;

@@ -131,6 +131,11 @@ bool TCommPortDriver::Connect() {
       return false;
     }
     port_->set_lost_handler([this](const std::string& reason) { on_port_lost(reason); });
+    // Bytes after a silence start the polls again (the first one a polling
+    // delay later, as a running timer would have come).
+    port_->set_arrival_handler([this] {
+      if (Connected() && !poll_timer_.isActive()) poll_timer_.start(std::max(1, ComPortPollingDelay));
+    });
   }
   // A lost connection whose loss was not handled yet is closed without its OnPortLost.
   poll_timer_.stop();
@@ -177,10 +182,16 @@ int TCommPortDriver::SendString(std::string_view text) { return SendData(text.da
 
 void TCommPortDriver::Poll() {
   if (delivering_ || !Connected()) return;
-  deliver_waiting();
+  const bool delivered = deliver_waiting();
   if (finish_after_delivery_) {
     finish_after_delivery_ = false;
     finish_loss();
+    return;
+  }
+  // A poll that found nothing on a port that tells when bytes arrive is the
+  // last until they do: a silent line costs no wake-up.
+  if (!delivered && port_->tells_arrival() && !loss_pending_) {
+    poll_timer_.stop();
     return;
   }
   const int delay = std::max(1, ComPortPollingDelay);
@@ -190,8 +201,9 @@ void TCommPortDriver::Poll() {
 // Everything waiting when the poll starts goes out now, in events of at most
 // ComPortInBufSize bytes; what arrives meanwhile waits for the next poll, so
 // that a poll ends however fast the bytes come.
-void TCommPortDriver::deliver_waiting() {
+bool TCommPortDriver::deliver_waiting() {
   FlagScope scope(delivering_);
+  bool delivered = false;
   const unsigned generation = generation_;
   std::int64_t left = port_->bytes_waiting();
   while (left > 0 && port_->is_open() && generation == generation_) {
@@ -200,10 +212,12 @@ void TCommPortDriver::deliver_waiting() {
     const int n = port_->read(buffer_.data(), chunk);
     if (n <= 0) break;
     left -= n;
+    delivered = true;
     run_handler([&] {
       if (OnReceiveData) OnReceiveData(this, buffer_.data(), n);
     });
   }
+  return delivered;
 }
 
 template <typename F>

@@ -96,7 +96,7 @@ class TCommPortDriver : public QObject {
  private:
   void on_port_lost(const std::string& reason);
   void finish_loss();
-  void deliver_waiting();
+  bool deliver_waiting();  // true when it delivered bytes
   template <typename F>
   void run_handler(F&& f);
 

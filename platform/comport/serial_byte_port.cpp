@@ -51,6 +51,8 @@ std::string open_failure(const QSerialPort& serial) {
 SerialBytePort::SerialBytePort() {
   QObject::connect(&serial_, &QSerialPort::errorOccurred, &serial_,
                    [this](QSerialPort::SerialPortError e) { on_error(e); });
+  // Bytes after a silence start the polls again (tells_arrival()).
+  QObject::connect(&serial_, &QSerialPort::readyRead, &serial_, [this] { report_arrival(); });
 }
 
 SerialBytePort::~SerialBytePort() { close(); }
@@ -95,6 +97,7 @@ int SerialBytePort::read(char* data, int max) {
   const qint64 n = serial_.read(data, max);
   return n > 0 ? int(n) : 0;
 }
+
 
 void SerialBytePort::on_error(QSerialPort::SerialPortError e) {
   if (opening_ || !serial_.isOpen()) return;

@@ -17,6 +17,7 @@ class SerialBytePort final : public BytePort {
   std::int64_t bytes_waiting() override;
   int read(char* data, int max) override;
   int write(const char* data, int size, int timeout_ms) override;
+  bool tells_arrival() const override { return true; }
 
  private:
   void on_error(QSerialPort::SerialPortError error);

@@ -47,8 +47,10 @@ void TControl::SetHint(std::string_view hint) {
 
 TLabel::TLabel(QWidget* parent, std::string name, std::string caption)
     : TControl(std::move(name), new QLabel(parent)), caption_(std::move(caption)) {
+  // Plain text and not selectable: a selectable label keeps a text document
+  // that lays itself out again, and asks to be painted, at every size query,
+  // so that any label's new text would repaint every label of the window.
   label()->setTextFormat(Qt::PlainText);
-  label()->setTextInteractionFlags(Qt::TextSelectableByMouse);
   flush();
 }
 

@@ -33,6 +33,11 @@ class TMemo : public TControl {
 
  private:
   std::vector<std::string> rows_;
+  // The rows the editor shows, each cut at kShownRowLength: a flush that only
+  // changes the last row and adds rows writes just those (the whole text set
+  // again would lay out and paint the whole editor at every received block).
+  std::vector<std::string> shown_;
+  int revision_ = -1;  // the editor's document as the last flush left it
 };
 
 }  // namespace vcl

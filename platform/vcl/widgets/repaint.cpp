@@ -1,6 +1,7 @@
 #include "repaint.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -28,12 +29,13 @@ struct Scheduler {
     return *timer;
   }
 
+  // The controls' new state goes to their widgets, which ask for their own
+  // paint: the event loop paints what changed, never the whole window (a
+  // window's worth of tabs, labels and charts painted for one label costs a
+  // laptop's battery).
   void on_timeout() {
     flush_all();
-    if (window) {
-      window->update();  // painted by the event loop, with everything else
-      last_paint = Clock::now();
-    }
+    if (window) last_paint = Clock::now();
   }
 
   // A flush soon, at most kRepaintFold after the last paint.
@@ -85,7 +87,10 @@ void RepaintNow(QWidget* window) {
   auto now = Clock::now();
   if (now - s.last_paint >= kRepaintFold && s.window) {
     flush_all();
-    s.window->repaint();
+    // Painted now (a replay holds the event loop until its file ends), but
+    // only the parts of the window that changed: the paint the event loop
+    // would make, made at once.
+    QCoreApplication::sendPostedEvents(s.window, QEvent::UpdateRequest);
     s.last_paint = Clock::now();
     ++s.paints;
     return;

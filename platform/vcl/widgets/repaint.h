@@ -34,8 +34,10 @@ class Deferred {
 // Hands every pending state to its widget now.
 void flush_all();
 
-// Repaints `window` synchronously when the last real paint is kRepaintFold
+// Paints what changed in the window of `window` synchronously (the
+// controls' pending state first) when the last real paint is kRepaintFold
 // old or more; otherwise makes sure that a paint follows within kRepaintFold.
+// What did not change is not painted again.
 void RepaintNow(QWidget* window);
 
 // How many real (synchronous) paints RepaintNow has made; for tests.
