@@ -5,15 +5,19 @@
 // (its state Speaking, then Ready); without a server to talk to, the page
 // says the voice is off and why. Skipped where the packages of scripts/setup
 // are missing.
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextToSpeech>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/voice.h"
 #include "link_session.h"
+#include "tests/support/qt_environment.h"
 #include "tests/support/qt_test_loop.h"
 
 namespace vorn::testing {
@@ -156,6 +160,35 @@ TEST_F(SpeechEngineMissingServerTest, ThePageSaysTheVoiceIsOffAndWhy) {
   EXPECT_NE(shown.find("speechd"), std::string::npos) << shown;
   f.annonces().evenement(station::FlightEvent{station::EventKind::Landing, "12:00:00", "gga"});
   EXPECT_EQ(voice.dits(), 0);
+}
+
+// A speech server that takes the connection and never answers (one was seen
+// so on a machine, left over from an earlier session) holds the engine's
+// thread inside the engine's start: the voice's end, and so the window's,
+// must not wait for it. The test hangs (until its bound) if it does.
+TEST(SpeechEngineSilent, AServerThatNeverAnswersDoesNotHoldTheEnd) {
+  if (!QTextToSpeech::availableEngines().contains(QStringLiteral("speechd")))
+    GTEST_SKIP() << "qt6-speech-speechd-plugin missing (scripts/setup)";
+  station_application();
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QLocalServer silent;
+  const QString path = dir.path() + QStringLiteral("/silent.sock");
+  ASSERT_TRUE(silent.listen(path)) << silent.errorString().toStdString();
+  qputenv("SPEECHD_ADDRESS", ("unix_socket:" + path.toStdString()).c_str());
+  auto voice = std::make_unique<AnnoncesVocales>();
+  ASSERT_TRUE(voice->disponible());
+  voice->dire("altitude 1000 mètres");
+  // The engine has connected and waits for an answer that never comes.
+  ASSERT_TRUE(comport_test::run_until([&] { return silent.hasPendingConnections(); }, kHangMs));
+  std::unique_ptr<QLocalSocket> held(silent.nextPendingConnection());
+  EXPECT_TRUE(voice->moteur().isEmpty());
+  voice.reset();  // returns although the engine's thread is still inside the engine
+  qputenv("SPEECHD_ADDRESS", "unix_socket:/nonexistent/vorn-tests/speechd.sock");
+  // The server goes: the engine's start fails on the thread left behind,
+  // which then ends without reaching the voice that is gone.
+  held.reset();
+  silent.close();
 }
 
 }  // namespace
