@@ -57,7 +57,8 @@ void check_scan(const Summary& s, std::size_t limit) {
   for (const QueuedMessage& m : s.waiting) {
     VORN_FUZZ_CHECK(m.id > previous && m.id <= s.last_id);
     VORN_FUZZ_CHECK(m.payload.find('\n') == std::string::npos);
-    VORN_FUZZ_CHECK(m.kind == TopicKind::Lines || m.kind == TopicKind::Records);
+    VORN_FUZZ_CHECK(m.kind == TopicKind::Lines || m.kind == TopicKind::Records || m.kind == TopicKind::Position ||
+                    m.kind == TopicKind::Telemetry);
     previous = m.id;
     bytes += message_record_size(m.id, m.payload.size());
   }
