@@ -24,15 +24,6 @@ void position(JsonStream& o, const std::optional<map::LatLon>& p) {
   o.end_array();
 }
 
-const char* kind_name(station::PredictionKind k) {
-  switch (k) {
-    case station::PredictionKind::Descent: return "descent";
-    case station::PredictionKind::BurstNow: return "burst_now";
-    case station::PredictionKind::BurstAt: return "burst_at";
-  }
-  return "";
-}
-
 const char* position_state(TCarte::EtatPosition e) {
   switch (e) {
     case TCarte::EtatPosition::Courante: return "courante";
@@ -96,7 +87,7 @@ void write_carte_dump(const TCarte& c, const TextesPanneau* panneau, JsonStream&
                          {"prevision",
                           [&](JsonStream& o) {
                             if (!landing) return o.null();
-                            o.latin1(kind_name(landing->kind));
+                            o.latin1(station::prediction_kind_name(landing->kind));
                           }},
                          {"uncertainty_m",
                           [&](JsonStream& o) {

@@ -33,15 +33,6 @@ const char* state_name(DataState s) {
   return "NONE";
 }
 
-const char* kind_name(station::PredictionKind k) {
-  switch (k) {
-    case station::PredictionKind::Descent: return "descent";
-    case station::PredictionKind::BurstNow: return "burst_now";
-    case station::PredictionKind::BurstAt: return "burst_at";
-  }
-  return "";
-}
-
 double now_unix() { return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0; }
 
 // The prediction the view shows: the last one vorn-decode --predict writes
@@ -152,7 +143,7 @@ void VueWeb::publier() {
   }
   if (const station::LandingPrediction* p = main_prediction(vol_.prevision_atterrissage())) {
     web::PredictionState pr;
-    pr.kind = kind_name(p->kind);
+    pr.kind = station::prediction_kind_name(p->kind);
     pr.latitude = p->landing_latitude;
     pr.longitude = p->landing_longitude;
     pr.time_to_landing_s = p->time_to_landing_s;

@@ -15,6 +15,17 @@ enum class PredictionKind {
   BurstAt,   // in ascent: rising to the set burst altitude, then down
 };
 
+// "descent", "burst_now", "burst_at": the names vorn-decode --predict, the
+// dump and the live view write.
+inline const char* prediction_kind_name(PredictionKind k) {
+  switch (k) {
+    case PredictionKind::Descent: return "descent";
+    case PredictionKind::BurstNow: return "burst_now";
+    case PredictionKind::BurstAt: return "burst_at";
+  }
+  return "";
+}
+
 // A point of a predicted path, from the fix it starts at to the landing.
 struct PredictedPoint {
   double latitude = 0;   // decimal degrees, north positive

@@ -5,18 +5,6 @@
 #include "rows/output.h"
 
 namespace vorn::decode {
-namespace {
-
-std::string_view kind_name(station::PredictionKind k) {
-  switch (k) {
-    case station::PredictionKind::Descent: return "descent";
-    case station::PredictionKind::BurstNow: return "burst_now";
-    case station::PredictionKind::BurstAt: return "burst_at";
-  }
-  return "";
-}
-
-}  // namespace
 
 std::string_view prediction_csv_header() {
   return "journal_time,utc_seconds,altitude_m,phase,kind,landing_latitude,landing_longitude,time_to_landing_s,"
@@ -40,7 +28,7 @@ PredictionCsv::PredictionCsv(std::ostream& out, station::LandingPredictor& predi
       row += ',';
       row += station::phase_name(phase);
       row += ',';
-      row += kind_name((*p)->kind);
+      row += station::prediction_kind_name((*p)->kind);
       row += ',';
       append_number(row, (*p)->landing_latitude, 7);
       row += ',';
